@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocomm/IProtoPacket.h"
+#include "sox/Export.h"
+
+namespace sox {
+
+// A server packet over bytes it owns: what a host hands to onResponse.
+class LINFOWIRE_API BytesPacket : public IProtoPacket {
+public:
+    BytesPacket(uint32_t uri, uint32_t resCode, std::string body);
+    ~BytesPacket() override;
+
+    uint32_t getUri() const override { return m_uri; }
+    uint32_t getResCode() const override { return m_resCode; }
+    // Runs message.unmarshal over the whole body.
+    void unmarshal(sox::Marshallable& message) const override;
+
+    const std::string& body() const { return m_body; }
+
+private:
+    uint32_t m_uri;
+    uint32_t m_resCode;
+    std::string m_body;
+};
+
+}  // namespace sox

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ostream>
+
+#include "sox/Export.h"
+#include "sox/Pack.h"
+#include "sox/Unpack.h"
+#include "sox/Value.h"
+
+namespace sox {
+
+// The base of every message: a flat sequence of fields with no header, tag,
+// length or version of its own.
+class LINFOWIRE_API Marshallable {
+public:
+    virtual void marshal(Pack& pack) const = 0;
+    virtual void unmarshal(Unpack& unpack) = 0;
+    virtual ~Marshallable();
+    // A readable dump; by default "trace Marshallable [ not immplement ]".
+    virtual std::ostream& trace(std::ostream& os) const;
+    // The fields as a value tree. By default a record with one field "raw"
+    // holding the marshalled bytes.
+    virtual Value toValue() const;
+    // Sets the fields named in a record; fields it does not name keep their
+    // values. Throws std::invalid_argument for a value of the wrong shape.
+    // By default nothing can be set.
+    virtual void fromValue(const Value& value);
+};
+
+}  // namespace sox
+
+namespace sox {
+
+// The bytes a message marshals to.
+LINFOWIRE_API std::string packToString(const Marshallable& message);
+// Unmarshals `bytes` into `message`; throws UnpackError when too short.
+LINFOWIRE_API void unpackFromString(Marshallable& message, std::string_view bytes);
+
+}  // namespace sox

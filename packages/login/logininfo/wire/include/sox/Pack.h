@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sox/Export.h"
+#include "sox/PackBuffer.h"
+
+namespace sox {
+
+// Appends little-endian encodings to a PackBuffer. The packed message is the
+// bytes from the start offset to the buffer's end. Every failure throws
+// PackError and appends nothing.
+class LINFOWIRE_API Pack {
+public:
+    // start = buffer size + offset; the buffer grows to it, zero-filled.
+    explicit Pack(PackBuffer& buffer, std::size_t offset = 0);
+
+    Pack& push_uint8(uint8_t v) { return push_bytes(&v, 1); }
+    Pack& push_uint16(uint16_t v);
+    Pack& push_uint32(uint32_t v);
+    Pack& push_uint64(uint64_t v);
+    Pack& push_bool(bool v) { return push_uint8(v ? 1 : 0); }
+    Pack& push_bytes(const void* p, std::size_t n);
+    // uint16 count then the bytes; n must be below 65536.
+    Pack& push_varstr(const void* p, std::size_t n);
+    Pack& push_varstr(std::string_view s) { return push_varstr(s.data(), s.size()); }
+    // uint32 count then the bytes.
+    Pack& push_varstr32(const void* p, std::size_t n);
+    Pack& push_varstr32(std::string_view s) { return push_varstr32(s.data(), s.size()); }
+
+    const char* data() const { return m_buffer.data() + m_start; }
+    std::size_t size() const { return m_buffer.size() - m_start; }
+    std::string str() const { return std::string(data(), size()); }
+    PackBuffer& buffer() { return m_buffer; }
+
+private:
+    PackBuffer& m_buffer;
+    std::size_t m_start;
+};
+
+}  // namespace sox

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "sox/PacketError.h"
+
+namespace sox {
+
+// Reads little-endian encodings from bytes it does not own. Every pop checks
+// the bytes it needs against remaining() first; when too few remain it throws
+// UnpackError and consumes nothing.
+class Unpack {
+public:
+    Unpack(const void* data, std::size_t size) : m_p(static_cast<const unsigned char*>(data)), m_remaining(size) {}
+
+    std::size_t remaining() const { return m_remaining; }
+    const char* data() const { return reinterpret_cast<const char*>(m_p); }
+    bool empty() const { return m_remaining == 0; }
+
+    uint8_t pop_uint8() {
+        need(1, "pop_uint8: not enough data");
+        uint8_t v = m_p[0];
+        skip(1);
+        return v;
+    }
+    uint16_t pop_uint16() {
+        need(2, "pop_uint16: not enough data");
+        uint16_t v = static_cast<uint16_t>(m_p[0] | (m_p[1] << 8));
+        skip(2);
+        return v;
+    }
+    uint32_t pop_uint32() {
+        need(4, "pop_uint32: not enough data");
+        uint32_t v = static_cast<uint32_t>(m_p[0]) | (static_cast<uint32_t>(m_p[1]) << 8) |
+                     (static_cast<uint32_t>(m_p[2]) << 16) | (static_cast<uint32_t>(m_p[3]) << 24);
+        skip(4);
+        return v;
+    }
+    uint64_t pop_uint64() {
+        need(8, "pop_uint64: not enough data");
+        uint64_t lo = static_cast<uint32_t>(m_p[0]) | (static_cast<uint32_t>(m_p[1]) << 8) |
+                      (static_cast<uint32_t>(m_p[2]) << 16) | (static_cast<uint32_t>(m_p[3]) << 24);
+        uint64_t hi = static_cast<uint32_t>(m_p[4]) | (static_cast<uint32_t>(m_p[5]) << 8) |
+                      (static_cast<uint32_t>(m_p[6]) << 16) | (static_cast<uint32_t>(m_p[7]) << 24);
+        skip(8);
+        return lo | (hi << 32);
+    }
+    bool pop_bool() { return pop_uint8() != 0; }
+    // A pointer to the next n bytes inside the input; they are skipped.
+    const char* pop_fetch_ptr(std::size_t n) {
+        need(n, "pop_fetch_ptr: not enough data");
+        const char* p = data();
+        skip(n);
+        return p;
+    }
+    // uint16 count, then that many bytes.
+    std::string_view pop_varstr() {
+        std::size_t n = pop_uint16();
+        return std::string_view(pop_fetch_ptr(n), n);
+    }
+    // uint32 count, then that many bytes.
+    std::string_view pop_varstr32() {
+        std::size_t n = pop_uint32();
+        return std::string_view(pop_fetch_ptr(n), n);
+    }
+
+private:
+    void need(std::size_t n, const char* what) const {
+        if (n > m_remaining) throw UnpackError(what);
+    }
+    void skip(std::size_t n) {
+        m_p += n;
+        m_remaining -= n;
+    }
+
+    const unsigned char* m_p;
+    std::size_t m_remaining;
+};
+
+}  // namespace sox

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "fmbase/Export.h"
+
+// One line handed to DoLog, with all of its arguments.
+struct LogRecord {
+    int level = 0;
+    std::string module;
+    std::string file;
+    int line = 0;
+    std::string macro;
+    std::u16string text;
+};
+
+using LogSink = std::function<void(const LogRecord&)>;
+
+// Write one log line. The default sink prints it to standard error as UTF-8.
+FMBASE_API void DoLog(int level, const char* module, const char* file, int line, const char* macro,
+                      const char16_t* text);
+// True when lines of `level` are kept: every level from 1 up to the threshold.
+FMBASE_API bool IsLogLevelEnabled(int level);
+
+// Replace the sink; an empty function restores the standard-error sink.
+// Returns the previous sink. Safe to call from any thread; the sink is called
+// under a lock, one line at a time.
+FMBASE_API LogSink SetLogSink(LogSink sink);
+// Levels 1..threshold are enabled; 0 disables every level. Default 1.
+FMBASE_API void SetLogLevel(int threshold);
+FMBASE_API int GetLogLevel();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "fmbase/NameId.h"
+
+namespace Data {
+
+// What a subscriber hears after a change has been made and the lock released.
+struct ChangeNotice {
+    enum class Kind : uint8_t {
+        FieldSetBatch,     // one beginUpdate..endUpdate batch (or one unbatched write) ended
+        TableScope,        // one write-lock scope that changed rows ended
+        ContainerCreated,  // a table or field set came into existence
+        ContainerRemoved,  // a table or field set was removed
+    };
+    Kind kind = Kind::TableScope;
+    NameId container = 0;
+    // TableScope: rows added, rows whose columns were written, rows removed.
+    uint32_t added = 0;
+    uint32_t changed = 0;
+    uint32_t removed = 0;
+};
+
+using ChangeCallback = std::function<void(const ChangeNotice&)>;
+// 0 is never a valid subscription.
+using SubscriptionId = uint64_t;
+
+}  // namespace Data

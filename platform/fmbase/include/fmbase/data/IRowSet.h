@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fmbase/comptr.h"
+#include "fmbase/data/IRefCounted.h"
+#include "fmbase/data/IRow.h"
+
+namespace Data {
+
+// A consistent snapshot of a table's rows, taken under the table's lock, in
+// ascending order of the index column. Later writes do not change it.
+class IRowSet : public IRefCounted {
+public:
+    virtual uint32_t count() const = 0;
+    // Null when index >= count().
+    virtual comptr<IRow> getRow(uint32_t index) const = 0;
+
+protected:
+    ~IRowSet() = default;
+};
+
+}  // namespace Data

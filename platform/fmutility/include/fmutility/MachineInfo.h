@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "fmutility/Export.h"
+
+namespace FmUtility {
+namespace minfo {
+
+// A stable identifier of this machine for this application: 32 lower-case
+// hexadecimal digits derived from the machine id, from which the machine id
+// itself cannot be read back. The same on every call and in every process
+// of the machine.
+FMUTILITY_API std::string getGlobalMid();
+
+}  // namespace minfo
+}  // namespace FmUtility

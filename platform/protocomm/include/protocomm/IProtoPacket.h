@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sox {
+class Marshallable;
+}
+
+// A server packet as the host library delivers it: URI, result code and a
+// body that decodes into a message.
+class IProtoPacket {
+public:
+    virtual ~IProtoPacket() = default;
+    virtual uint32_t getUri() const = 0;
+    virtual uint32_t getResCode() const = 0;
+    // Decode the body into `message` (calls message.unmarshal over the body).
+    // Throws sox::UnpackError when the body is too short.
+    virtual void unmarshal(sox::Marshallable& message) const = 0;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocomm/Export.h"
+
+// Text conversion between the application form (UTF-16) and the network form
+// (UTF-8). Lossless for every valid text; an invalid sequence becomes U+FFFD,
+// never an exception; empty stays empty.
+class PROTOCOMM_API ProtoA2U {
+public:
+    static std::string app2net(std::u16string_view text);
+    static std::u16string net2app(std::string_view bytes);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocomm/Export.h"
+
+class PROTOCOMM_API ProtoHelper {
+public:
+    // Decimal text of an unsigned 32-bit value.
+    static std::string toString(uint32_t value);
+};
