@@ -1,0 +1,23 @@
+// The two entry points of liblogininfo.so.
+
+#include "LInfoModule.h"
+#include "logininfo/LInfoEntry.h"
+
+namespace {
+
+// The one module of the process; empty until the first getModule.
+LInfoModule* g_module = nullptr;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) protocol::ILoginProtoMod* getModule(ILoginProtoHost* host) {
+    if (!g_module) g_module = new LInfoModule(host);
+    return g_module;
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseModule() {
+    if (LInfoModule* module = g_module) {
+        g_module = nullptr;
+        delete module;
+    }
+}

@@ -1,0 +1,52 @@
+#include "frame/LInfoHostObserver.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "LInfoContext.h"
+#include "frame/LInfoSession.h"
+#include "logininfo/LInfoHostEvents.h"
+#include "protocomm/ILoginProtoHost.h"
+#include "store/LInfoDCHelper.h"
+
+LInfoHostObserver::LInfoHostObserver(LInfoContext* context) : m_context(context) {
+    m_handlers.add(linfo::kHostLoginState, &LInfoHostObserver::onLoginState);
+    m_handlers.add(linfo::kHostLoginFacts, &LInfoHostObserver::onLoginFacts);
+    m_context->host()->addObserver(this);
+}
+
+LInfoHostObserver::~LInfoHostObserver() { m_context->host()->removeObserver(this); }
+
+void LInfoHostObserver::onHostEvent(const void* record) {
+    if (!record) return;
+    uint32_t id = 0;
+    std::memcpy(&id, record, sizeof(id));
+    if (auto handler = m_handlers.find(id)) handler(*this, record);
+}
+
+void LInfoHostObserver::onLoginState(LInfoHostObserver& self, const void* record) {
+    const auto& event = *static_cast<const LInfoHostLoginState*>(record);
+    LInfoContext& context = *self.m_context;
+    // The uid is read before the state is looked at, whatever the state.
+    uint32_t uid = context.session()->uid();
+    if (event.state == linfo::kLoginStateLoggedIn) {
+        context.store()->createTables(uid);
+        context.store()->loadSessionInfo();
+    } else if (event.state == linfo::kLoginStateSessionOver) {
+        context.store()->dropTables(uid);
+    }
+}
+
+void LInfoHostObserver::onLoginFacts(LInfoHostObserver& self, const void* record) {
+    const auto& facts = *static_cast<const LInfoHostLoginFacts*>(record);
+    LInfoDCHelper& store = *self.m_context->store();
+    store.setIspType(facts.ispType);
+    store.setAreaType(facts.areaType);
+    store.setCookie(facts.cookie);
+    store.setPasswd(facts.passwd);
+    store.setTicket(facts.ticket);
+    store.setUdb(facts.udb);
+    store.setClientVersion(facts.clientVersion);
+    store.setWlanI(facts.wanIp);
+    store.setMLinkdIp(facts.mlinkdIp);
+}

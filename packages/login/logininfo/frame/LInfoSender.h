@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sox {
+class Marshallable;
+}
+class LInfoContext;
+
+// The single way out of the module: wraps a request into a send record,
+// routed to its back-end service, and hands it to the host.
+class LInfoSender {
+public:
+    explicit LInfoSender(LInfoContext* context) : m_context(context) {}
+
+    // A 90101 record: the host marshals `message` during the call.
+    void send(uint32_t uri, const sox::Marshallable* message);
+    // A 90102 record with bytes already packed; an empty service name means
+    // the routed one.
+    void sendRaw(uint32_t uri, const std::string* packedBytes, std::string service);
+
+    // The back-end service of a URI, by exact match; "default" otherwise.
+    static std::string routeService(uint32_t uri);
+
+private:
+    LInfoContext* m_context;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "protocomm/IProtoTask.h"
+
+// A task for the host's task thread that calls a member function of its
+// owner each time it runs. The owner embeds it, fills owner and callback, and
+// arms and cancels it on the task thread itself.
+template <class Owner>
+class LInfoTimerTask : public IProtoTask {
+public:
+    using Callback = void (Owner::*)();
+
+    LInfoTimerTask() = default;
+    LInfoTimerTask(Owner* owner, Callback callback) : m_owner(owner), m_callback(callback) {}
+
+    void set(Owner* owner, Callback callback) {
+        m_owner = owner;
+        m_callback = callback;
+    }
+
+    void run() override {
+        if (m_owner && m_callback) (m_owner->*m_callback)();
+    }
+    void setRepeat(bool repeat) override { m_repeat = repeat; }
+    bool isRepeat() const override { return m_repeat; }
+
+private:
+    bool m_repeat = false;
+    Owner* m_owner = nullptr;
+    Callback m_callback = nullptr;
+};

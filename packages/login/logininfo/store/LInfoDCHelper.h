@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fmbase/comptr.h"
+#include "fmbase/data/IDatabase.h"
+#include "fmbase/data/IFieldSet.h"
+#include "fmbase/data/ITable.h"
+
+class LInfoContext;
+class PropSet;
+
+// The only writer of the account database. It holds the handles of the
+// database and of its ten containers, creates them at login, removes them
+// and drops the database at logout, and offers one operation per item of
+// account data that the rest of the module stores.
+class LInfoDCHelper {
+public:
+    explicit LInfoDCHelper(LInfoContext* context);
+    // Releases the handles; neither removes containers nor drops the database.
+    ~LInfoDCHelper();
+    LInfoDCHelper(const LInfoDCHelper&) = delete;
+    LInfoDCHelper& operator=(const LInfoDCHelper&) = delete;
+
+    // ---- lifecycle ----
+    // Finds or creates the database of `uid`, loads the template and opens
+    // the containers. True on success or when already created.
+    bool createTables(uint32_t uid);
+    // Copies the session's facts into the user-info record.
+    void loadSessionInfo();
+    // Removes every container, releases every handle, drops the database.
+    void dropTables(uint32_t uid);
+    // Whether a database with that id exists; creates nothing.
+    bool hasDatabase(uint32_t id) const;
+
+    // ---- the user-info record ----
+    void setUInfo(uint32_t uid, const PropSet& props);
+    void setUdb(const std::string& udb);
+    void setWlanI(uint32_t ip);
+    void setImid(uint32_t imid);
+    void setMLinkdIp(uint32_t ip);
+    void setIspType(uint32_t isp);
+    void setAreaType(uint32_t areaType);
+    void setCookie(const std::string& cookie);
+    void setTicket(const std::string& ticket);
+    void setClientVersion(const std::string& version);
+    void setPasswd(const std::string& passwd);
+
+    bool created() const { return m_bCreated; }
+
+private:
+    // Writes one column of the user-info record inside its own batch.
+    template <class Write>
+    void writeUInfo(Write&& write);
+
+    comptr<Data::IDatabase> m_pDatabase;
+    comptr<Data::IFieldSet> m_pUinfoTable;
+    comptr<Data::ITable> m_pGuildTable;
+    comptr<Data::ITable> m_pSListTable;
+    comptr<Data::ITable> m_pQListTable;
+    comptr<Data::ITable> m_pApplyTable;
+    comptr<Data::ITable> m_pLeaveTable;
+    comptr<Data::ITable> m_pIpListTable;
+    comptr<Data::ITable> m_pInsideSessTable;
+    comptr<Data::ITable> m_pSpIpTable;
+    comptr<Data::IFieldSet> m_pOptSpIpInfo;
+    bool m_bCreated = false;
+    LInfoContext* m_pContext;
+};

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "frame/LInfoReqHandler.h"
+#include "protocomm/ILoginHostObserver.h"
+#include "frame/LInfoResHandler.h"
+#include "frame/LInfoSession.h"
+#include "logininfo/LInfoHostEvents.h"
+#include "logininfo/LInfoRequests.h"
+#include "module/ModuleFixture.h"
+#include "sox/BytesPacket.h"
+
+using FrameTest = ModuleTest;
+
+TEST_F(FrameTest, BuildingTheModuleRegistersTheObserverAndSendsNothing) {
+    EXPECT_EQ(host.addObserverCalls, 1);
+    EXPECT_EQ(host.observers().size(), 1u);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(host.thread().scheduledCount(), 0u);
+    EXPECT_EQ(module->getReservedValue(), 0u);
+}
+
+TEST_F(FrameTest, DestructionDeletesMembersInDeclarationOrder) {
+    module.reset();
+    EXPECT_EQ(host.removeObserverCalls, 1);
+    EXPECT_TRUE(host.observers().empty());
+    EXPECT_EQ(log.textsStartingWith("[login] LInfoReqHandler::~LInfoReqHandler").size(), 1u);
+    EXPECT_EQ(host.thread().scheduledCount(), 0u);
+}
+
+TEST_F(FrameTest, RequestDispatcherLogsItsDestructionBeforeTheObserverLeaves) {
+    class OrderHost : public TestHost {
+    public:
+        explicit OrderHost(LogCapture& log) : m_log(log) {}
+        void removeObserver(ILoginHostObserver* o) override {
+            logLinesAtRemove = m_log.texts();
+            TestHost::removeObserver(o);
+        }
+        std::vector<std::string> logLinesAtRemove;
+
+    private:
+        LogCapture& m_log;
+    };
+    OrderHost order(log);
+    log.clear();
+    { LInfoModule m(&order); }
+    EXPECT_EQ(order.logLinesAtRemove, (std::vector<std::string>{"[login] LInfoReqHandler::~LInfoReqHandler"}));
+}
+
+TEST_F(FrameTest, ListsAreAscendingAndMatchTheirCounts) {
+    std::vector<uint32_t> ids(module->getReqIdCount());
+    module->getReqIds(ids.data());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 91042u), ids.end());
+    std::vector<uint32_t> uris(module->getResUriCount() + 1, 0xDEADBEEF);
+    module->getResUris(uris.data());
+    EXPECT_EQ(uris.back(), 0xDEADBEEF) << "getResUris wrote past its count";
+    EXPECT_TRUE(std::is_sorted(uris.begin(), uris.end() - 1));
+}
+
+TEST_F(FrameTest, UnknownOrNullRequestsHaveNoEffect) {
+    LInfoRequest records[] = {{91040}, {91041}, {91044}, {91059}, {92000}, {0}};
+    for (const LInfoRequest& r : records) {
+        SCOPED_TRACE(r.id);
+        module->onRequest(&r);
+    }
+    module->onRequest(nullptr);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FrameTest, EveryPacketLogsItsUriAndAnUnknownOneNothingElse) {
+    sox::BytesPacket unknown(12345, 200, "");
+    module->onResponse(&unknown);
+    module->onResponse(nullptr);
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] uri,  12345"}));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].line, 26);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(FrameTest, UnknownHostEventsAreIgnored) {
+    uint32_t records[][2] = {{14005, 0}, {90002, 5}, {0, 0}};
+    for (auto& r : records) host.deliverHostEvent(r);
+    for (ILoginHostObserver* o : host.observers()) o->onHostEvent(nullptr);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(Data::queryDatabase(host.uid));
+}
+
+TEST_F(FrameTest, SessionAsksTheHostEveryTimeAndCopiesStrings) {
+    LInfoSession& session = *context().session();
+    host.propertyReads.clear();
+    EXPECT_EQ(session.uid(), 1001u);
+    host.uid = 2002;
+    EXPECT_EQ(session.uid(), 2002u);
+    std::string udb = session.udb();
+    host.udb = "changed";
+    EXPECT_EQ(udb, "alice");
+    EXPECT_EQ(session.passwd(), "s3cret-credential");
+    EXPECT_EQ(session.cookie(), std::string("\x01\x00\x02", 3));
+    EXPECT_EQ(session.wanIp(), 0x0100007Fu);
+    EXPECT_EQ(session.clientVersion(), "3.9.1");
+    host.value106 = 77;
+    EXPECT_EQ(session.value106(), 77u);
+    EXPECT_EQ(host.propertyReads, (std::vector<int>{102, 102, 108, 112, 103, 104, 113, 106}));
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LInfoLog.h"
+#include "fmbase/Log.h"
+#include "support/TestHost.h"
+
+namespace {
+
+class LogLevelGuard {
+public:
+    explicit LogLevelGuard(int level) : m_saved(GetLogLevel()) { SetLogLevel(level); }
+    ~LogLevelGuard() { SetLogLevel(m_saved); }
+
+private:
+    int m_saved;
+};
+
+}  // namespace
+
+TEST(LogLine, EachFormCarriesAllSixArguments) {
+    LogCapture log;
+    linfo::log("LInfoReqHandler::~LInfoReqHandler");
+    linfo::log("LInfoSlistMgr::addFavor, sid=", uint32_t{100});
+    linfo::log("LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret=", uint32_t{0}, uint32_t{4294967295u}, uint32_t{1});
+
+    ASSERT_EQ(log.lines().size(), 3u);
+    struct Expected {
+        int line;
+        const char* text;
+    } expected[] = {
+        {10, "[login] LInfoReqHandler::~LInfoReqHandler"},
+        {26, "[login] LInfoSlistMgr::addFavor, sid= 100"},
+        {60, "[login] LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret= 0, 4294967295, 1"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].text);
+        const auto& l = log.lines()[i];
+        EXPECT_EQ(l.level, 1);
+        EXPECT_EQ(l.module, "ProtocolLInfo");
+        EXPECT_EQ(l.file, "packages\\login\\logininfo\\LInfoLog");
+        EXPECT_EQ(l.line, expected[i].line);
+        EXPECT_EQ(l.macro, "LINFO_LOG");
+        EXPECT_EQ(l.text, expected[i].text);
+    }
+}
+
+TEST(LogLine, ValuesOfEveryWidthAndText) {
+    LogCapture log;
+    linfo::log("byte=", uint8_t{255});
+    linfo::log("short=", uint16_t{65535});
+    linfo::log("text=", std::string("caf\xC3\xA9"));
+    linfo::log("wide=", std::u16string(u"\u4E2D"));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] byte= 255", "[login] short= 65535",
+                                                     "[login] text= caf\xC3\xA9", "[login] wide= \xE4\xB8\xAD"}));
+}
+
+TEST(LogLine, DisabledLevelStillCallsDoLogWithEmptyText) {
+    LogCapture log;
+    LogLevelGuard off(0);
+    linfo::log("LInfoSlistMgr::addFavor, sid=", uint32_t{100});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].line, 26);
+    EXPECT_EQ(log.lines()[0].text, "");
+}
+
+TEST(LogLine, MovesFromStackToPowerOfTwoHeapBuffer) {
+    struct Case {
+        std::size_t units;
+        std::size_t capacity;
+    } cases[] = {{511, 512}, {512, 1024}, {1023, 1024}, {1024, 2048}, {3000, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        LogCapture log;
+        LInfoLogLine line(10);
+        line.append(std::string(c.units, 'x'));
+        EXPECT_EQ(line.capacity(), c.capacity);
+        EXPECT_EQ(line.text().size(), c.units);
+        line.write();
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, std::string(c.units, 'x'));
+    }
+}

@@ -1,0 +1,219 @@
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "fmbase/Log.h"
+#include "logininfo/LInfoEvents.h"
+#include "logininfo/LInfoHostEvents.h"
+#include "logininfo/LInfoSendRecord.h"
+#include "protocomm/ILoginHostObserver.h"
+#include "protocomm/ProtoA2U.h"
+#include "sox/Marshallable.h"
+#include "sox/PackBuffer.h"
+#include "sox/PacketError.h"
+
+namespace {
+
+using Copier = std::function<PostedEvent(const void*)>;
+
+std::map<uint32_t, Copier>& copiers();
+
+template <class T>
+void copyAs() {
+    copiers()[T::kId] = [](const void* record) {
+        PostedEvent e;
+        e.id = T::kId;
+        e.record = *static_cast<const T*>(record);
+        if constexpr (requires(const T& t) { t.props; }) {
+            const T& typed = *static_cast<const T*>(record);
+            if (typed.props) e.props = *typed.props;
+        }
+        return e;
+    };
+}
+
+std::map<uint32_t, Copier>& copiers() {
+    static std::map<uint32_t, Copier> table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        copyAs<LInfoEvtUInfo>();
+        copyAs<LInfoEvtApplyRes>();
+        copyAs<LInfoEvtPreCheckApplyRes>();
+        copyAs<LInfoEvtInviteCodeApplyRes>();
+        copyAs<LInfoEvtApplyList>();
+        copyAs<LInfoEvtApplyGuild>();
+        copyAs<LInfoEvtGuildInfo>();
+        copyAs<LInfoEvtLeaveGuild>();
+        copyAs<LInfoEvtSettleGuild>();
+        copyAs<LInfoEvtSessionInfo>();
+        copyAs<LInfoEvtLeaveList>();
+        copyAs<LInfoEvtUpdateUInfoFailed>();
+        copyAs<LInfoEvtServerText>();
+        copyAs<LInfoEvtServerNotice>();
+        copyAs<LInfoEvtPipAllocateChannel>();
+        copyAs<LInfoEvtPipAllocateChannel20>();
+        copyAs<LInfoEvtPipRefreshChannel>();
+        copyAs<LInfoEvtPipReleaseChannelName>();
+        copyAs<LInfoEvtPipDestroyChannel>();
+        copyAs<LInfoEvtPipRefreshUser>();
+        copyAs<LInfoEvtPipDestroyUser>();
+        copyAs<LInfoEvtRegisterFenmarUdb>();
+        copyAs<LInfoEvtGetInfoGeneric>();
+        copyAs<LInfoEvtSetInfoGeneric>();
+        copyAs<LInfoEvtAuthToken>();
+        copyAs<LInfoEvtChannelHasDatabase>();
+    });
+    return table;
+}
+
+}  // namespace
+
+void registerEventCopier(uint32_t id, std::function<PostedEvent(const void*)> copier) {
+    copiers()[id] = std::move(copier);
+}
+
+TestHost::TestHost() = default;
+
+TestHost::~TestHost() {
+    // A module that outlives its host would call into freed memory.
+    EXPECT_TRUE(m_observers.empty()) << "an observer is still registered when the host goes";
+}
+
+void TestHost::sendRequest(const void* record) {
+    const auto& r = *static_cast<const LInfoSendRecord*>(record);
+    SentRequest s;
+    s.id = r.id;
+    s.uri = r.uri;
+    s.service = r.service;
+    s.fixed259 = r.fixed259;
+    s.fixed0 = r.fixed0;
+    s.flag = r.flag;
+    s.extra = r.extra;
+    s.payload = r.payload;
+    if (r.id == linfo::kSendMessage) {
+        const auto* message = static_cast<const sox::Marshallable*>(r.payload);
+        try {
+            PackBuffer buffer;
+            sox::Pack pack(buffer);
+            message->marshal(pack);
+            s.body = pack.str();
+        } catch (const sox::PackError& e) {
+            packErrors.push_back(e.what());
+            return;
+        }
+        s.fields = message->toValue();
+    } else {
+        s.body = *static_cast<const std::string*>(r.payload);
+    }
+    sent.push_back(s);
+    if (onSend) onSend(sent.back());
+}
+
+int TestHost::postEvent(const void* record) {
+    uint32_t id = 0;
+    std::memcpy(&id, record, sizeof(id));
+    auto& table = copiers();
+    auto it = table.find(id);
+    if (it == table.end()) {
+        ADD_FAILURE() << "the test host cannot copy event " << id;
+        PostedEvent e;
+        e.id = id;
+        events.push_back(std::move(e));
+    } else {
+        events.push_back(it->second(record));
+    }
+    if (onEvent) onEvent(record);
+    return 0;
+}
+
+void TestHost::getProperty(int key, const void** value) {
+    propertyReads.push_back(key);
+    switch (key) {
+        case 102: *value = &uid; return;
+        case 103: *value = &cookie; return;
+        case 104: *value = &wanIp; return;
+        case 106: *value = &value106; return;
+        case 108: *value = &udb; return;
+        case 112: *value = &passwd; return;
+        case 113: *value = &clientVersion; return;
+        default:
+            ADD_FAILURE() << "the module asked for property " << key;
+            *value = &m_unknown;
+    }
+}
+
+void TestHost::addObserver(ILoginHostObserver* observer) {
+    ++addObserverCalls;
+    m_observers.push_back(observer);
+}
+
+void TestHost::removeObserver(ILoginHostObserver* observer) {
+    ++removeObserverCalls;
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+void TestHost::deliverHostEvent(const void* record) {
+    std::vector<ILoginHostObserver*> observers = m_observers;
+    for (ILoginHostObserver* o : observers) o->onHostEvent(record);
+}
+
+void TestHost::loginState(uint32_t state) {
+    LInfoHostLoginState e;
+    e.state = state;
+    deliverHostEvent(&e);
+}
+
+LogCapture::LogCapture() {
+    SetLogSink([this](const LogRecord& r) {
+        m_lines.push_back({r.level, r.module, r.file, r.line, r.macro, ProtoA2U::app2net(r.text)});
+    });
+}
+
+LogCapture::~LogCapture() { SetLogSink(LogSink()); }
+
+std::vector<std::string> LogCapture::texts() const {
+    std::vector<std::string> out;
+    for (const Line& l : m_lines) out.push_back(l.text);
+    return out;
+}
+
+std::vector<std::string> LogCapture::textsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const Line& l : m_lines) {
+        if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text);
+    }
+    return out;
+}
+
+std::string toHex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string out;
+    int high = -1;
+    for (char c : hex) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    return out;
+}
