@@ -192,7 +192,8 @@ std::vector<std::string> LogCapture::textsStartingWith(const std::string& prefix
 std::string toHex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
         out.push_back(digits[c >> 4]);
         out.push_back(digits[c & 15]);
     }

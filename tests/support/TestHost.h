@@ -47,7 +47,7 @@ struct PostedEvent {
 class TestHost : public ILoginProtoHost {
 public:
     TestHost();
-    ~TestHost();
+    virtual ~TestHost();
 
     // ---- ILoginProtoHost ----
     void sendRequest(const void* record) override;

@@ -20,7 +20,7 @@ namespace {
 // A host with no servers and no user interface: enough to load the module.
 // Nothing is sent or posted while a module is built; a call that arrives all
 // the same is counted and reported.
-class QuietHost : public ILoginProtoHost {
+class QuietHost final : public ILoginProtoHost {
 public:
     void sendRequest(const void*) override { ++unexpectedCalls; }
     int postEvent(const void*) override {

@@ -1,5 +1,9 @@
 #include "LInfoContext.h"
 
+#include "account/LInfoUserMgr.h"
+#include "lists/LInfoGuildMgr.h"
+#include "lists/LInfoQlistMgr.h"
+#include "lists/LInfoSlistMgr.h"
 #include "frame/LInfoHostObserver.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoReqHandler.h"
@@ -29,6 +33,10 @@ LInfoContext::LInfoContext(LInfoModule* module, ILoginProtoHost* host) : m_modul
         m_session = new LInfoSession(this);
         m_sender = new LInfoSender(this);
         m_resHandler = new LInfoResHandler(this);
+        m_guildMgr = new LInfoGuildMgr(this);
+        m_qlistMgr = new LInfoQlistMgr(this);
+        m_slistMgr = new LInfoSlistMgr(this);
+        m_userMgr = new LInfoUserMgr(this);
         m_store = new LInfoDCHelper(this);
     } catch (...) {
         destroyMembers();
@@ -48,5 +56,9 @@ void LInfoContext::destroyMembers() {
     destroy(m_notifier);
     destroy(m_session);
     destroy(m_sender);
+    destroy(m_guildMgr);
+    destroy(m_qlistMgr);
+    destroy(m_slistMgr);
+    destroy(m_userMgr);
     destroy(m_store);
 }

@@ -9,6 +9,10 @@ class LInfoNotifier;
 class LInfoSession;
 class LInfoSender;
 class LInfoDCHelper;
+class LInfoGuildMgr;
+class LInfoQlistMgr;
+class LInfoSlistMgr;
+class LInfoUserMgr;
 
 // The owner of every component of the module and the way they find each
 // other: each component keeps a plain pointer to the context and reaches its
@@ -28,6 +32,10 @@ public:
     LInfoNotifier* notifier() const { return m_notifier; }
     LInfoSession* session() const { return m_session; }
     LInfoSender* sender() const { return m_sender; }
+    LInfoGuildMgr* guildMgr() const { return m_guildMgr; }
+    LInfoQlistMgr* qlistMgr() const { return m_qlistMgr; }
+    LInfoSlistMgr* slistMgr() const { return m_slistMgr; }
+    LInfoUserMgr* userMgr() const { return m_userMgr; }
     LInfoDCHelper* store() const { return m_store; }
 
 private:
@@ -42,5 +50,9 @@ private:
     LInfoNotifier* m_notifier = nullptr;
     LInfoSession* m_session = nullptr;
     LInfoSender* m_sender = nullptr;
+    LInfoGuildMgr* m_guildMgr = nullptr;
+    LInfoQlistMgr* m_qlistMgr = nullptr;
+    LInfoSlistMgr* m_slistMgr = nullptr;
+    LInfoUserMgr* m_userMgr = nullptr;
     LInfoDCHelper* m_store = nullptr;
 };

@@ -137,7 +137,7 @@ void ProtoManualTaskThread::advance(uint64_t ms) {
     // at the clock's new time, so that now() during its run is its due time.
     for (Slot& slot : m_slots) {
         if (contains(deferred, slot.seq)) {
-            (void)end;
+            slot.due = end;
         }
     }
     m_now = end;

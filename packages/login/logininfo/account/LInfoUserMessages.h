@@ -1,10 +1,61 @@
 #pragma once
 
+// Messages of the own profile and of the guild applications.
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sox/Fields.h"
+#include "sox/PropSet.h"
+
+// 1795: asks for the own profile. The credential is never shown by a dump.
+struct PGetAndCheckUInfoReq : sox::Message<PGetAndCheckUInfoReq> {
+    uint32_t ver = 0;
+    uint32_t uid = 0;
+    std::string passwd;
+    std::string extra;
+
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::U32>("ver", &PGetAndCheckUInfoReq::ver),
+                               sox::field<sox::U32>("uid", &PGetAndCheckUInfoReq::uid),
+                               sox::field<sox::Str32>("passwd", &PGetAndCheckUInfoReq::passwd, sox::kSecret),
+                               sox::field<sox::Str32>("extra", &PGetAndCheckUInfoReq::extra));
+    }
+    std::ostream& trace(std::ostream& os) const override { return os << "ver = " << ver; }
+};
+
+// 2051: the profile, and whether the credential was accepted.
+struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes> {
+    PropSet props;
+    uint32_t ver = 0;
+    uint32_t uid = 0;
+    uint32_t ret = 0;  // 0 profile returned, 1 credential refused
+    std::string text;
+
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::Msg>("props", &PGetAndCheckUInfoRes::props),
+                               sox::field<sox::U32>("ver", &PGetAndCheckUInfoRes::ver),
+                               sox::field<sox::U32>("uid", &PGetAndCheckUInfoRes::uid),
+                               sox::field<sox::U32>("ret", &PGetAndCheckUInfoRes::ret),
+                               sox::field<sox::Str32>("text", &PGetAndCheckUInfoRes::text));
+    }
+};
+
+// 515: the profile after an update; without the trailing fields it counts
+// as success.
+struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes> {
+    PropSet props;
+    uint32_t res = 0;
+    std::string text;
+
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::Msg>("props", &PUpdateUInfoRes::props),
+                               sox::field<sox::U32>("res", &PUpdateUInfoRes::res, sox::kOptional),
+                               sox::field<sox::Str>("text", &PUpdateUInfoRes::text, sox::kOptional));
+    }
+};
 
 // One open guild application; every field travels as a varstr.
 struct ApplyItem : sox::Message<ApplyItem> {
@@ -18,5 +69,49 @@ struct ApplyItem : sox::Message<ApplyItem> {
                                sox::field<sox::Str>("asid", &ApplyItem::asid),
                                sox::field<sox::Str>("name", &ApplyItem::name),
                                sox::field<sox::Str>("reason", &ApplyItem::reason));
+    }
+};
+
+// 76803: the open applications.
+struct PApplyListRes : sox::Message<PApplyListRes> {
+    std::vector<ApplyItem> items;
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::Vec<sox::Msg>>("items", &PApplyListRes::items));
+    }
+};
+
+// 102417: the answer to an application with an invitation code.
+struct PInviteCodeApplyRes : sox::Message<PInviteCodeApplyRes> {
+    uint32_t first = 0;
+    uint32_t second = 0;
+    uint16_t code = 0;
+    std::string text;
+
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::U32>("first", &PInviteCodeApplyRes::first),
+                               sox::field<sox::U32>("second", &PInviteCodeApplyRes::second),
+                               sox::field<sox::U16>("code", &PInviteCodeApplyRes::code),
+                               sox::field<sox::Str>("text", &PInviteCodeApplyRes::text));
+    }
+};
+
+// 78595: a notice from the user-info service, forwarded unchanged.
+struct PServerNotice : sox::Message<PServerNotice> {
+    uint32_t value1 = 0;
+    uint32_t value2 = 0;
+    std::string text1;
+    uint32_t value3 = 0;
+    std::string text2;
+    uint32_t value4 = 0;
+    uint8_t flag = 0;  // true only when the byte is exactly 1
+
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::U32>("value1", &PServerNotice::value1),
+                               sox::field<sox::U32>("value2", &PServerNotice::value2),
+                               sox::field<sox::Str>("text1", &PServerNotice::text1),
+                               sox::field<sox::U32>("value3", &PServerNotice::value3),
+                               sox::field<sox::Str>("text2", &PServerNotice::text2),
+                               sox::field<sox::U32>("value4", &PServerNotice::value4),
+                               sox::field<sox::U8>("flag", &PServerNotice::flag));
     }
 };

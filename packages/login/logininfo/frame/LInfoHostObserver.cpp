@@ -7,6 +7,10 @@
 #include "frame/LInfoSession.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "protocomm/ILoginProtoHost.h"
+#include "account/LInfoUserMgr.h"
+#include "lists/LInfoGuildMgr.h"
+#include "lists/LInfoQlistMgr.h"
+#include "lists/LInfoSlistMgr.h"
 #include "store/LInfoDCHelper.h"
 
 LInfoHostObserver::LInfoHostObserver(LInfoContext* context) : m_context(context) {
@@ -32,6 +36,10 @@ void LInfoHostObserver::onLoginState(LInfoHostObserver& self, const void* record
     if (event.state == linfo::kLoginStateLoggedIn) {
         context.store()->createTables(uid);
         context.store()->loadSessionInfo();
+        context.userMgr()->startSyncUInfo(uid);
+        context.slistMgr()->startSync();
+        context.qlistMgr()->startSync();
+        context.guildMgr()->getGuildInfo(uid);
     } else if (event.state == linfo::kLoginStateSessionOver) {
         context.store()->dropTables(uid);
     }

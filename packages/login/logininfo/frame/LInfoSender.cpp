@@ -40,7 +40,7 @@ const std::map<uint32_t, uint8_t>& routes() {
 std::string LInfoSender::routeService(uint32_t uri) {
     const auto& table = routes();
     auto it = table.find(uri);
-    return kServiceNames[it == table.end() ? kDefault : it->second];
+    return kServiceNames[it == table.end() ? uint8_t{kDefault} : it->second];
 }
 
 void LInfoSender::send(uint32_t uri, const sox::Marshallable* message) {

@@ -2,8 +2,16 @@
 
 #include <string.h>  // explicit_bzero
 
+#include <cctype>
 #include <cstring>
+#include <set>
 
+#include "account/LInfoUserMessages.h"
+#include "fmbase/data/ITableWriter.h"
+#include "lists/LInfoGuildMessages.h"
+#include "lists/LInfoQlistMessages.h"
+#include "lists/LInfoSlistMessages.h"
+#include "protocomm/ProtoHelper.h"
 #include "LInfoContext.h"
 #include "LInfoLog.h"
 #include "fmbase/data/Database.h"
@@ -229,4 +237,349 @@ void LInfoDCHelper::setPasswd(const std::string& passwd) {
     std::u16string text = ProtoA2U::net2app(passwd);
     writeUInfo([&](Data::IFieldSet& t) { t.setString(names::uinfo::strPasswd, text); });
     wipe(text);
+}
+
+namespace {
+
+Data::RowKey key(uint32_t sid) { return Data::RowKey{sid, 1}; }
+
+// One write-lock scope on a table: the writer is unlocked and released on
+// every way out.
+class WriteScope {
+public:
+    explicit WriteScope(Data::ITable& table) : m_writer(table.getWriter()) {
+        if (m_writer) m_writer->lock();
+    }
+    ~WriteScope() {
+        if (m_writer) m_writer->unlock();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    Data::ITableWriter* operator->() const { return m_writer.get(); }
+    explicit operator bool() const { return static_cast<bool>(m_writer); }
+
+private:
+    comptr<Data::ITableWriter> m_writer;
+};
+
+// The sids of every row of a table, read from a snapshot.
+std::set<uint32_t> rowSids(Data::ITable& table, NameId sidColumn) {
+    std::set<uint32_t> sids;
+    comptr<Data::IRowSet> rows = table.getRows();
+    if (!rows) return sids;
+    for (uint32_t i = 0; i < rows->count(); ++i) {
+        if (comptr<Data::IRow> row = rows->getRow(i)) sids.insert(row->getDword(sidColumn));
+    }
+    return sids;
+}
+
+// A number read from decimal text as a signed 64-bit value: leading blanks
+// and one sign allowed, reading stops at the first non-digit, no digits
+// gives 0. The low 32 bits are kept.
+uint32_t readInt64Low32(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    if (negative) value = ~value + 1;
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+// ---- the favourite list ----------------------------------------------------
+
+void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
+    linfo::log("LInfoDCHelper::syncSList, count = ", static_cast<uint32_t>(list.size()));
+    if (!m_pSListTable) {
+        linfo::log("LInfoDCHelper::syncSList, m_pSListTable == NULL.");
+        return;
+    }
+    std::set<uint32_t> old = rowSids(*m_pSListTable, names::slist::dwSid);
+    if (old.empty()) return;
+    std::set<uint32_t> fresh;
+    for (const PSListItem& item : list) fresh.insert(item.sid);
+    WriteScope writer(*m_pSListTable);
+    if (!writer) return;
+    for (uint32_t sid : old) {
+        if (!fresh.count(sid)) writer->removeRow(key(sid));
+    }
+}
+
+void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
+    if (!m_pSListTable) {
+        linfo::log("LInfoDCHelper::addSList, m_pSListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pSListTable);
+    if (!writer) return;
+    for (const PSListItem& item : list) {
+        comptr<Data::IRow> row = writer->addRow(key(item.sid));
+        if (!row) continue;
+        row->setDword(names::slist::dwAsid, item.asid);
+        row->setDword(names::slist::dwPid, item.pid);
+        row->setDword(names::slist::dwUsers, item.users);
+        row->setString(names::slist::strName, ProtoA2U::net2app(item.name));
+        row->setDword(names::slist::dwOwner, item.owner);
+        row->setDword(names::slist::dwType, item.type);
+        row->setBool(names::slist::bLimit, item.limit);
+        row->setBool(names::slist::bPublic, item.isPublic);
+        row->setDword(names::slist::dwLogoIndex, item.logoIndex);
+        row->setString(names::slist::strCustLogoUrl, ProtoA2U::net2app(item.custLogoUrl));
+        row->setString(names::slist::strRemark, ProtoA2U::net2app(item.remark));
+        row->setDword(names::slist::dwCollectedType, item.collectedType);
+    }
+}
+
+void LInfoDCHelper::addSList(const PAddSess& entry) {
+    if (!m_pSListTable) {
+        linfo::log("LInfoDCHelper::addSList, m_pSListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pSListTable);
+    if (!writer) return;
+    comptr<Data::IRow> row = writer->addRow(key(entry.sid));
+    if (!row) return;
+    row->setDword(names::slist::dwAsid, entry.asid);
+    row->setDword(names::slist::dwPid, entry.pid);
+    row->setString(names::slist::strName, ProtoA2U::net2app(entry.name));
+    row->setDword(names::slist::dwOwner, entry.owner);
+    row->setBool(names::slist::bLimit, entry.limit);
+    row->setDword(names::slist::dwCollectedType, entry.collectedType);
+}
+
+void LInfoDCHelper::removeSList(uint32_t sid) {
+    if (!m_pSListTable) {
+        linfo::log("LInfoDCHelper::removeSList, m_pSListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pSListTable);
+    if (writer) writer->removeRow(key(sid));
+}
+
+void LInfoDCHelper::setSListRemark(uint32_t sid, const std::string& remark) {
+    if (!m_pSListTable) {
+        linfo::log("LInfoDCHelper::setSListRemark, m_pSListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pSListTable);
+    if (!writer) return;
+    if (comptr<Data::IRow> row = writer->findRow(key(sid))) {
+        row->setString(names::slist::strRemark, ProtoA2U::net2app(remark));
+    }
+}
+
+void LInfoDCHelper::setSList(const PropSet& props) {
+    if (!m_pSListTable) {
+        linfo::log("LInfoDCHelper::setSList, m_pSListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pSListTable);
+    if (!writer) return;
+    uint32_t sid = props.getNumber(257);
+    if (sid == 0) return;
+    comptr<Data::IRow> row = writer->addRow(key(sid));
+    if (!row) {
+        linfo::log("LInfoDCHelper::setSList, insert row failed, sid=", sid);
+        return;
+    }
+    auto number = [&](uint16_t k, NameId col) {
+        if (props.has(k)) row->setDword(col, props.getNumber(k));
+    };
+    auto flag = [&](uint16_t k, NameId col) {
+        if (props.has(k)) row->setBool(col, props.getNumber(k) != 0);
+    };
+    auto text = [&](uint16_t k, NameId col) {
+        if (props.has(k)) row->setString(col, props.getText(k));
+    };
+    number(277, names::slist::dwAsid);
+    number(262, names::slist::dwPid);
+    text(256, names::slist::strName);
+    number(263, names::slist::dwOwner);
+    number(278, names::slist::dwType);
+    flag(259, names::slist::bLimit);
+    flag(258, names::slist::bPublic);
+    number(291, names::slist::dwLogoIndex);
+    text(292, names::slist::strCustLogoUrl);
+    text(319, names::slist::strRemark);
+}
+
+// ---- the guild list --------------------------------------------------------
+
+void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
+    linfo::log("LInfoDCHelper::syncGuild, guild count = ", static_cast<uint32_t>(list.size()));
+    if (!m_pGuildTable) {
+        linfo::log("LInfoDCHelper::syncGuild, m_pGuildTable == NULL.");
+        return;
+    }
+    std::set<uint32_t> old = rowSids(*m_pGuildTable, names::guild::dwSid);
+    if (old.empty()) return;
+    std::set<uint32_t> fresh;
+    for (const PGuildItem& item : list) fresh.insert(item.sid);
+    WriteScope writer(*m_pGuildTable);
+    if (!writer) return;
+    for (uint32_t sid : old) {
+        if (!fresh.count(sid)) writer->removeRow(key(sid));
+    }
+}
+
+void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
+    if (!m_pGuildTable) {
+        linfo::log("LInfoDCHelper::setGuildList, m_pGuildTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pGuildTable);
+    if (!writer) return;
+    for (const PGuildItem& item : list) {
+        comptr<Data::IRow> row = writer->addRow(key(item.sid));
+        if (!row) continue;
+        row->setDword(names::guild::dwAsid, item.asid);
+        row->setDword(names::guild::dwPid, item.pid);
+        row->setDword(names::guild::dwUsers, item.users);
+        row->setString(names::guild::strName, ProtoA2U::net2app(item.name));
+        row->setDword(names::guild::dwOwner, item.owner);
+        row->setDword(names::guild::dwType, item.type);
+        row->setBool(names::guild::bLimit, item.limit);
+        row->setBool(names::guild::bPublic, item.isPublic);
+        row->setBool(names::guild::bSettle, item.settle);
+        row->setDword(names::guild::dwSex, item.sex);
+        row->setDword(names::guild::dwRoler, item.roler);
+        row->setDword(names::guild::dwLogoIndex, item.logoIndex);
+        row->setString(names::guild::strCustLogoUrl, ProtoA2U::net2app(item.custLogoUrl));
+    }
+    comptr<Data::IRowSet> rows = m_pGuildTable->getRows();
+    linfo::log("LInfoDCHelper::setGuildList done, rows=", rows ? rows->count() : 0u);
+}
+
+// ---- the quick list --------------------------------------------------------
+
+void LInfoDCHelper::clearQList() {
+    if (!m_pQListTable) {
+        linfo::log("LInfoDCHelper::clearQList, m_pQListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pQListTable);
+    if (!writer) return;
+    // The quick list has no registered sid column: the rows are reached by
+    // their keys, which the table's index column holds.
+    comptr<Data::IRowSet> rows = m_pQListTable->getRows();
+    NameId index = m_pQListTable->indexColumn();
+    for (uint32_t i = 0; rows && i < rows->count(); ++i) {
+        if (comptr<Data::IRow> row = rows->getRow(i)) writer->removeRow(key(row->getDword(index)));
+    }
+}
+
+void LInfoDCHelper::setQList(const std::vector<PQListItem>& list) {
+    if (!m_pQListTable) {
+        linfo::log("LInfoDCHelper::setQList, m_pQListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pQListTable);
+    if (!writer) return;
+    for (const PQListItem& item : list) {
+        comptr<Data::IRow> row = writer->addRow(key(item.sid));
+        if (!row) continue;
+        row->setDword(names::qlist::dwAsid, item.asid);
+        row->setDword(names::qlist::dwTid, item.tid);
+        row->setString(names::qlist::strName, ProtoA2U::net2app(item.name));
+    }
+}
+
+void LInfoDCHelper::addQList(const PQListItem& entry) {
+    if (!m_pQListTable) {
+        linfo::log("LInfoDCHelper::addQList, m_pQListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pQListTable);
+    if (!writer) return;
+    comptr<Data::IRow> row = writer->addRow(key(entry.sid));
+    if (!row) return;
+    row->setDword(names::qlist::dwAsid, entry.asid);
+    row->setDword(names::qlist::dwTid, entry.tid);
+    row->setString(names::qlist::strName, ProtoA2U::net2app(entry.name));
+}
+
+void LInfoDCHelper::removeQList(uint32_t sid) {
+    if (!m_pQListTable) {
+        linfo::log("LInfoDCHelper::removeQList, m_pQListTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pQListTable);
+    if (writer) writer->removeRow(key(sid));
+}
+
+// ---- the leave list --------------------------------------------------------
+
+void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
+    linfo::log("LInfoDCHelper::setLeaveList, size=", static_cast<uint32_t>(list.size()));
+    if (!m_pLeaveTable) {
+        linfo::log("LInfoDCHelper::setLeaveList, m_pLeaveTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pLeaveTable);
+    if (!writer) return;
+    for (const PLeaveItem& item : list) {
+        comptr<Data::IRow> row = writer->addRow(key(item.sid));
+        if (!row) continue;
+        row->setDword(names::leave::dwAsid, item.asid);
+        row->setString(names::leave::strName, ProtoA2U::net2app(item.name));
+        row->setDword(names::leave::dwRoler, item.roler);
+        row->setDword(names::leave::dwJifen, item.jifen);
+        row->setDword(names::leave::dwLeaveTime, item.leaveTime);
+        row->setDword(names::leave::dwClearJifenTime, item.clearJifenTime);
+        row->setString(names::leave::strAdminName, ProtoA2U::net2app(item.adminName));
+        row->setDword(names::leave::dwLeaveOpUid, item.leaveOpUid);
+    }
+}
+
+// ---- the open applications -------------------------------------------------
+
+void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
+    if (!m_pApplyTable) {
+        linfo::log("LInfoDCHelper::setApplyList, m_pApplyTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pApplyTable);
+    if (!writer) return;
+    for (const ApplyItem& item : items) {
+        uint32_t sid = readInt64Low32(item.sid);
+        uint32_t asid = readInt64Low32(item.asid);
+        if (sid == 0 || sid == 0xFFFFFFFFu) continue;
+        comptr<Data::IRow> row = writer->addRow(key(sid));
+        if (!row) continue;
+        row->setDword(names::apply::dwAsid, asid);
+        row->setString(names::apply::strName, ProtoA2U::net2app(item.name));
+        row->setString(names::apply::strReason, ProtoA2U::net2app(item.reason));
+    }
+}
+
+void LInfoDCHelper::removeApplyList(uint32_t sid) {
+    if (!m_pApplyTable) {
+        linfo::log("LInfoDCHelper::removeApplyList, m_pApplyTable == NULL.");
+        return;
+    }
+    WriteScope writer(*m_pApplyTable);
+    if (writer) writer->removeRow(key(sid));
+}
+
+void LInfoDCHelper::getApplyList(std::vector<ApplyItem>& out) const {
+    if (!m_pApplyTable) {
+        linfo::log("LInfoDCHelper::getApplyList, m_pApplyTable == NULL.");
+        return;
+    }
+    comptr<Data::IRowSet> rows = m_pApplyTable->getRows();
+    for (uint32_t i = 0; rows && i < rows->count(); ++i) {
+        comptr<Data::IRow> row = rows->getRow(i);
+        if (!row) continue;
+        ApplyItem item;
+        item.sid = ProtoHelper::toString(row->getDword(names::apply::dwSid));
+        item.asid = ProtoHelper::toString(row->getDword(names::apply::dwAsid));
+        item.name = ProtoA2U::app2net(row->getString(names::apply::strName));
+        item.reason = ProtoA2U::app2net(row->getString(names::apply::strReason));
+        out.push_back(std::move(item));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fmbase/comptr.h"
 #include "fmbase/data/IDatabase.h"
@@ -10,6 +11,12 @@
 
 class LInfoContext;
 class PropSet;
+struct PSListItem;
+struct PGuildItem;
+struct PAddSess;
+struct PQListItem;
+struct PLeaveItem;
+struct ApplyItem;
 
 // The only writer of the account database. It holds the handles of the
 // database and of its ten containers, creates them at login, removes them
@@ -46,6 +53,40 @@ public:
     void setTicket(const std::string& ticket);
     void setClientVersion(const std::string& version);
     void setPasswd(const std::string& passwd);
+
+    // ---- the favourite list, tblLoginSList ----
+    // Drops the rows whose sid is not in the list.
+    void syncSList(const std::vector<PSListItem>& list);
+    // Writes each entry into the row of its sid, all columns.
+    void addSList(const std::vector<PSListItem>& list);
+    // Writes one added favourite; the columns it does not carry keep theirs.
+    void addSList(const PAddSess& entry);
+    void removeSList(uint32_t sid);
+    // Rewrites the remark of an existing row; creates none.
+    void setSListRemark(uint32_t sid, const std::string& remark);
+    // Writes the columns present in the set into the row of property 257.
+    void setSList(const PropSet& props);
+
+    // ---- the guild list, tblLoginGuild ----
+    void syncGuild(const std::vector<PGuildItem>& list);
+    void setGuildList(const std::vector<PGuildItem>& list);
+
+    // ---- the quick list, tblLoginQList ----
+    // Empties the table, so that the following setQList leaves exactly the
+    // channels of the server's list.
+    void clearQList();
+    void setQList(const std::vector<PQListItem>& list);
+    void addQList(const PQListItem& entry);
+    void removeQList(uint32_t sid);
+
+    // ---- the leave list, tblLoginLeaveList ----
+    void setLeaveList(const std::vector<PLeaveItem>& list);
+
+    // ---- the open applications, tblLoginApplyList ----
+    void setApplyList(const std::vector<ApplyItem>& items);
+    void removeApplyList(uint32_t sid);
+    // Appends every row as an ApplyItem.
+    void getApplyList(std::vector<ApplyItem>& out) const;
 
     bool created() const { return m_bCreated; }
 

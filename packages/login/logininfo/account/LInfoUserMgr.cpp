@@ -1,0 +1,164 @@
+#include "account/LInfoUserMgr.h"
+
+#include <string.h>  // explicit_bzero
+
+#include "LInfoContext.h"
+#include "LInfoLog.h"
+#include "account/LInfoUserMessages.h"
+#include "frame/LInfoNotifier.h"
+#include "frame/LInfoSender.h"
+#include "frame/LInfoSession.h"
+#include "protocomm/ILoginProtoHost.h"
+#include "protocomm/ProtoA2U.h"
+#include "protocomm/ProtoTaskThread.h"
+#include "store/LInfoDCHelper.h"
+#include "wire/LInfoCommonMessages.h"
+
+namespace {
+
+constexpr uint32_t kUriUpdateUInfo = 515;
+constexpr uint32_t kUriGetAndCheckUInfo = 1795;
+constexpr uint32_t kUriApplyList = 76547;
+constexpr uint32_t kUriAbandon = 77059;
+constexpr uint32_t kUriPrepareCheck = 77571;
+constexpr uint32_t kUriApplyGuild = 78083;
+constexpr uint32_t kUriInviteCodeApply = 79121;
+
+}  // namespace
+
+LInfoUserMgr::LInfoUserMgr(LInfoContext* context) : m_pContext(context) {
+    m_retryTimer.set(this, &LInfoUserMgr::onRetryMyInfoTimer);
+    m_retryTimer.setRepeat(true);
+}
+
+LInfoUserMgr::~LInfoUserMgr() { m_pContext->host()->getTaskThread()->remove(&m_retryTimer); }
+
+void LInfoUserMgr::startSyncUInfo(uint32_t uid) {
+    m_retryCount = 0;
+    // Posted without removing first; a task thread schedules a task once.
+    m_pContext->host()->getTaskThread()->post(&m_retryTimer, kRetryIntervalMs);
+    syncUInfo(uid);
+}
+
+void LInfoUserMgr::syncUInfo(uint32_t uid) {
+    linfo::log("LInfoUserMgr::syncUInfo, uid=", uid);
+    PGetAndCheckUInfoReq req;
+    req.ver = 0;
+    req.uid = uid;
+    req.passwd = m_pContext->session()->passwd();
+    m_pContext->sender()->send(kUriGetAndCheckUInfo, &req);
+    explicit_bzero(req.passwd.data(), req.passwd.capacity());
+}
+
+void LInfoUserMgr::updateUInfo(uint32_t uid, const sox::Marshallable& message) {
+    linfo::log("LInfoUserMgr::updateUInfo, uid=", uid);
+    m_pContext->sender()->send(kUriUpdateUInfo, &message);
+}
+
+void LInfoUserMgr::onRetryMyInfoTimer() {
+    ++m_retryCount;
+    linfo::log("LInfoUserMgr::onRetryMyInfoTimer count=", m_retryCount);
+    if (m_retryCount > 2) {
+        stopRetryMyInfoTimer();
+    } else {
+        syncUInfo(m_pContext->session()->uid());
+    }
+}
+
+void LInfoUserMgr::stopRetryMyInfoTimer() { m_pContext->host()->getTaskThread()->remove(&m_retryTimer); }
+
+void LInfoUserMgr::onGetAndCheckUInfo(const PGetAndCheckUInfoRes& res) {
+    linfo::log("LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret=", res.ver, res.uid, res.ret);
+    if (res.ret == 0 && res.uid == m_pContext->session()->uid()) {
+        stopRetryMyInfoTimer();
+        m_pContext->notifier()->notifyUInfo(res.uid, res.ret, res.props);
+        m_pContext->store()->setUInfo(res.uid, res.props);
+    } else if (res.ret == 1 && res.uid == m_pContext->session()->uid()) {
+        linfo::log("LInfoUserMgr::onGetAndCheckUInfo, password error");
+    }
+}
+
+void LInfoUserMgr::onUpdateUInfo(const PUpdateUInfoRes& res) {
+    linfo::log("LInfoUserMgr::onUpdateUInfo, res=", res.res);
+    if (res.res == 0) {
+        m_pContext->notifier()->notifyUInfo(m_pContext->session()->uid(), 0, res.props);
+        m_pContext->store()->setUInfo(m_pContext->session()->uid(), res.props);
+    } else {
+        linfo::log("LInfoUserMgr::onUpdateUInfo failed, errorcode=", res.res);
+        m_pContext->notifier()->notifyUpdateUInfoFailed(res.res, res.text);
+    }
+}
+
+void LInfoUserMgr::prepareCheck(uint32_t sid) {
+    linfo::log("LInfoUserMgr::prepareCheck");
+    PUint32 req;
+    req.value = sid;
+    m_pContext->sender()->send(kUriPrepareCheck, &req);
+}
+
+void LInfoUserMgr::applyGuild(uint32_t sid, const std::u16string& reason) {
+    linfo::log("LInfoUserMgr::applyGuild, sid=", sid);
+    PUint32String req;
+    req.value = sid;
+    req.text = ProtoA2U::app2net(reason);
+    m_pContext->sender()->send(kUriApplyGuild, &req);
+    m_pContext->notifier()->notifyApplyGuild(sid);
+}
+
+void LInfoUserMgr::inviteCodeApply(uint32_t sid, const std::u16string& code) {
+    linfo::log("LInfoUserMgr::inviteCodeApply");
+    PUint32String req;
+    req.value = sid;
+    req.text = ProtoA2U::app2net(code);
+    m_pContext->sender()->send(kUriInviteCodeApply, &req);
+}
+
+void LInfoUserMgr::applyList() {
+    linfo::log("LInfoUserMgr::applyList");
+    PUint32 req;
+    req.value = 0;
+    m_pContext->sender()->send(kUriApplyList, &req);
+}
+
+void LInfoUserMgr::abandon(uint32_t sid) {
+    linfo::log("LInfoUserMgr::abandon");
+    PUint32 req;
+    req.value = sid;
+    m_pContext->sender()->send(kUriAbandon, &req);
+}
+
+void LInfoUserMgr::onApplyRes(const PUint32Pair& res) {
+    linfo::log("LInfoUserMgr::onApplyRes");
+    m_pContext->notifier()->notifyApplyRes(res.first, res.second);
+}
+
+void LInfoUserMgr::onPreCheckApplyRes(const PUint32Pair& res) {
+    linfo::log("LInfoUserMgr::onPreCheckApplyRes");
+    m_pContext->notifier()->notifyPreCheckApplyRes(res.first, res.second);
+}
+
+void LInfoUserMgr::onInviteCodeApplyRes(const PInviteCodeApplyRes& res) {
+    linfo::log("LInfoUserMgr::onInviteCodeApplyRes");
+    m_pContext->notifier()->notifyInviteCodeApplyRes(res.first, res.second, res.code, res.text);
+}
+
+void LInfoUserMgr::onApplyListRes(const PApplyListRes& res) {
+    linfo::log("LInfoUserMgr::onApplyListRes");
+    m_pContext->store()->setApplyList(res.items);
+    m_pContext->notifier()->notifyApplyList(res.items);
+}
+
+void LInfoUserMgr::onAbandonApplyRes(const PUint32& res) {
+    linfo::log("LInfoUserMgr::onAbandonApplyRes");
+    m_pContext->store()->removeApplyList(res.value);
+    std::vector<ApplyItem> items;
+    m_pContext->store()->getApplyList(items);
+    m_pContext->notifier()->notifyApplyList(items);
+}
+
+void LInfoUserMgr::onServerText(const PString& res) { m_pContext->notifier()->notifyServerText(res.text); }
+
+void LInfoUserMgr::onServerNotice(const PServerNotice& res) {
+    m_pContext->notifier()->notifyServerNotice(res.value1, res.value2, res.text1, res.value3, res.text2, res.value4,
+                                               res.flag == 1 ? 1 : 0);
+}

@@ -1,0 +1,66 @@
+#include "lists/LInfoGuildMgr.h"
+
+#include "LInfoContext.h"
+#include "LInfoLog.h"
+#include "frame/LInfoNotifier.h"
+#include "frame/LInfoSender.h"
+#include "lists/LInfoGuildMessages.h"
+#include "store/LInfoDCHelper.h"
+
+namespace {
+
+constexpr uint32_t kUriLeaveGuild = 18695;
+constexpr uint32_t kUriSettleGuild = 19975;
+constexpr uint32_t kUriGuildInfo = 20743;
+constexpr uint32_t kUriSyncLeaveList = 62727;
+
+}  // namespace
+
+void LInfoGuildMgr::getGuildInfo(uint32_t uid) {
+    linfo::log("LInfoGuildMgr::getGuildInfo, uid=", uid);
+    PGetGuildInfoReq req;
+    req.uid = uid;
+    m_pContext->sender()->send(kUriGuildInfo, &req);
+}
+
+void LInfoGuildMgr::onGetGuildInfoRes(const PGetGuildInfoRes& res) {
+    linfo::log("LInfoGuildMgr::onGetGuildInfoRes, size=", static_cast<uint32_t>(res.entries.size()));
+    m_pContext->notifier()->notifyGuildInfo(res.uid, res.entries, res.tailValue, res.tailFlag);
+}
+
+void LInfoGuildMgr::leaveGuild(uint32_t sid) {
+    linfo::log("LInfoGuildMgr::leaveGuild, sid=", sid);
+    PLeaveGuildReq req;
+    req.sid = sid;
+    m_pContext->sender()->send(kUriLeaveGuild, &req);
+}
+
+void LInfoGuildMgr::onLeaveGuild(const PLeaveGuildRes& res) {
+    linfo::log("LInfoGuildMgr::onLeaveGuild");
+    m_pContext->notifier()->notifyLeaveGuild(res.value);
+}
+
+void LInfoGuildMgr::settleGuild(uint32_t value, uint32_t sid) {
+    linfo::log("LInfoGuildMgr::settleGuild, sid=", sid);
+    PSettleGuildReq req;
+    req.sid = sid;
+    req.value = value;
+    m_pContext->sender()->send(kUriSettleGuild, &req);
+}
+
+void LInfoGuildMgr::onSettleGuildRes(const PSettleGuildRes& res) {
+    linfo::log("LInfoGuildMgr::onSettleGuildRes");
+    m_pContext->notifier()->notifySettleGuild(res.value1, res.value2, res.value3);
+}
+
+void LInfoGuildMgr::syncLeaveList() {
+    linfo::log("LInfoGuildMgr::syncLeaveList");
+    PSyncLeaveListReq req;
+    m_pContext->sender()->send(kUriSyncLeaveList, &req);
+}
+
+void LInfoGuildMgr::onSyncLeaveListRes(const PSyncLeaveListRes& res) {
+    linfo::log("LInfoGuildMgr::onSyncLeaveListRes");
+    m_pContext->store()->setLeaveList(res.list);
+    m_pContext->notifier()->notifyLeaveList(res.uid, res.list);
+}

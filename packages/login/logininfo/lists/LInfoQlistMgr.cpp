@@ -1,0 +1,84 @@
+#include "lists/LInfoQlistMgr.h"
+
+#include "LInfoContext.h"
+#include "LInfoLog.h"
+#include "frame/LInfoSender.h"
+#include "lists/LInfoQlistMessages.h"
+#include "protocomm/ILoginProtoHost.h"
+#include "protocomm/ProtoTaskThread.h"
+#include "store/LInfoDCHelper.h"
+#include "wire/LInfoCommonMessages.h"
+
+namespace {
+
+constexpr uint32_t kUriSyncQList = 2054;
+constexpr uint32_t kUriAddQList = 2566;
+constexpr uint32_t kUriRemoveQList = 3078;
+
+}  // namespace
+
+LInfoQlistMgr::LInfoQlistMgr(LInfoContext* context) : m_pContext(context) {
+    m_syncTask.set(this, &LInfoQlistMgr::onSyncTimer);
+    m_syncTask.setRepeat(true);
+}
+
+LInfoQlistMgr::~LInfoQlistMgr() { m_pContext->host()->getTaskThread()->remove(&m_syncTask); }
+
+void LInfoQlistMgr::startSync() {
+    ProtoTaskThread* thread = m_pContext->host()->getTaskThread();
+    thread->remove(&m_syncTask);
+    thread->post(&m_syncTask, kRetryIntervalMs);
+    m_retryCount = 0;
+    m_synced = false;
+    syncQList();
+}
+
+void LInfoQlistMgr::onSyncTimer() {
+    if (!m_synced && m_retryCount < kMaxRetries) {
+        ++m_retryCount;
+        syncQList();
+    } else {
+        m_pContext->host()->getTaskThread()->remove(&m_syncTask);
+    }
+}
+
+void LInfoQlistMgr::syncQList() {
+    linfo::log("LInfoQlistMgr::syncQList");
+    PEmpty req;
+    m_pContext->sender()->send(kUriSyncQList, &req);
+}
+
+void LInfoQlistMgr::onSyncQListRes(const PSyncQListRes& res) {
+    linfo::log("LInfoQlistMgr::onSyncQListRes");
+    m_synced = true;
+    m_pContext->store()->clearQList();
+    m_pContext->store()->setQList(res.list);
+}
+
+void LInfoQlistMgr::addQList(uint32_t sid, uint32_t tid) {
+    linfo::log("LInfoQlistMgr::addQList, sid=", sid);
+    PQListItem req;
+    req.asid = 0;
+    req.sid = sid;
+    req.tid = tid;
+    m_pContext->sender()->send(kUriAddQList, &req);
+}
+
+void LInfoQlistMgr::onAddQListRes(const PQListItem& res) {
+    linfo::log("LInfoQlistMgr::onAddQListRes");
+    m_pContext->store()->addQList(res);
+}
+
+void LInfoQlistMgr::removeQList(uint32_t sid, uint32_t tid) {
+    linfo::log("LInfoQlistMgr::removeQList, sid=", sid);
+    PQListItem req;
+    req.asid = 0;
+    req.sid = sid;
+    req.tid = tid;
+    m_pContext->sender()->send(kUriRemoveQList, &req);
+}
+
+void LInfoQlistMgr::onRemoveQListRes(const PQListItem& res) {
+    linfo::log("LInfoQlistMgr::onRemoveQListRes");
+    m_pContext->store()->removeQList(res.sid);
+}

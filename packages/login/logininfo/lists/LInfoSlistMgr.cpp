@@ -1,0 +1,149 @@
+#include "lists/LInfoSlistMgr.h"
+
+#include "LInfoContext.h"
+#include "LInfoLog.h"
+#include "frame/LInfoNotifier.h"
+#include "frame/LInfoSender.h"
+#include "frame/LInfoSession.h"
+#include "lists/LInfoSlistMessages.h"
+#include "protocomm/ILoginProtoHost.h"
+#include "protocomm/ProtoA2U.h"
+#include "protocomm/ProtoHelper.h"
+#include "protocomm/ProtoTaskThread.h"
+#include "sox/PropSet.h"
+#include "store/LInfoDCHelper.h"
+#include "wire/LInfoCommonMessages.h"
+
+namespace {
+
+constexpr uint32_t kUriRemoveSess = 1286;
+constexpr uint32_t kUriSyncMList = 2311;
+constexpr uint32_t kUriChangeRemark = 4102;
+constexpr uint32_t kUriSyncSList = 4614;
+constexpr uint32_t kUriAddSess = 5126;
+constexpr uint32_t kUriSessionInfo = 18183;
+// The pid of a favourite added by the user, and the value of a removal.
+constexpr uint32_t kOwnRequestMark = 1000000000;
+
+}  // namespace
+
+LInfoSlistMgr::LInfoSlistMgr(LInfoContext* context) : m_pContext(context) {
+    m_syncTask.set(this, &LInfoSlistMgr::onSyncTimer);
+    m_syncTask.setRepeat(true);
+}
+
+LInfoSlistMgr::~LInfoSlistMgr() { m_pContext->host()->getTaskThread()->remove(&m_syncTask); }
+
+void LInfoSlistMgr::startSync() {
+    ProtoTaskThread* thread = m_pContext->host()->getTaskThread();
+    thread->remove(&m_syncTask);
+    thread->post(&m_syncTask, kRetryIntervalMs);
+    m_sListSynced = false;
+    m_myListSynced = false;
+    m_retryCount = 0;
+    syncSList();
+    syncMList();
+}
+
+void LInfoSlistMgr::onSyncTimer() {
+    if ((m_myListSynced && m_sListSynced) || m_retryCount >= kMaxRetries) {
+        m_pContext->host()->getTaskThread()->remove(&m_syncTask);
+        return;
+    }
+    ++m_retryCount;
+    if (!m_sListSynced) syncSList();
+    if (!m_myListSynced) syncMList();
+}
+
+void LInfoSlistMgr::syncSList() {
+    linfo::log("LInfoSlistMgr::syncSList");
+    PEmpty req;
+    m_pContext->sender()->send(kUriSyncSList, &req);
+}
+
+void LInfoSlistMgr::syncMList() {
+    linfo::log("LInfoSlistMgr::syncMList");
+    PSyncMListReq req;
+    req.uid = m_pContext->session()->uid();
+    m_pContext->sender()->send(kUriSyncMList, &req);
+}
+
+void LInfoSlistMgr::onSyncSListRes(const PSyncSListRes& res) {
+    linfo::log("LInfoSlistMgr::onSyncSListRes");
+    m_sListSynced = true;
+    m_pContext->store()->syncSList(res.list);
+    m_pContext->store()->addSList(res.list);
+}
+
+void LInfoSlistMgr::onSyncMyListRes(const PSyncMListRes& res) {
+    linfo::log("LInfoSlistMgr::onSyncMyListRes");
+    m_myListSynced = true;
+    m_pContext->store()->syncGuild(res.list);
+    m_pContext->store()->setGuildList(res.list);
+}
+
+void LInfoSlistMgr::addFavor(uint32_t sid, uint32_t collectedType) {
+    linfo::log("LInfoSlistMgr::addFavor, sid=", sid);
+    PAddSess req;
+    req.sid = sid;
+    req.asid = 0;
+    req.pid = kOwnRequestMark;
+    req.owner = 0;
+    req.limit = false;
+    req.collectedType = collectedType;
+    m_pContext->sender()->send(kUriAddSess, &req);
+}
+
+void LInfoSlistMgr::onAddSessRes(const PAddSess& res) {
+    linfo::log("LInfoSlistMgr::onAddSessRes");
+    m_pContext->store()->addSList(res);
+}
+
+void LInfoSlistMgr::removeFavor(uint32_t sid) {
+    linfo::log("LInfoSlistMgr::removeFavor, sid=", sid);
+    PRemoveSess req;
+    req.sid = sid;
+    req.value = kOwnRequestMark;
+    m_pContext->sender()->send(kUriRemoveSess, &req);
+}
+
+void LInfoSlistMgr::onRemoveSessRes(const PRemoveSess& res) {
+    linfo::log("LInfoSlistMgr::onRemoveSessRes");
+    m_pContext->store()->removeSList(res.sid);
+}
+
+void LInfoSlistMgr::changeSidRemarkName(uint32_t first, uint32_t sid, const std::u16string& remark) {
+    linfo::log("LInfoSlistMgr::changeSidRemarkName, sid=", sid);
+    PRemarkSListSidName req;
+    req.first = first;
+    req.sid = sid;
+    req.remark = ProtoA2U::app2net(remark);
+    m_pContext->sender()->send(kUriChangeRemark, &req);
+}
+
+void LInfoSlistMgr::onRemarkSListSidNameRes(const PRemarkSListSidName& res) {
+    linfo::log("LInfoSlistMgr::onRemarkSListSidNameRes");
+    if (res.first != 0) return;
+    PropSet props;
+    props.set(257, ProtoHelper::toString(res.sid));
+    props.set(319, res.remark);
+    m_pContext->store()->setSList(props);
+    m_pContext->store()->setSListRemark(res.sid, res.remark);
+}
+
+void LInfoSlistMgr::getSessionInfo(uint32_t sid) {
+    linfo::log("LInfoSlistMgr::getSessionInfo, sid=", sid);
+    PSessionInfoReq req;
+    req.sid = sid;
+    m_pContext->sender()->send(kUriSessionInfo, &req);
+}
+
+void LInfoSlistMgr::onSyncSInfoRes(const PropSet& props) {
+    linfo::log("LInfoSlistMgr::onSyncSInfoRes");
+    m_pContext->notifier()->notifySessionInfo(props.getNumber(257), props.getNumber(277), props);
+}
+
+void LInfoSlistMgr::onResyncSList(const PEmpty&) {
+    linfo::log("LInfoSlistMgr::onResyncSList");
+    startSync();
+}

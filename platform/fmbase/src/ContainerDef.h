@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "fmbase/NameId.h"
+
+namespace fmbase {
+
+enum class ColumnType : uint8_t { Dword, Dword64, Byte, Bool, String, Blob };
+
+// One declared column: its name, its type and where its value lives in a
+// record (the index into the record's numbers, texts or blobs by type).
+struct ColumnDef {
+    NameId name = 0;
+    ColumnType type = ColumnType::Dword;
+    uint16_t slot = 0;
+};
+
+// The immutable definition of a table or field set as a template declares
+// it. Records are laid out from it once; columns are found by NameId through
+// a small sorted lookup built here.
+class ContainerDef {
+public:
+    enum class Kind : uint8_t { Table, FieldSet };
+
+    // `columns` must have distinct names; for a table `indexColumn` must be
+    // one of them and of type dword.
+    ContainerDef(Kind kind, NameId name, const std::vector<std::pair<NameId, ColumnType>>& columns,
+                 NameId indexColumn);
+
+    Kind kind() const noexcept { return m_kind; }
+    NameId name() const noexcept { return m_name; }
+    NameId indexColumn() const noexcept { return m_indexColumn; }
+    // The number slot of the index column (tables only).
+    uint16_t indexSlot() const noexcept { return m_indexSlot; }
+
+    const std::vector<ColumnDef>& columns() const noexcept { return m_columns; }
+    std::vector<NameId> columnNames() const;
+
+    uint16_t numberCount() const noexcept { return m_numberCount; }
+    uint16_t textCount() const noexcept { return m_textCount; }
+    uint16_t blobCount() const noexcept { return m_blobCount; }
+
+    // The declared column `col` if it exists and has type `type`, else null.
+    const ColumnDef* find(NameId col, ColumnType type) const noexcept;
+    // The position of `col` in declaration order, or -1.
+    int position(NameId col) const noexcept;
+
+private:
+    Kind m_kind;
+    NameId m_name;
+    NameId m_indexColumn;
+    uint16_t m_indexSlot = 0;
+    uint16_t m_numberCount = 0;
+    uint16_t m_textCount = 0;
+    uint16_t m_blobCount = 0;
+    std::vector<ColumnDef> m_columns;
+    // (name, position) sorted by name.
+    std::vector<std::pair<NameId, uint16_t>> m_lookup;
+};
+
+}  // namespace fmbase

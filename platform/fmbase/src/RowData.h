@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "WipedString.h"
+
+namespace fmbase {
+
+class ContainerDef;
+
+// The values of one record, in a single allocation: a fixed number of
+// number slots (dword, dword64, byte and bool columns), then the texts, then
+// the blobs. Shared between a table and the snapshots taken of it through an
+// intrusive count; once shared it is never changed: a writer that finds it
+// shared makes a copy first (copy-on-write).
+class RowData {
+public:
+    // A record of `def`'s layout with every value empty.
+    static RowData* create(const ContainerDef& def);
+    // A copy with a count of 0, for one new owner.
+    RowData* clone() const;
+
+    void addRef() noexcept { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept {
+        // acq_rel pairs with the acquire in shared(): a reader's last look at
+        // the values happens before a writer that sees it gone changes them.
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(this);
+    }
+    // True while anyone besides the caller holds it.
+    bool shared() const noexcept { return m_refs.load(std::memory_order_acquire) != 1; }
+
+    uint64_t number(uint16_t slot) const noexcept { return numbers()[slot]; }
+    void setNumber(uint16_t slot, uint64_t value) noexcept { numbers()[slot] = value; }
+    const WipedText& text(uint16_t slot) const noexcept { return texts()[slot]; }
+    WipedText& text(uint16_t slot) noexcept { return texts()[slot]; }
+    const WipedBytes& blob(uint16_t slot) const noexcept { return blobs()[slot]; }
+    WipedBytes& blob(uint16_t slot) noexcept { return blobs()[slot]; }
+
+    RowData(const RowData&) = delete;
+    RowData& operator=(const RowData&) = delete;
+
+private:
+    RowData(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept;
+    ~RowData();
+
+    static std::size_t numbersOffset() noexcept;
+    std::size_t textsOffset() const noexcept;
+    std::size_t blobsOffset() const noexcept;
+    static std::size_t allocationSize(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept;
+    static RowData* allocate(uint16_t numbers, uint16_t texts, uint16_t blobs);
+    static void destroy(RowData* row) noexcept;
+
+    uint64_t* numbers() noexcept;
+    const uint64_t* numbers() const noexcept;
+    WipedText* texts() noexcept;
+    const WipedText* texts() const noexcept;
+    WipedBytes* blobs() noexcept;
+    const WipedBytes* blobs() const noexcept;
+
+    std::atomic<uint32_t> m_refs{0};
+    uint16_t m_numberCount;
+    uint16_t m_textCount;
+    uint16_t m_blobCount;
+};
+
+}  // namespace fmbase

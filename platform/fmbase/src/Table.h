@@ -1,0 +1,116 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "CellAccess.h"
+#include "ContainerDef.h"
+#include "RefCounted.h"
+#include "RowData.h"
+#include "Subscribers.h"
+#include "fmbase/comptr.h"
+#include "fmbase/data/ITable.h"
+
+namespace fmbase {
+
+// A table: rows kept in a map by the value of the index column, each row a
+// shared, copy-on-write RowData. Every read and write goes under one
+// recursive mutex; a snapshot copies the row pointers under it, and a write
+// copies a row first when a snapshot still holds it, so a snapshot sees
+// either all or none of a write scope.
+class Table final : public RefCounted<Table, Data::ITable> {
+public:
+    struct Slot {
+        comptr<RowData> data;
+        // The write scope that last added or wrote the row, so that a row is
+        // counted once per scope.
+        uint64_t scope = 0;
+    };
+    using Rows = std::map<uint32_t, Slot>;
+
+    // Where a writer row finds its row again: the map iterator stays valid
+    // until a row is erased, which the erase count tells.
+    struct Binding {
+        uint32_t key = 0;
+        Rows::iterator it;
+        uint64_t erasures = 0;
+        bool bound = false;
+    };
+
+    // `databaseSubscribers` hears every notice too (may be null).
+    Table(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers);
+
+    // ITable
+    comptr<Data::IRowSet> getRows() override;
+    comptr<Data::ITableWriter> getWriter() override;
+    comptr<Data::IRow> getRow(const Data::RowKey& key) override;
+    NameId name() const override { return m_def->name(); }
+    NameId indexColumn() const override { return m_def->indexColumn(); }
+    Data::SubscriptionId subscribe(Data::ChangeCallback callback) override;
+    void unsubscribe(Data::SubscriptionId id) override;
+
+    const std::shared_ptr<const ContainerDef>& definition() const noexcept { return m_def; }
+
+    // The write lock. beginScope nests on the owning thread; the outermost
+    // endScope releases the lock and then, when rows changed, notifies.
+    // endScope on a thread that does not hold the lock does nothing.
+    void beginScope();
+    void endScope();
+
+    // Row operations of the writer; each is a scope of its own when the
+    // caller holds no scope. False when there is no such row.
+    bool findRow(uint32_t key, Binding& binding);
+    void addRow(uint32_t key, Binding& binding);
+    void removeRow(uint32_t key);
+
+    // Cell access of a writer row.
+    void write(Binding& binding, const CellWrite& w);
+    uint64_t readNumber(Binding& binding, NameId col, ColumnType type);
+    std::u16string readText(Binding& binding, NameId col);
+    std::string readBlob(Binding& binding, NameId col);
+
+    // Called when the table leaves its database: its rows go (and are wiped
+    // once no snapshot holds them) and it stops telling the database.
+    void detach();
+
+private:
+    friend class RefCounted<Table, Data::ITable>;
+    ~Table() = default;
+
+    // The slot of a bound row, found again after erasures; null when gone.
+    Slot* resolve(Binding& binding);
+
+    // Held for the duration of one call: the lock and one scope level.
+    class Scope {
+    public:
+        explicit Scope(Table& t) : m_t(t) { m_t.beginScope(); }
+        ~Scope() { m_t.endScope(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Table& m_t;
+    };
+
+    const std::shared_ptr<const ContainerDef> m_def;
+    std::recursive_mutex m_mutex;
+    // Everything below is guarded by m_mutex.
+    Rows m_rows;
+    uint64_t m_erasures = 0;
+    unsigned m_depth = 0;
+    uint64_t m_scope = 0;
+    uint32_t m_added = 0;
+    uint32_t m_changed = 0;
+    uint32_t m_removed = 0;
+    std::shared_ptr<Subscribers> m_databaseSubscribers;
+    // The thread inside the outermost scope; written only by that thread.
+    std::atomic<std::thread::id> m_owner{};
+
+    Subscribers m_subscribers;
+};
+
+}  // namespace fmbase
