@@ -61,6 +61,18 @@ public:
     void beginScope();
     void endScope();
 
+    // One scope level held for the duration of a call.
+    class Scope {
+    public:
+        explicit Scope(Table& t) : m_t(t) { m_t.beginScope(); }
+        ~Scope() { m_t.endScope(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Table& m_t;
+    };
+
     // Row operations of the writer; each is a scope of its own when the
     // caller holds no scope. False when there is no such row.
     bool findRow(uint32_t key, Binding& binding);
@@ -83,18 +95,6 @@ private:
 
     // The slot of a bound row, found again after erasures; null when gone.
     Slot* resolve(Binding& binding);
-
-    // Held for the duration of one call: the lock and one scope level.
-    class Scope {
-    public:
-        explicit Scope(Table& t) : m_t(t) { m_t.beginScope(); }
-        ~Scope() { m_t.endScope(); }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        Table& m_t;
-    };
 
     const std::shared_ptr<const ContainerDef> m_def;
     std::recursive_mutex m_mutex;

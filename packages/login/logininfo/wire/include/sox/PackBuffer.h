@@ -27,10 +27,16 @@ public:
     // buffer would exceed its limit or memory cannot be had.
     bool append(const void* bytes, std::size_t n);
     // Grows the size to n (n >= size()), filling the new bytes with 0.
+    // Returns false, leaving the buffer unchanged, when n < size() or the
+    // buffer cannot grow that far.
     bool resize(std::size_t n);
+    // Makes room for n more bytes without changing the size, so that appends
+    // totalling n bytes cannot fail. Returns false, leaving the buffer
+    // unchanged, when the buffer would exceed its limit or memory cannot be
+    // had.
+    bool reserveFor(std::size_t n);
 
 private:
-    bool reserveFor(std::size_t n);
 
     char* m_data = nullptr;
     std::size_t m_size = 0;

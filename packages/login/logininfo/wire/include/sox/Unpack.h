@@ -57,15 +57,23 @@ public:
         skip(n);
         return p;
     }
-    // uint16 count, then that many bytes.
+    // uint16 count, then that many bytes. Both steps run on a copy that is
+    // adopted only when both succeed, so a count without its bytes consumes
+    // nothing either.
     std::string_view pop_varstr() {
-        std::size_t n = pop_uint16();
-        return std::string_view(pop_fetch_ptr(n), n);
+        Unpack probe = *this;
+        std::size_t n = probe.pop_uint16();
+        const char* p = probe.pop_fetch_ptr(n);
+        *this = probe;
+        return std::string_view(p, n);
     }
-    // uint32 count, then that many bytes.
+    // uint32 count, then that many bytes; consumes nothing on failure.
     std::string_view pop_varstr32() {
-        std::size_t n = pop_uint32();
-        return std::string_view(pop_fetch_ptr(n), n);
+        Unpack probe = *this;
+        std::size_t n = probe.pop_uint32();
+        const char* p = probe.pop_fetch_ptr(n);
+        *this = probe;
+        return std::string_view(p, n);
     }
 
 private:

@@ -1,0 +1,39 @@
+#include "sox/Marshallable.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "sox/PackBuffer.h"
+
+namespace sox {
+
+Marshallable::~Marshallable() = default;
+
+std::ostream& Marshallable::trace(std::ostream& os) const {
+    return os << "trace Marshallable [ not immplement ]";
+}
+
+Value Marshallable::toValue() const {
+    Value v = Value::record();
+    v.add("raw", Value::ofBytes(packToString(*this)));
+    return v;
+}
+
+void Marshallable::fromValue(const Value&) {
+    throw std::invalid_argument("this message declares no fields that a value could set");
+}
+
+std::string packToString(const Marshallable& message) {
+    PackBuffer buffer;
+    Pack pack(buffer);
+    message.marshal(pack);
+    if (pack.size() == 0) return std::string();
+    return pack.str();
+}
+
+void unpackFromString(Marshallable& message, std::string_view bytes) {
+    Unpack unpack(bytes.data(), bytes.size());
+    message.unmarshal(unpack);
+}
+
+}  // namespace sox

@@ -1,0 +1,94 @@
+#include "FieldSet.h"
+
+#include <utility>
+
+namespace fmbase {
+
+FieldSet::FieldSet(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers)
+    : m_def(std::move(def)),
+      m_data(RowData::create(*m_def)),
+      m_written(m_def->columns().size(), 0),
+      m_databaseSubscribers(std::move(databaseSubscribers)) {}
+
+void FieldSet::beginUpdate() {
+    m_mutex.lock();
+    if (m_depth++ == 0) {
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        ++m_batch;
+    }
+}
+
+void FieldSet::endUpdate() {
+    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+    if (--m_depth > 0) {
+        m_mutex.unlock();
+        return;
+    }
+    Data::ChangeNotice notice;
+    notice.kind = Data::ChangeNotice::Kind::FieldSetBatch;
+    notice.container = m_def->name();
+    // For a field set, `changed` counts the distinct columns the batch wrote.
+    notice.changed = std::exchange(m_changed, 0);
+    std::shared_ptr<Subscribers> database = m_databaseSubscribers;
+    m_owner.store(std::thread::id(), std::memory_order_relaxed);
+    m_mutex.unlock();
+
+    // Every batch is told, also one that wrote nothing.
+    m_subscribers.notify(notice);
+    if (database) database->notify(notice);
+}
+
+Data::SubscriptionId FieldSet::subscribe(Data::ChangeCallback callback) {
+    return m_subscribers.subscribe(std::move(callback));
+}
+
+void FieldSet::unsubscribe(Data::SubscriptionId id) { m_subscribers.unsubscribe(id); }
+
+void FieldSet::writeCell(const CellWrite& w) {
+    const int position = m_def->position(w.col);
+    if (position < 0) return;
+    const ColumnDef& column = m_def->columns()[static_cast<std::size_t>(position)];
+    if (column.type != w.type) return;
+
+    struct Batch {
+        FieldSet& set;
+        explicit Batch(FieldSet& s) : set(s) { set.beginUpdate(); }
+        ~Batch() { set.endUpdate(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    } batch(*this);
+
+    applyWrite(*m_data, column, w);
+    uint64_t& written = m_written[static_cast<std::size_t>(position)];
+    if (written != m_batch) {
+        written = m_batch;
+        ++m_changed;
+    }
+}
+
+uint64_t FieldSet::readNumber(NameId col, ColumnType type) const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return fmbase::readNumber(*m_def, m_data.get(), col, type);
+}
+
+std::u16string FieldSet::readText(NameId col) const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return fmbase::readText(*m_def, m_data.get(), col);
+}
+
+std::string FieldSet::readBlob(NameId col) const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return fmbase::readBlob(*m_def, m_data.get(), col);
+}
+
+void FieldSet::detach() {
+    comptr<RowData> empty(RowData::create(*m_def));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_data.swap(empty);
+        m_databaseSubscribers.reset();
+    }
+    // The old values are wiped as they are freed here, outside the lock.
+}
+
+}  // namespace fmbase

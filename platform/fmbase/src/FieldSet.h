@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CellAccess.h"
+#include "ContainerDef.h"
+#include "RefCounted.h"
+#include "RowData.h"
+#include "Subscribers.h"
+#include "fmbase/comptr.h"
+#include "fmbase/data/IFieldSet.h"
+
+namespace fmbase {
+
+// A single record of columns. beginUpdate takes its recursive lock and the
+// outermost endUpdate releases it and notifies once; getters take the lock
+// briefly, so a reader on another thread sees a batch entirely or not at all.
+class FieldSet final : public CellAccessors<FieldSet, RefCounted<FieldSet, Data::IFieldSet>> {
+public:
+    // `databaseSubscribers` hears every notice too (may be null).
+    FieldSet(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers);
+
+    void beginUpdate() override;
+    // On a thread that has no batch open it does nothing.
+    void endUpdate() override;
+    NameId name() const override { return m_def->name(); }
+    Data::SubscriptionId subscribe(Data::ChangeCallback callback) override;
+    void unsubscribe(Data::SubscriptionId id) override;
+
+    const std::shared_ptr<const ContainerDef>& definition() const noexcept { return m_def; }
+
+    // A write outside a batch is a batch of its own.
+    void writeCell(const CellWrite& w);
+    uint64_t readNumber(NameId col, ColumnType type) const;
+    std::u16string readText(NameId col) const;
+    std::string readBlob(NameId col) const;
+
+    // Called when the field set leaves its database: its values are wiped
+    // and emptied and it stops telling the database.
+    void detach();
+
+private:
+    friend class RefCounted<FieldSet, Data::IFieldSet>;
+    ~FieldSet() = default;
+
+    const std::shared_ptr<const ContainerDef> m_def;
+    mutable std::recursive_mutex m_mutex;
+    // Everything below is guarded by m_mutex.
+    comptr<RowData> m_data;
+    unsigned m_depth = 0;
+    uint64_t m_batch = 0;
+    // The batch that last wrote each column (by position), so that the
+    // notice counts each written column once.
+    std::vector<uint64_t> m_written;
+    uint32_t m_changed = 0;
+    std::shared_ptr<Subscribers> m_databaseSubscribers;
+    // The thread inside the outermost batch; written only by that thread.
+    std::atomic<std::thread::id> m_owner{};
+
+    Subscribers m_subscribers;
+};
+
+}  // namespace fmbase
