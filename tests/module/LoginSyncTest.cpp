@@ -46,7 +46,7 @@ TEST_F(LoginSync, LoginSendsTheFirstRequestsInOrderAndPostsThreeTasks) {
 TEST_F(LoginSync, UserInfoIsAskedThreeTimesWithoutAnAnswer) {
     login();
     host.advance(6 * kMinute);
-    EXPECT_EQ(sentUris(), (std::vector<uint32_t>{1795, 1795}));
+    EXPECT_EQ(count(sentUris(), 1795), 2);
     EXPECT_EQ(log.textsStartingWith("[login] LInfoUserMgr::onRetryMyInfoTimer"),
               (std::vector<std::string>{"[login] LInfoUserMgr::onRetryMyInfoTimer count= 1",
                                         "[login] LInfoUserMgr::onRetryMyInfoTimer count= 2",

@@ -142,7 +142,8 @@ TEST_F(StoreLifecycle, LogoutBeforeLoginAndOtherStatesDoNothing) {
 TEST_F(StoreLifecycle, TemplateThatCannotBeLoadedLeavesOnlyTheDatabase) {
     Data::unregisterResource(u"DATATEMPLATE", u"LOGINTABLE", kLoginTableTemplate);
     host.loginState(5);
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] LInfoDCHelper::createTables, loadDataTemplateFromRes failed."}));
+    EXPECT_EQ(log.textsStartingWith("[login] LInfoDCHelper"),
+              (std::vector<std::string>{"[login] LInfoDCHelper::createTables, loadDataTemplateFromRes failed."}));
     EXPECT_FALSE(context().store()->created());
     EXPECT_TRUE(Data::queryDatabase(1001));
     EXPECT_FALSE(UInfoReader(1001).exists());

@@ -16,7 +16,6 @@ comptr<Data::IFieldSet> uinfo(uint32_t uid) {
     return db ? db->openFieldSet(insert_name_id(u"tblLoginUInfo")) : comptr<Data::IFieldSet>();
 }
 
-NameId col(const char16_t* name) { return insert_name_id(name); }
 
 }  // namespace
 
@@ -27,6 +26,7 @@ protected:
         host.loginState(5);
         set = uinfo(1001);
         ASSERT_TRUE(set);
+        host.clearRecords();
         log.clear();
     }
     LInfoDCHelper& store() { return *context().store(); }

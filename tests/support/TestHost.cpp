@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "fmbase/Log.h"
 #include "logininfo/LInfoEvents.h"
@@ -20,11 +19,9 @@ namespace {
 
 using Copier = std::function<PostedEvent(const void*)>;
 
-std::map<uint32_t, Copier>& copiers();
-
 template <class T>
-void copyAs() {
-    copiers()[T::kId] = [](const void* record) {
+void copyAs(std::map<uint32_t, Copier>& table) {
+    table[T::kId] = [](const void* record) {
         PostedEvent e;
         e.id = T::kId;
         e.record = *static_cast<const T*>(record);
@@ -37,36 +34,36 @@ void copyAs() {
 }
 
 std::map<uint32_t, Copier>& copiers() {
-    static std::map<uint32_t, Copier> table;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        copyAs<LInfoEvtUInfo>();
-        copyAs<LInfoEvtApplyRes>();
-        copyAs<LInfoEvtPreCheckApplyRes>();
-        copyAs<LInfoEvtInviteCodeApplyRes>();
-        copyAs<LInfoEvtApplyList>();
-        copyAs<LInfoEvtApplyGuild>();
-        copyAs<LInfoEvtGuildInfo>();
-        copyAs<LInfoEvtLeaveGuild>();
-        copyAs<LInfoEvtSettleGuild>();
-        copyAs<LInfoEvtSessionInfo>();
-        copyAs<LInfoEvtLeaveList>();
-        copyAs<LInfoEvtUpdateUInfoFailed>();
-        copyAs<LInfoEvtServerText>();
-        copyAs<LInfoEvtServerNotice>();
-        copyAs<LInfoEvtPipAllocateChannel>();
-        copyAs<LInfoEvtPipAllocateChannel20>();
-        copyAs<LInfoEvtPipRefreshChannel>();
-        copyAs<LInfoEvtPipReleaseChannelName>();
-        copyAs<LInfoEvtPipDestroyChannel>();
-        copyAs<LInfoEvtPipRefreshUser>();
-        copyAs<LInfoEvtPipDestroyUser>();
-        copyAs<LInfoEvtRegisterFenmarUdb>();
-        copyAs<LInfoEvtGetInfoGeneric>();
-        copyAs<LInfoEvtSetInfoGeneric>();
-        copyAs<LInfoEvtAuthToken>();
-        copyAs<LInfoEvtChannelHasDatabase>();
-    });
+    static std::map<uint32_t, Copier> table = [] {
+        std::map<uint32_t, Copier> t;
+        copyAs<LInfoEvtUInfo>(t);
+        copyAs<LInfoEvtApplyRes>(t);
+        copyAs<LInfoEvtPreCheckApplyRes>(t);
+        copyAs<LInfoEvtInviteCodeApplyRes>(t);
+        copyAs<LInfoEvtApplyList>(t);
+        copyAs<LInfoEvtApplyGuild>(t);
+        copyAs<LInfoEvtGuildInfo>(t);
+        copyAs<LInfoEvtLeaveGuild>(t);
+        copyAs<LInfoEvtSettleGuild>(t);
+        copyAs<LInfoEvtSessionInfo>(t);
+        copyAs<LInfoEvtLeaveList>(t);
+        copyAs<LInfoEvtUpdateUInfoFailed>(t);
+        copyAs<LInfoEvtServerText>(t);
+        copyAs<LInfoEvtServerNotice>(t);
+        copyAs<LInfoEvtPipAllocateChannel>(t);
+        copyAs<LInfoEvtPipAllocateChannel20>(t);
+        copyAs<LInfoEvtPipRefreshChannel>(t);
+        copyAs<LInfoEvtPipReleaseChannelName>(t);
+        copyAs<LInfoEvtPipDestroyChannel>(t);
+        copyAs<LInfoEvtPipRefreshUser>(t);
+        copyAs<LInfoEvtPipDestroyUser>(t);
+        copyAs<LInfoEvtRegisterFenmarUdb>(t);
+        copyAs<LInfoEvtGetInfoGeneric>(t);
+        copyAs<LInfoEvtSetInfoGeneric>(t);
+        copyAs<LInfoEvtAuthToken>(t);
+        copyAs<LInfoEvtChannelHasDatabase>(t);
+        return t;
+    }();
     return table;
 }
 

@@ -11,6 +11,12 @@ namespace {
 
 [[noreturn]] void appendOverflow() { throw PackError("append buffer overflow"); }
 
+// Appends straight to the buffer (rather than through push_bytes) so that
+// each push makes one call into the buffer.
+inline void append(PackBuffer& buffer, const void* p, std::size_t n) {
+    if (!buffer.append(p, n)) appendOverflow();
+}
+
 }  // namespace
 
 Pack::Pack(PackBuffer& buffer, std::size_t offset) : m_buffer(buffer), m_start(0) {
@@ -26,23 +32,26 @@ Pack::Pack(PackBuffer& buffer, std::size_t offset) : m_buffer(buffer), m_start(0
 
 Pack& Pack::push_uint16(uint16_t v) {
     const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    return push_bytes(b, sizeof b);
+    append(m_buffer, b, sizeof b);
+    return *this;
 }
 
 Pack& Pack::push_uint32(uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    return push_bytes(b, sizeof b);
+    append(m_buffer, b, sizeof b);
+    return *this;
 }
 
 Pack& Pack::push_uint64(uint64_t v) {
     unsigned char b[8];
     for (unsigned i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    return push_bytes(b, sizeof b);
+    append(m_buffer, b, sizeof b);
+    return *this;
 }
 
 Pack& Pack::push_bytes(const void* p, std::size_t n) {
-    if (!m_buffer.append(p, n)) appendOverflow();
+    append(m_buffer, p, n);
     return *this;
 }
 
@@ -51,15 +60,19 @@ Pack& Pack::push_varstr(const void* p, std::size_t n) {
     // Room for the count and the bytes together, so that neither half is
     // written when the other cannot be.
     if (!m_buffer.reserveFor(2 + n)) appendOverflow();
-    push_uint16(static_cast<uint16_t>(n));
-    return push_bytes(p, n);
+    const auto count = static_cast<uint16_t>(n);
+    const unsigned char b[2] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8)};
+    append(m_buffer, b, sizeof b);
+    append(m_buffer, p, n);
+    return *this;
 }
 
 Pack& Pack::push_varstr32(const void* p, std::size_t n) {
     if (n > std::numeric_limits<uint32_t>::max()) throw PackError("push_varstr32: varstr32 too big");
     if (!m_buffer.reserveFor(4 + n)) appendOverflow();
     push_uint32(static_cast<uint32_t>(n));
-    return push_bytes(p, n);
+    append(m_buffer, p, n);
+    return *this;
 }
 
 }  // namespace sox

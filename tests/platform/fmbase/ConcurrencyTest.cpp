@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FmbaseTestSupport.h"
+
+using Data::RowKey;
+using fmtest::id;
+
+namespace {
+
+std::u16string genText(uint32_t gen) {
+    std::u16string s = u"generation ";
+    for (char c : std::to_string(gen)) s.push_back(static_cast<char16_t>(c));
+    return s;
+}
+
+}  // namespace
+
+class Concurrency : public fmtest::DatabaseTest {};
+
+TEST_F(Concurrency, TableSnapshotsShowAWriteScopeAllOrNothing) {
+    // The writer rewrites every row in one scope per generation, and in odd
+    // generations adds an extra row that even ones remove; every snapshot
+    // must show a single generation with the matching row count.
+    constexpr uint32_t kRows = 64;
+    constexpr uint32_t kGenerations = 300;
+    constexpr uint32_t kExtra = 1000;
+    auto table = friends();
+    const NameId gen = id(u"dwGen");
+    const NameId text = id(u"strName");
+    const NameId big = id(u"dw64Big");
+    {
+        auto w = table->getWriter();
+        w->lock();
+        for (uint32_t k = 0; k < kRows; ++k) w->addRow(RowKey{k});
+        w->unlock();
+    }
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        auto w = table->getWriter();
+        for (uint32_t g = 1; g <= kGenerations; ++g) {
+            w->lock();
+            for (uint32_t k = 0; k < kRows; ++k) {
+                auto row = w->findRow(RowKey{k});
+                row->setDword(gen, g);
+                row->setString(text, genText(g));
+                row->setDword64(big, uint64_t{g} << 32 | g);
+            }
+            if (g % 2 == 1) {
+                auto extra = w->addRow(RowKey{kExtra});
+                extra->setDword(gen, g);
+                extra->setString(text, genText(g));
+                extra->setDword64(big, uint64_t{g} << 32 | g);
+            } else {
+                w->removeRow(RowKey{kExtra});
+            }
+            w->unlock();
+        }
+        done = true;
+    });
+
+    uint32_t snapshots = 0;
+    uint32_t torn = 0;
+    uint32_t lastGen = 0;
+    bool backwards = false;
+    auto check = [&] {
+        auto rows = table->getRows();
+        ++snapshots;
+        const uint32_t g = rows->getRow(0)->getDword(gen);
+        const uint32_t expectedCount = g % 2 == 1 ? kRows + 1 : kRows;
+        bool whole = rows->count() == expectedCount;
+        for (uint32_t i = 0; whole && i < rows->count(); ++i) {
+            auto row = rows->getRow(i);
+            whole = row->getDword(gen) == g && row->getDword64(big) == (uint64_t{g} << 32 | g) &&
+                    row->getString(text) == (g == 0 ? u"" : genText(g));
+        }
+        if (!whole) ++torn;
+        if (g < lastGen) backwards = true;
+        lastGen = g;
+        // One row on its own is never half written either.
+        auto one = table->getRow(RowKey{kRows / 2});
+        const uint32_t og = one->getDword(gen);
+        if (one->getString(text) != (og == 0 ? u"" : genText(og))) ++torn;
+    };
+    while (!done) check();
+    writer.join();
+    check();
+    EXPECT_EQ(torn, 0u) << "of " << snapshots << " snapshots";
+    EXPECT_FALSE(backwards);
+    EXPECT_EQ(lastGen, kGenerations);
+}
+
+TEST_F(Concurrency, FieldSetBatchesAreSeenWhole) {
+    constexpr uint32_t kBatches = 2000;
+    auto set = db->openFieldSet(id(u"fsUser"));
+    ASSERT_TRUE(set);
+    const NameId uid = id(u"dwUid");
+    const NameId nick = id(u"strNick");
+    const NameId stamp = id(u"dw64Stamp");
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (uint32_t g = 1; g <= kBatches; ++g) {
+            set->beginUpdate();
+            set->setDword(uid, g);
+            set->setString(nick, genText(g));
+            set->setDword64(stamp, g);
+            set->endUpdate();
+        }
+        done = true;
+    });
+
+    uint32_t reads = 0;
+    uint32_t torn = 0;
+    auto check = [&] {
+        ++reads;
+        // A reader that needs several columns together holds the lock
+        // around its reads, as a batch.
+        set->beginUpdate();
+        const uint32_t g = set->getDword(uid);
+        const bool whole = set->getDword64(stamp) == g && set->getString(nick) == (g == 0 ? u"" : genText(g));
+        set->endUpdate();
+        if (!whole) ++torn;
+        // A single read is never half a write.
+        const std::u16string text = set->getString(nick);
+        if (!text.empty() && text.rfind(u"generation ", 0) != 0) ++torn;
+    };
+    while (!done) check();
+    writer.join();
+    check();
+    EXPECT_EQ(torn, 0u) << "of " << reads << " reads";
+    EXPECT_EQ(set->getDword(uid), kBatches);
+}
+
+TEST_F(Concurrency, WriteScopesOfSeveralThreadsExcludeEachOther) {
+    // Each thread increments a counter column inside its own lock scopes; a
+    // lost update would show in the total.
+    constexpr int kThreads = 4;
+    constexpr uint32_t kIncrements = 500;
+    auto table = friends();
+    const NameId gen = id(u"dwGen");
+    table->getWriter()->addRow(RowKey{1});
+
+    std::atomic<uint32_t> notices{0};
+    table->subscribe([&](const Data::ChangeNotice& n) { notices += n.changed; });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            auto w = table->getWriter();
+            for (uint32_t i = 0; i < kIncrements; ++i) {
+                w->lock();
+                auto row = w->findRow(RowKey{1});
+                const uint32_t v = row->getDword(gen);
+                std::this_thread::yield();
+                row->setDword(gen, v + 1);
+                w->unlock();
+            }
+        });
+    }
+    // Subscriptions come and go while notices are delivered.
+    std::thread churn([&] {
+        for (int i = 0; i < 500; ++i) table->unsubscribe(table->subscribe([](const Data::ChangeNotice&) {}));
+    });
+    for (auto& th : threads) th.join();
+    churn.join();
+    EXPECT_EQ(table->getRow(RowKey{1})->getDword(gen), kThreads * kIncrements);
+    EXPECT_EQ(notices.load(), kThreads * kIncrements) << "one notice of one changed row per scope";
+}
+
+TEST_F(Concurrency, ContainersComeAndGoWhileReadersUseThem) {
+    // Readers keep opening and reading the table while another thread
+    // removes and recreates it; a reader holds a valid handle or null.
+    const NameId name = id(u"tblFriend");
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        for (int i = 0; i < 300; ++i) {
+            auto t = db->createTable(name);
+            t->getWriter()->addRow(RowKey{static_cast<uint32_t>(i)});
+            db->removeTable(name);
+        }
+        done = true;
+    });
+    while (!done) {
+        if (auto t = db->openTable(name)) {
+            EXPECT_LE(t->getRows()->count(), 1u);
+        }
+    }
+    churn.join();
+    EXPECT_FALSE(db->openTable(name));
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fmbase/Log.h"
+
+namespace {
+
+// Installs a capturing sink and the given threshold; restores both.
+class LogScope {
+public:
+    LogScope() : m_level(GetLogLevel()) {
+        m_previous = SetLogSink([this](const LogRecord& r) { records.push_back(r); });
+    }
+    ~LogScope() {
+        SetLogSink(m_previous);
+        SetLogLevel(m_level);
+    }
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
+
+    std::vector<LogRecord> records;
+
+private:
+    int m_level;
+    LogSink m_previous;
+};
+
+}  // namespace
+
+TEST(Log, SinkReceivesAllSixArguments) {
+    LogScope log;
+    DoLog(3, "ProtocolTest", "dir\\File.cpp", 42, "TEST_LOG", u"caf\u00E9 \U0001F600");
+    DoLog(1, nullptr, nullptr, 0, nullptr, nullptr);
+    ASSERT_EQ(log.records.size(), 2u);
+    const LogRecord& r = log.records[0];
+    EXPECT_EQ(r.level, 3);
+    EXPECT_EQ(r.module, "ProtocolTest");
+    EXPECT_EQ(r.file, "dir\\File.cpp");
+    EXPECT_EQ(r.line, 42);
+    EXPECT_EQ(r.macro, "TEST_LOG");
+    EXPECT_EQ(r.text, u"caf\u00E9 \U0001F600");
+    // Null pointers arrive as empty strings.
+    const LogRecord& empty = log.records[1];
+    EXPECT_EQ(empty.module, "");
+    EXPECT_EQ(empty.file, "");
+    EXPECT_EQ(empty.macro, "");
+    EXPECT_EQ(empty.text, u"");
+}
+
+TEST(Log, DisabledLevelsStillReachTheSink) {
+    // Whether to build a line is the caller's choice (IsLogLevelEnabled);
+    // DoLog hands every line on.
+    LogScope log;
+    SetLogLevel(0);
+    DoLog(1, "M", "f", 1, "X", u"kept");
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].text, u"kept");
+}
+
+TEST(Log, LevelThreshold) {
+    EXPECT_EQ(GetLogLevel(), 1) << "the default threshold";
+    struct Case {
+        int threshold;
+        int level;
+        bool enabled;
+    } cases[] = {
+        {1, 1, true}, {1, 0, false}, {1, 2, false}, {1, -1, false}, {0, 1, false}, {0, 0, false},
+        {3, 1, true}, {3, 3, true},  {3, 4, false}, {3, 0, false},
+    };
+    LogScope restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("threshold " + std::to_string(c.threshold) + ", level " + std::to_string(c.level));
+        SetLogLevel(c.threshold);
+        EXPECT_EQ(GetLogLevel(), c.threshold);
+        EXPECT_EQ(IsLogLevelEnabled(c.level), c.enabled);
+    }
+}
+
+TEST(Log, SetLogSinkReturnsThePreviousSinkAndEmptyRestoresStandardError) {
+    std::vector<std::string> seen;
+    LogSink first = [&](const LogRecord& r) { seen.push_back("first:" + r.module); };
+    LogSink second = [&](const LogRecord& r) { seen.push_back("second:" + r.module); };
+
+    LogSink original = SetLogSink(first);
+    EXPECT_FALSE(original) << "the standard-error sink is reported as an empty function";
+    LogSink previous = SetLogSink(second);
+    ASSERT_TRUE(previous);
+    previous(LogRecord{1, "direct", "", 0, "", u""});
+    DoLog(1, "logged", "", 0, "", u"");
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:direct", "second:logged"}));
+
+    LogSink last = SetLogSink(LogSink());
+    ASSERT_TRUE(last);
+    testing::internal::CaptureStderr();
+    DoLog(1, "ProtocolTest", "file", 7, "M", u"caf\u00E9");
+    // An unpaired surrogate cannot be UTF-8; it prints as U+FFFD.
+    DoLog(1, "ProtocolTest", "file", 8, "M", u"a\xD800z");
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "[ProtocolTest] caf\xC3\xA9\n[ProtocolTest] a\xEF\xBF\xBDz\n");
+    EXPECT_EQ(seen.size(), 2u) << "the replaced sinks hear nothing more";
+}
+
+TEST(Log, SinkMayReplaceItselfWhileRunning) {
+    std::vector<std::u16string> later;
+    LogSink replacing = [&](const LogRecord&) {
+        SetLogSink([&](const LogRecord& r) { later.push_back(r.text); });
+    };
+    LogSink original = SetLogSink(replacing);
+    DoLog(1, "M", "f", 1, "X", u"first");
+    DoLog(1, "M", "f", 1, "X", u"second");
+    SetLogSink(original);
+    EXPECT_EQ(later, (std::vector<std::u16string>{u"second"}));
+}
+
+TEST(Log, SinkIsCalledOneLineAtATimeFromManyThreads) {
+    constexpr int kThreads = 8;
+    constexpr int kLines = 500;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    int lines = 0;  // guarded by the sink's lock
+    LogSink original = SetLogSink([&](const LogRecord& r) {
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        if (r.text == u"line") ++lines;
+        std::this_thread::yield();
+        inside.fetch_sub(1);
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < kLines; ++i) DoLog(1, "M", "f", i, "X", u"line");
+        });
+    }
+    for (auto& t : threads) t.join();
+    SetLogSink(original);
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(lines, kThreads * kLines);
+}

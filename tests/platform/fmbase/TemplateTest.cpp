@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FmbaseTestSupport.h"
+#include "fmbase/data/Resource.h"
+
+using fmtest::id;
+
+namespace {
+
+int load(Data::IDatabase& db, const std::string& xml) { return db.loadDataTemplate(xml.data(), xml.size()); }
+
+// True when `name` has been registered, without registering it: ids are
+// handed out densely from 1.
+bool isRegistered(const std::u16string& name) {
+    for (NameId i = 1; i != 0; ++i) {
+        std::u16string n = name_of_id(i);
+        if (n.empty()) return false;
+        if (n == name) return true;
+    }
+    return false;
+}
+
+std::vector<NameId> ids(std::initializer_list<const char16_t*> names) {
+    std::vector<NameId> out;
+    for (const char16_t* n : names) out.push_back(id(n));
+    return out;
+}
+
+}  // namespace
+
+class Template : public fmtest::DatabaseTest {};
+
+TEST_F(Template, AcceptedAndRejectedDocuments) {
+    const std::string col = R"(<col name="dwK" type="dword"/>)";
+    struct Case {
+        const char* label;
+        std::string xml;
+        bool accepted;
+    } cases[] = {
+        {"one field set", R"(<tables><fieldset name="tplA"><col name="strX" type="string"/></fieldset></tables>)", true},
+        {"every column type",
+         R"(<tables><table name="tplB" index-col="dwK" index-type="map">)" + col +
+             R"(<col name="a" type="dword64"/><col name="b" type="byte"/><col name="c" type="bool"/>
+             <col name="d" type="string"/><col name="e" type="blob"/></table></tables>)",
+         true},
+        {"tables and field sets in any order, declaration and comments anywhere",
+         R"(<?xml version="1.0" encoding="utf-8"?><!-- head --><tables><!-- <view name="v" owner-table="tplC"></view> -->
+            <table name="tplC" index-col="dwK" index-type="map"><!-- in a table -->)" +
+             col + R"(</table><fieldset name="tplD"/><table name="tplE" index-col="dwK" index-type="map">)" + col +
+             R"(</table></tables><!-- tail -->)",
+         true},
+        {"a view element is ignored",
+         R"(<tables><view name="vwX" owner-table="tplA"></view><fieldset name="tplA"/></tables>)", true},
+        {"index column need not come first",
+         R"(<tables><table name="tplF" index-col="dwK" index-type="map"><col name="s" type="string"/>)" + col +
+             R"(</table></tables>)",
+         true},
+        {"empty document", "", false},
+        {"not well-formed", R"(<tables><fieldset name="tplA"></tables>)", false},
+        {"not XML at all", "dword string", false},
+        {"wrong root", R"(<tabels><fieldset name="tplA"/></tabels>)", false},
+        {"unknown column type", R"(<tables><fieldset name="tplA"><col name="x" type="int"/></fieldset></tables>)", false},
+        {"column type in capitals", R"(<tables><fieldset name="tplA"><col name="x" type="DWORD"/></fieldset></tables>)",
+         false},
+        {"column without name", R"(<tables><fieldset name="tplA"><col type="dword"/></fieldset></tables>)", false},
+        {"column without type", R"(<tables><fieldset name="tplA"><col name="x"/></fieldset></tables>)", false},
+        {"column with empty name", R"(<tables><fieldset name="tplA"><col name="" type="dword"/></fieldset></tables>)",
+         false},
+        {"field set without name", R"(<tables><fieldset><col name="x" type="dword"/></fieldset></tables>)", false},
+        {"field set with empty name", R"(<tables><fieldset name=""/></tables>)", false},
+        {"table without name", R"(<tables><table index-col="dwK" index-type="map">)" + col + "</table></tables>", false},
+        {"table without index-col", R"(<tables><table name="tplB" index-type="map">)" + col + "</table></tables>", false},
+        {"table without index-type", R"(<tables><table name="tplB" index-col="dwK">)" + col + "</table></tables>", false},
+        {"index type other than map",
+         R"(<tables><table name="tplB" index-col="dwK" index-type="hash">)" + col + "</table></tables>", false},
+        {"index column not among the columns",
+         R"(<tables><table name="tplB" index-col="dwMissing" index-type="map">)" + col + "</table></tables>", false},
+        {"index column not a dword",
+         R"(<tables><table name="tplB" index-col="s" index-type="map"><col name="s" type="string"/></table></tables>)",
+         false},
+        {"index column a dword64",
+         R"(<tables><table name="tplB" index-col="q" index-type="map"><col name="q" type="dword64"/></table></tables>)",
+         false},
+        {"duplicate column in a field set",
+         R"(<tables><fieldset name="tplA"><col name="x" type="dword"/><col name="x" type="string"/></fieldset></tables>)",
+         false},
+        {"duplicate column in a table",
+         R"(<tables><table name="tplB" index-col="dwK" index-type="map">)" + col + col + "</table></tables>", false},
+        {"two containers of one name",
+         R"(<tables><fieldset name="tplA"/><table name="tplA" index-col="dwK" index-type="map">)" + col +
+             "</table></tables>",
+         false},
+        {"unknown container element", R"(<tables><tabel name="tplA"/></tables>)", false},
+        {"unknown element inside a container",
+         R"(<tables><fieldset name="tplA"><column name="x" type="dword"/></fieldset></tables>)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(load(*db, c.xml) != 0, c.accepted);
+    }
+    EXPECT_EQ(db->loadDataTemplate(nullptr, 0), 0);
+}
+
+TEST_F(Template, AFailedLoadChangesNothing) {
+    const NameId group = id(u"tblGroup");
+    const std::vector<NameId> before = db->columns(group);
+    // A valid field set and a redefinition of tblGroup, spoilt by the last column.
+    const std::string broken =
+        R"(<tables><fieldset name="tplFailedOnly"><col name="dwFailedColumn" type="dword"/></fieldset>
+           <table name="tblGroup" index-col="dwOther" index-type="map"><col name="dwOther" type="dword"/></table>
+           <fieldset name="tplBad"><col name="x" type="float"/></fieldset></tables>)";
+    EXPECT_EQ(load(*db, broken), 0);
+    EXPECT_FALSE(isRegistered(u"tplFailedOnly"));
+    EXPECT_FALSE(isRegistered(u"dwFailedColumn"));
+    EXPECT_EQ(db->columns(group), before);
+    auto t = db->createTable(group);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->indexColumn(), id(u"dwGroup"));
+}
+
+TEST_F(Template, ColumnsInDeclaredOrderWhetherCreatedOrNot) {
+    const auto expected = ids({u"dwId", u"strName", u"dwGen", u"bFlag", u"btKind", u"dw64Big", u"blobData"});
+    EXPECT_EQ(db->columns(id(u"tblFriend")), expected);
+    ASSERT_TRUE(db->createTable(id(u"tblFriend")));
+    EXPECT_EQ(db->columns(id(u"tblFriend")), expected);
+    EXPECT_EQ(db->columns(id(u"tblGroup")), ids({u"strTitle", u"dwGroup"}));
+    EXPECT_EQ(db->columns(id(u"fsUser")),
+              ids({u"dwUid", u"strNick", u"bOnline", u"btLevel", u"dw64Stamp", u"blobTicket"}));
+    EXPECT_TRUE(db->columns(id(u"tplNoSuchContainer")).empty());
+}
+
+TEST_F(Template, ReloadingIsIdempotentAndARedefinitionAppliesToNewContainers) {
+    const std::string v1 = R"(<tables><table name="tplRedef" index-col="k" index-type="map">
+        <col name="k" type="dword"/><col name="old" type="dword"/></table></tables>)";
+    const std::string v2 = R"(<tables><table name="tplRedef" index-col="k" index-type="map">
+        <col name="k" type="dword"/><col name="new" type="string"/></table></tables>)";
+    const NameId table = id(u"tplRedef");
+    ASSERT_NE(load(*db, v1), 0);
+    auto t = db->createTable(table);
+    ASSERT_TRUE(t);
+    ASSERT_NE(load(*db, v1), 0);
+    EXPECT_EQ(db->openTable(table).get(), t.get()) << "reloading keeps the existing table";
+    ASSERT_NE(load(*db, v2), 0);
+
+    // The existing table keeps the definition it was made from.
+    EXPECT_EQ(db->columns(table), ids({u"k", u"old"}));
+    auto w = t->getWriter();
+    w->lock();
+    w->addRow(Data::RowKey{1})->setDword(id(u"old"), 5);
+    w->addRow(Data::RowKey{1})->setString(id(u"new"), u"ignored");
+    w->unlock();
+    EXPECT_EQ(t->getRow(Data::RowKey{1})->getDword(id(u"old")), 5u);
+    EXPECT_EQ(t->getRow(Data::RowKey{1})->getString(id(u"new")), u"");
+
+    // Made again, it has the new columns.
+    db->removeTable(table);
+    auto again = db->createTable(table);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(db->columns(table), ids({u"k", u"new"}));
+    auto w2 = again->getWriter();
+    w2->addRow(Data::RowKey{1})->setString(id(u"new"), u"text");
+    EXPECT_EQ(again->getRow(Data::RowKey{1})->getString(id(u"new")), u"text");
+}
+
+TEST_F(Template, LoadsTheNamedDataTemplateResource) {
+    static const char tpl[] = R"(<tables><fieldset name="tplFromRes"><col name="dwR" type="dword"/></fieldset></tables>)";
+    static const char newer[] =
+        R"(<tables><fieldset name="tplFromResNewer"><col name="dwR" type="dword"/></fieldset></tables>)";
+    EXPECT_EQ(db->loadDataTemplateFromRes(u"TPLTEST"), 0) << "no such resource";
+    Data::registerResource(u"OTHERTYPE", u"TPLTEST", tpl, sizeof(tpl) - 1);
+    EXPECT_EQ(db->loadDataTemplateFromRes(u"TPLTEST"), 0) << "a resource of another type";
+
+    Data::registerResource(u"DATATEMPLATE", u"TPLTEST", tpl, sizeof(tpl) - 1);
+    Data::registerResource(u"DATATEMPLATE", u"TPLTEST", newer, sizeof(newer) - 1);
+    EXPECT_NE(db->loadDataTemplateFromRes(u"TPLTEST"), 0);
+    EXPECT_TRUE(db->openFieldSet(id(u"tplFromResNewer"))) << "the latest registration is loaded";
+    EXPECT_FALSE(db->openFieldSet(id(u"tplFromRes")));
+
+    Data::unregisterResource(u"DATATEMPLATE", u"TPLTEST", newer);
+    EXPECT_NE(db->loadDataTemplateFromRes(u"TPLTEST"), 0);
+    EXPECT_TRUE(db->openFieldSet(id(u"tplFromRes")));
+
+    static const char broken[] = "<tables><fieldset name=\"tplX\">";
+    Data::registerResource(u"DATATEMPLATE", u"TPLBROKEN", broken, sizeof(broken) - 1);
+    EXPECT_EQ(db->loadDataTemplateFromRes(u"TPLBROKEN"), 0);
+    Data::unregisterResource(u"DATATEMPLATE", u"TPLBROKEN", broken);
+    Data::unregisterResource(u"DATATEMPLATE", u"TPLTEST", tpl);
+    Data::unregisterResource(u"OTHERTYPE", u"TPLTEST", tpl);
+}
