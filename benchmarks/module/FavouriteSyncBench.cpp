@@ -10,6 +10,7 @@
 #include "fmbase/data/Database.h"
 #include "lists/LInfoSlistMessages.h"
 #include "logininfo/LInfoHostEvents.h"
+#include "protocomm/ILoginHostObserver.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoManualTaskThread.h"
 #include "sox/BytesPacket.h"
@@ -69,7 +70,7 @@ void FavouriteSync(benchmark::State& state) {
         flip = !flip;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.body().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(a.body().size()));
     state.counters["ns_per_entry"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     LInfoHostLoginState logout;

@@ -32,6 +32,16 @@ ContainerDef::ContainerDef(Kind kind, NameId name, const std::vector<std::pair<N
         m_columns.push_back(ColumnDef{colName, type, slot});
     }
     std::sort(m_lookup.begin(), m_lookup.end());
+
+    constexpr std::size_t kMaxDirectSpan = 1024;
+    if (!m_lookup.empty()) {
+        const std::size_t span = std::size_t{m_lookup.back().first} - m_lookup.front().first + 1;
+        if (span <= kMaxDirectSpan) {
+            m_firstId = m_lookup.front().first;
+            m_direct.assign(span, kNone);
+            for (const auto& [colName, pos] : m_lookup) m_direct[std::size_t{colName} - m_firstId] = pos;
+        }
+    }
 }
 
 std::vector<NameId> ContainerDef::columnNames() const {
@@ -42,6 +52,12 @@ std::vector<NameId> ContainerDef::columnNames() const {
 }
 
 int ContainerDef::position(NameId col) const noexcept {
+    if (!m_direct.empty()) {
+        if (col < m_firstId) return -1;
+        const std::size_t i = std::size_t{col} - m_firstId;
+        if (i >= m_direct.size() || m_direct[i] == kNone) return -1;
+        return m_direct[i];
+    }
     auto it = std::lower_bound(m_lookup.begin(), m_lookup.end(), col,
                                [](const std::pair<NameId, uint16_t>& e, NameId n) { return e.first < n; });
     if (it == m_lookup.end() || it->first != col) return -1;

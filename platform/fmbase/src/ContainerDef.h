@@ -20,7 +20,8 @@ struct ColumnDef {
 
 // The immutable definition of a table or field set as a template declares
 // it. Records are laid out from it once; columns are found by NameId through
-// a small sorted lookup built here.
+// a small lookup built here: a table indexed by NameId when the container's
+// ids lie close together (as the ids of one template do), else a sorted list.
 class ContainerDef {
 public:
     enum class Kind : uint8_t { Table, FieldSet };
@@ -59,6 +60,11 @@ private:
     std::vector<ColumnDef> m_columns;
     // (name, position) sorted by name.
     std::vector<std::pair<NameId, uint16_t>> m_lookup;
+    // Position by NameId - m_firstId (kNone where no column), when the ids
+    // span few enough values.
+    static constexpr uint16_t kNone = 0xFFFF;
+    NameId m_firstId = 0;
+    std::vector<uint16_t> m_direct;
 };
 
 }  // namespace fmbase

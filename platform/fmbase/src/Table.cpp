@@ -15,6 +15,7 @@ Table::Table(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscriber
 comptr<Data::IRowSet> Table::getRows() {
     std::vector<comptr<RowData>> rows;
     {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         rows.reserve(m_rows.size());
         for (const auto& entry : m_rows) rows.push_back(entry.second.data);
     }

@@ -191,3 +191,30 @@ TEST_F(Template, LoadsTheNamedDataTemplateResource) {
     Data::unregisterResource(u"DATATEMPLATE", u"TPLTEST", tpl);
     Data::unregisterResource(u"OTHERTYPE", u"TPLTEST", tpl);
 }
+
+TEST_F(Template, ColumnsWhoseIdsLieFarApartAreFound) {
+    // A container may mix a name registered long ago with one registered
+    // after many others; its columns must still be told apart.
+    const NameId early = id(u"dwGen");
+    for (int i = 0; i < 1500; ++i) id(u"tplFiller." + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                      std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'));
+    const std::string xml = R"(<tables><table name="tplSparse" index-col="dwGen" index-type="map">
+        <col name="tplLateText" type="string"/><col name="dwGen" type="dword"/><col name="tplLateNumber" type="dword"/>
+        </table></tables>)";
+    ASSERT_NE(load(*db, xml), 0);
+    const NameId lateText = id(u"tplLateText");
+    const NameId lateNumber = id(u"tplLateNumber");
+    ASSERT_GT(lateNumber - early, 1024);
+    auto t = db->createTable(id(u"tplSparse"));
+    ASSERT_TRUE(t);
+    auto row = t->getWriter()->addRow(Data::RowKey{3});
+    row->setString(lateText, u"late");
+    row->setDword(lateNumber, 9);
+    row->setDword(id(u"dwId"), 4);  // a column of another table
+    auto read = t->getRow(Data::RowKey{3});
+    EXPECT_EQ(read->getDword(early), 3u);
+    EXPECT_EQ(read->getString(lateText), u"late");
+    EXPECT_EQ(read->getDword(lateNumber), 9u);
+    EXPECT_EQ(read->getDword(id(u"dwId")), 0u);
+    EXPECT_EQ(db->columns(id(u"tplSparse")), ids({u"tplLateText", u"dwGen", u"tplLateNumber"}));
+}

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "frame/LInfoMessageCatalog.h"
+#include "module/ModuleFixture.h"
+
+using MessageCatalog = ModuleTest;
+
+// Every URI the module registers for answers has a message to decode it
+// with, and every request the module sends has its declaration.
+TEST_F(MessageCatalog, CoversEveryRegisteredResponseUri) {
+    std::vector<uint32_t> uris(module->getResUriCount());
+    module->getResUris(uris.data());
+    EXPECT_EQ(LInfoMessageCatalog::instance().responseUris(), uris);
+}
+
+TEST_F(MessageCatalog, CoversEveryRequestALoginSends) {
+    host.loginState(5);
+    for (const SentRequest& s : host.sent) {
+        SCOPED_TRACE(s.uri);
+        const auto* entry = LInfoMessageCatalog::instance().request(s.uri);
+        ASSERT_NE(entry, nullptr);
+        auto message = entry->make();
+        sox::unpackFromString(*message, s.body);
+        EXPECT_EQ(message->toValue(), s.fields);
+    }
+}
