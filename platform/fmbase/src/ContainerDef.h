@@ -28,8 +28,7 @@ public:
 
     // `columns` must have distinct names; for a table `indexColumn` must be
     // one of them and of type dword.
-    ContainerDef(Kind kind, NameId name, const std::vector<std::pair<NameId, ColumnType>>& columns,
-                 NameId indexColumn);
+    ContainerDef(Kind kind, NameId name, const std::vector<std::pair<NameId, ColumnType>>& columns, NameId indexColumn);
 
     Kind kind() const noexcept { return m_kind; }
     NameId name() const noexcept { return m_name; }

@@ -69,7 +69,10 @@ private:
         return out;
     }
 
+    // A line whose text is empty (the caller's level was disabled when it
+    // built the line) prints nothing.
     static void writeToStandardError(const LogRecord& record) {
+        if (record.text.empty()) return;
         std::string line = "[" + record.module + "] " + toUtf8(record.text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);

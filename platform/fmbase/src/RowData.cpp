@@ -72,7 +72,8 @@ RowData* RowData::create(const ContainerDef& def) {
     unsigned char* base = bytesOf(row);
     // Constructing an empty string cannot throw.
     for (uint16_t i = 0; i < row->m_textCount; ++i) new (base + row->textsOffset() + i * sizeof(WipedText)) WipedText();
-    for (uint16_t i = 0; i < row->m_blobCount; ++i) new (base + row->blobsOffset() + i * sizeof(WipedBytes)) WipedBytes();
+    for (uint16_t i = 0; i < row->m_blobCount; ++i)
+        new (base + row->blobsOffset() + i * sizeof(WipedBytes)) WipedBytes();
     return row;
 }
 
@@ -84,8 +85,10 @@ RowData* RowData::clone() const {
     uint16_t texts = 0;
     uint16_t blobs = 0;
     try {
-        for (; texts < m_textCount; ++texts) new (base + row->textsOffset() + texts * sizeof(WipedText)) WipedText(text(texts));
-        for (; blobs < m_blobCount; ++blobs) new (base + row->blobsOffset() + blobs * sizeof(WipedBytes)) WipedBytes(blob(blobs));
+        for (; texts < m_textCount; ++texts)
+            new (base + row->textsOffset() + texts * sizeof(WipedText)) WipedText(text(texts));
+        for (; blobs < m_blobCount; ++blobs)
+            new (base + row->blobsOffset() + blobs * sizeof(WipedBytes)) WipedBytes(blob(blobs));
     } catch (...) {
         for (uint16_t i = 0; i < texts; ++i) row->texts()[i].~WipedText();
         for (uint16_t i = 0; i < blobs; ++i) row->blobs()[i].~WipedBytes();

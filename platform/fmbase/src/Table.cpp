@@ -22,7 +22,9 @@ comptr<Data::IRowSet> Table::getRows() {
     return comptr<Data::IRowSet>(new RowSet(m_def, std::move(rows)));
 }
 
-comptr<Data::ITableWriter> Table::getWriter() { return comptr<Data::ITableWriter>(new TableWriter(comptr<Table>(this))); }
+comptr<Data::ITableWriter> Table::getWriter() {
+    return comptr<Data::ITableWriter>(new TableWriter(comptr<Table>(this)));
+}
 
 comptr<Data::IRow> Table::getRow(const Data::RowKey& key) {
     comptr<RowData> data;
@@ -35,7 +37,9 @@ comptr<Data::IRow> Table::getRow(const Data::RowKey& key) {
     return comptr<Data::IRow>(new SnapshotRow(m_def, std::move(data)));
 }
 
-Data::SubscriptionId Table::subscribe(Data::ChangeCallback callback) { return m_subscribers.subscribe(std::move(callback)); }
+Data::SubscriptionId Table::subscribe(Data::ChangeCallback callback) {
+    return m_subscribers.subscribe(std::move(callback));
+}
 
 void Table::unsubscribe(Data::SubscriptionId id) { m_subscribers.unsubscribe(id); }
 

@@ -1,7 +1,7 @@
 #include "TemplateParser.h"
 
-#include <pugixml.hpp>
 #include <utf8.h>
+#include <pugixml.hpp>
 
 #include <cstring>
 #include <set>

@@ -91,8 +91,8 @@ inline bool sameNotice(const Data::ChangeNotice& a, const Data::ChangeNotice& b)
 }
 
 inline std::string describe(const Data::ChangeNotice& n) {
-    return "{kind " + std::to_string(static_cast<int>(n.kind)) + ", container " + std::to_string(n.container) +
-           ", +" + std::to_string(n.added) + " ~" + std::to_string(n.changed) + " -" + std::to_string(n.removed) + "}";
+    return "{kind " + std::to_string(static_cast<int>(n.kind)) + ", container " + std::to_string(n.container) + ", +" +
+           std::to_string(n.added) + " ~" + std::to_string(n.changed) + " -" + std::to_string(n.removed) + "}";
 }
 
 inline std::string describe(const std::vector<Data::ChangeNotice>& ns) {
@@ -101,7 +101,8 @@ inline std::string describe(const std::vector<Data::ChangeNotice>& ns) {
     return s + "]";
 }
 
-inline void expectNotices(const std::vector<Data::ChangeNotice>& actual, const std::vector<Data::ChangeNotice>& expected) {
+inline void expectNotices(const std::vector<Data::ChangeNotice>& actual,
+                          const std::vector<Data::ChangeNotice>& expected) {
     bool same = actual.size() == expected.size();
     for (std::size_t i = 0; same && i < actual.size(); ++i) same = sameNotice(actual[i], expected[i]);
     EXPECT_TRUE(same) << "actual " << describe(actual) << "\nexpected " << describe(expected);

@@ -68,8 +68,8 @@ TEST(Log, LevelThreshold) {
         int level;
         bool enabled;
     } cases[] = {
-        {1, 1, true}, {1, 0, false}, {1, 2, false}, {1, -1, false}, {0, 1, false}, {0, 0, false},
-        {3, 1, true}, {3, 3, true},  {3, 4, false}, {3, 0, false},
+        {1, 1, true},  {1, 0, false}, {1, 2, false}, {1, -1, false}, {0, 1, false},
+        {0, 0, false}, {3, 1, true},  {3, 3, true},  {3, 4, false},  {3, 0, false},
     };
     LogScope restore;
     for (const Case& c : cases) {
@@ -106,9 +106,7 @@ TEST(Log, SetLogSinkReturnsThePreviousSinkAndEmptyRestoresStandardError) {
 
 TEST(Log, SinkMayReplaceItselfWhileRunning) {
     std::vector<std::u16string> later;
-    LogSink replacing = [&](const LogRecord&) {
-        SetLogSink([&](const LogRecord& r) { later.push_back(r.text); });
-    };
+    LogSink replacing = [&](const LogRecord&) { SetLogSink([&](const LogRecord& r) { later.push_back(r.text); }); };
     LogSink original = SetLogSink(replacing);
     DoLog(1, "M", "f", 1, "X", u"first");
     DoLog(1, "M", "f", 1, "X", u"second");

@@ -40,7 +40,8 @@ TEST(NameId, SameNameSameIdAndReverseLookup) {
 TEST(NameId, IdsAreDenseFromOne) {
     // Every id from 1 up to the newest one names something, and the one
     // after it names nothing yet.
-    const NameId newest = insert_name_id(u"nameid.newest");
+    static int run = 0;  // a name not seen before, also when tests repeat
+    const NameId newest = insert_name_id(numbered(u"nameid.newest.", ++run));
     for (NameId i = 1; i <= newest; ++i) EXPECT_FALSE(name_of_id(i).empty()) << i;
     EXPECT_EQ(name_of_id(static_cast<NameId>(newest + 1)), u"");
 }

@@ -27,7 +27,12 @@ TEST_F(Notifications, OneTableNoticePerOutermostScopeThatChangedRows) {
         std::function<void(Writer&)> act;
         std::vector<ChangeNotice> expected;
     } cases[] = {
-        {"lock and unlock with no change", [](Writer& w) { w.lock(); w.unlock(); }, {}},
+        {"lock and unlock with no change",
+         [](Writer& w) {
+             w.lock();
+             w.unlock();
+         },
+         {}},
         {"finding, re-adding an existing row and removing an absent one change nothing",
          [](Writer& w) {
              w.lock();
@@ -114,7 +119,12 @@ TEST_F(Notifications, OneFieldSetNoticePerBatchAndPerUnbatchedWrite) {
         std::function<void(Set&)> act;
         std::vector<ChangeNotice> expected;
     } cases[] = {
-        {"an empty batch", [](Set& s) { s.beginUpdate(); s.endUpdate(); }, {notice(Kind::FieldSetBatch, fs, 0)}},
+        {"an empty batch",
+         [](Set& s) {
+             s.beginUpdate();
+             s.endUpdate();
+         },
+         {notice(Kind::FieldSetBatch, fs, 0)}},
         {"a batch of writes, counting each written column once",
          [](Set& s) {
              s.beginUpdate();
@@ -192,7 +202,7 @@ TEST_F(Notifications, TheDatabaseHearsEveryContainer) {
     fmtest::expectNotices(log.notices, {notice(Kind::ContainerCreated, fs), notice(Kind::ContainerRemoved, fs)});
 
     db->unsubscribe(sub);
-    db->unsubscribe(sub);      // twice: no error
+    db->unsubscribe(sub);     // twice: no error
     db->unsubscribe(123456);  // unknown: no error
     log.notices.clear();
     db->openFieldSet(fs);

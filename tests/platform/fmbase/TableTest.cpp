@@ -169,7 +169,9 @@ TEST_F(Tables, ColumnsOfEveryTypeAndMismatchedAccess) {
          [](const Data::IRow& r) { return r.getBool(id(u"bFlag")); },
          [](const Data::IRow& r) { return r.getByte(id(u"bFlag")) == 0; }},
         {"string", [](Data::IRow& r) { r.setString(id(u"strName"), u"\u4E2D\u6587 and a tail past the short buffer"); },
-         [](const Data::IRow& r) { return r.getString(id(u"strName")) == u"\u4E2D\u6587 and a tail past the short buffer"; },
+         [](const Data::IRow& r) {
+             return r.getString(id(u"strName")) == u"\u4E2D\u6587 and a tail past the short buffer";
+         },
          [](const Data::IRow& r) { return r.getBlob(id(u"strName")).empty(); }},
         {"blob", [](Data::IRow& r) { r.setBlob(id(u"blobData"), "\0a\0b", 4); },
          [](const Data::IRow& r) { return r.getBlob(id(u"blobData")) == std::string("\0a\0b", 4); },

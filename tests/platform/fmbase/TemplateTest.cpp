@@ -41,7 +41,8 @@ TEST_F(Template, AcceptedAndRejectedDocuments) {
         std::string xml;
         bool accepted;
     } cases[] = {
-        {"one field set", R"(<tables><fieldset name="tplA"><col name="strX" type="string"/></fieldset></tables>)", true},
+        {"one field set", R"(<tables><fieldset name="tplA"><col name="strX" type="string"/></fieldset></tables>)",
+         true},
         {"every column type",
          R"(<tables><table name="tplB" index-col="dwK" index-type="map">)" + col +
              R"(<col name="a" type="dword64"/><col name="b" type="byte"/><col name="c" type="bool"/>
@@ -63,7 +64,8 @@ TEST_F(Template, AcceptedAndRejectedDocuments) {
         {"not well-formed", R"(<tables><fieldset name="tplA"></tables>)", false},
         {"not XML at all", "dword string", false},
         {"wrong root", R"(<tabels><fieldset name="tplA"/></tabels>)", false},
-        {"unknown column type", R"(<tables><fieldset name="tplA"><col name="x" type="int"/></fieldset></tables>)", false},
+        {"unknown column type", R"(<tables><fieldset name="tplA"><col name="x" type="int"/></fieldset></tables>)",
+         false},
         {"column type in capitals", R"(<tables><fieldset name="tplA"><col name="x" type="DWORD"/></fieldset></tables>)",
          false},
         {"column without name", R"(<tables><fieldset name="tplA"><col type="dword"/></fieldset></tables>)", false},
@@ -72,9 +74,12 @@ TEST_F(Template, AcceptedAndRejectedDocuments) {
          false},
         {"field set without name", R"(<tables><fieldset><col name="x" type="dword"/></fieldset></tables>)", false},
         {"field set with empty name", R"(<tables><fieldset name=""/></tables>)", false},
-        {"table without name", R"(<tables><table index-col="dwK" index-type="map">)" + col + "</table></tables>", false},
-        {"table without index-col", R"(<tables><table name="tplB" index-type="map">)" + col + "</table></tables>", false},
-        {"table without index-type", R"(<tables><table name="tplB" index-col="dwK">)" + col + "</table></tables>", false},
+        {"table without name", R"(<tables><table index-col="dwK" index-type="map">)" + col + "</table></tables>",
+         false},
+        {"table without index-col", R"(<tables><table name="tplB" index-type="map">)" + col + "</table></tables>",
+         false},
+        {"table without index-type", R"(<tables><table name="tplB" index-col="dwK">)" + col + "</table></tables>",
+         false},
         {"index type other than map",
          R"(<tables><table name="tplB" index-col="dwK" index-type="hash">)" + col + "</table></tables>", false},
         {"index column not among the columns",
@@ -167,7 +172,8 @@ TEST_F(Template, ReloadingIsIdempotentAndARedefinitionAppliesToNewContainers) {
 }
 
 TEST_F(Template, LoadsTheNamedDataTemplateResource) {
-    static const char tpl[] = R"(<tables><fieldset name="tplFromRes"><col name="dwR" type="dword"/></fieldset></tables>)";
+    static const char tpl[] =
+        R"(<tables><fieldset name="tplFromRes"><col name="dwR" type="dword"/></fieldset></tables>)";
     static const char newer[] =
         R"(<tables><fieldset name="tplFromResNewer"><col name="dwR" type="dword"/></fieldset></tables>)";
     EXPECT_EQ(db->loadDataTemplateFromRes(u"TPLTEST"), 0) << "no such resource";
@@ -196,8 +202,9 @@ TEST_F(Template, ColumnsWhoseIdsLieFarApartAreFound) {
     // A container may mix a name registered long ago with one registered
     // after many others; its columns must still be told apart.
     const NameId early = id(u"dwGen");
-    for (int i = 0; i < 1500; ++i) id(u"tplFiller." + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                      std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'));
+    for (int i = 0; i < 1500; ++i)
+        id(u"tplFiller." + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+           std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'));
     const std::string xml = R"(<tables><table name="tplSparse" index-col="dwGen" index-type="map">
         <col name="tplLateText" type="string"/><col name="dwGen" type="dword"/><col name="tplLateNumber" type="dword"/>
         </table></tables>)";
@@ -217,4 +224,23 @@ TEST_F(Template, ColumnsWhoseIdsLieFarApartAreFound) {
     EXPECT_EQ(read->getDword(lateNumber), 9u);
     EXPECT_EQ(read->getDword(id(u"dwId")), 0u);
     EXPECT_EQ(db->columns(id(u"tplSparse")), ids({u"tplLateText", u"dwGen", u"tplLateNumber"}));
+}
+
+TEST_F(Template, ANameBetweenAContainersColumnsIsNotOneOfThem) {
+    const NameId a = id(u"tplGapA");
+    const NameId mid = id(u"tplGapMid");
+    const NameId b = id(u"tplGapB");
+    ASSERT_LT(a, mid);
+    ASSERT_LT(mid, b);
+    const std::string xml = R"(<tables><fieldset name="tplGap">
+        <col name="tplGapA" type="dword"/><col name="tplGapB" type="dword"/></fieldset></tables>)";
+    ASSERT_NE(load(*db, xml), 0);
+    auto set = db->openFieldSet(id(u"tplGap"));
+    ASSERT_TRUE(set);
+    set->setDword(a, 1);
+    set->setDword(mid, 2);
+    set->setDword(b, 3);
+    EXPECT_EQ(set->getDword(a), 1u);
+    EXPECT_EQ(set->getDword(mid), 0u);
+    EXPECT_EQ(set->getDword(b), 3u);
 }

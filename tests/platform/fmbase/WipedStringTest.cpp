@@ -66,8 +66,8 @@ TEST(WipedString, TheCheckCatchesABufferFreedUnwiped) {
     // Without wiping, the same allocator sees the secret in the freed buffer.
     FreedBuffers::reset();
     {
-        std::basic_string<char16_t, std::char_traits<char16_t>, CheckingAllocator<char16_t>> plain(
-            kLongSecret.data(), kLongSecret.size());
+        std::basic_string<char16_t, std::char_traits<char16_t>, CheckingAllocator<char16_t>> plain(kLongSecret.data(),
+                                                                                                   kLongSecret.size());
     }
     EXPECT_EQ(FreedBuffers::total, 1);
     EXPECT_EQ(FreedBuffers::dirty, 1);
