@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  zlib1g-dev libutfcpp-dev libpugixml-dev libsystemd-dev libcli11-dev
+  zlib1g-dev libutfcpp-dev libpugixml-dev libsystemd-dev libcli11-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 
