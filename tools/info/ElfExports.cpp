@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -25,7 +24,15 @@ bool readElfExportedFunctions(const std::string& path, std::vector<std::string>&
         error = "cannot open " + path;
         return false;
     }
-    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.seekg(0, std::ios::end);
+    std::streamoff length = file.tellg();
+    if (length < 0) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::string image(static_cast<std::size_t>(length), '\0');
+    file.seekg(0, std::ios::beg);
+    file.read(image.data(), length);
 
     Elf64_Ehdr header;
     if (!readAt(image, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||

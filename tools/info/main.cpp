@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ElfExports.h"
+#include "fmbase/Log.h"
+#include "protocomm/ProtoA2U.h"
 #include "logininfo/LInfoEntry.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoManualTaskThread.h"
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     std::string path = LINFO_MODULE_PATH;
     app.add_option("--module", path, "path of liblogininfo.so")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    // The module's log lines go to standard output, in order with the rest.
+    SetLogSink([](const LogRecord& r) {
+        if (!r.text.empty()) std::printf("log: %s\n", ProtoA2U::app2net(r.text).c_str());
+    });
 
     std::printf("module: %s\n", path.c_str());
     std::vector<std::string> exported;

@@ -7,6 +7,7 @@
 // keeps the data copies it then.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,3 +158,104 @@ struct LInfoEvtPipText : LInfoEventOf<Id> {
 using LInfoEvtGetInfoGeneric = LInfoEvtPipText<linfo::evt::kGetInfoGeneric>;
 using LInfoEvtSetInfoGeneric = LInfoEvtPipText<linfo::evt::kSetInfoGeneric>;
 using LInfoEvtAuthToken = LInfoEvtPipText<linfo::evt::kAuthToken>;
+
+// ---- miscellaneous account services ---------------------------------------
+// Posted by the misc-services manager itself. Several field orders differ
+// from the wire orders of their answers.
+
+// Component information (1962); both pointers point into the answer.
+struct LInfoEvtZipComponentInfo : LInfoEventOf<linfo::evt::kZipComponentInfo> {
+    const std::string* text = nullptr;
+    const std::vector<uint32_t>* values = nullptr;
+};
+// Template information (1449); the pointers point into the answer.
+struct LInfoEvtTemplateInfo : LInfoEventOf<linfo::evt::kTemplateInfo> {
+    const std::string* text1 = nullptr;
+    const std::string* text2 = nullptr;
+    uint32_t last = 0;
+    uint8_t first = 0;
+    uint32_t second = 0;
+};
+// A component download answer (683): its second, third, fifth, first and
+// fourth value.
+struct LInfoEvtComponentDownload : LInfoEventOf<linfo::evt::kComponentDownload> {
+    uint32_t value2 = 0;
+    uint32_t value3 = 0;
+    uint32_t value5 = 0;
+    uint8_t value1 = 0;
+    uint32_t value4 = 0;
+};
+// An air-ticket answer (632); `first` is 0 unless the result was 0.
+struct LInfoEvtAirTicketGetSid : LInfoEventOf<linfo::evt::kAirTicketGetSid> {
+    uint32_t second = 0;
+    uint32_t first = 0;
+};
+// A batch air-ticket answer (1144); sids points into the answer.
+struct LInfoEvtAirTicketBatchGetSid : LInfoEventOf<linfo::evt::kAirTicketBatchGetSid> {
+    uint32_t result = 0;  // the answer's uint16, zero-extended
+    const std::map<uint32_t, uint32_t>* sids = nullptr;
+};
+// An open-link packet (768210), packed again in its wire order.
+struct LInfoEvtXjopenLinkdDown : LInfoEventOf<linfo::evt::kXjopenLinkdDown> {
+    std::string packed;
+};
+// The account's safety level (1394, resCode 200 only); the pointers point
+// into the answer.
+struct LInfoEvtQuerySafetyLevel : LInfoEventOf<linfo::evt::kQuerySafetyLevel> {
+    const std::string* text1 = nullptr;
+    const std::string* text2 = nullptr;
+    uint32_t value = 0;
+    uint16_t value2 = 0;
+};
+// A roaming item (528): the answer's second value and text.
+struct LInfoEvtSyncRoamingData : LInfoEventOf<linfo::evt::kSyncRoamingData> {
+    uint32_t second = 0;
+    std::string text;
+};
+// A stored roaming item (1040): the answer's second value and its flag.
+struct LInfoEvtSetRoamingData : LInfoEventOf<linfo::evt::kSetRoamingData> {
+    uint32_t second = 0;
+    uint8_t flag = 0;  // 1 or 0
+};
+// A roaming item stored in the extended form (1552): the answer's third,
+// fourth and fifth values.
+struct LInfoEvtSetRoamingData2 : LInfoEventOf<linfo::evt::kSetRoamingData2> {
+    uint32_t value3 = 0;
+    uint32_t value4 = 0;
+    uint32_t value5 = 0;
+};
+// Version information (1368); the pointer points into the answer.
+struct LInfoEvtPushVersionInfo : LInfoEventOf<linfo::evt::kPushVersionInfo> {
+    const std::string* version = nullptr;
+};
+// Keyed data pushed by the server (3027); the pointers point into it.
+struct LInfoEvtPushDataToClient : LInfoEventOf<linfo::evt::kPushDataToClient> {
+    const std::string* key = nullptr;
+    const std::string* data = nullptr;
+};
+struct LInfoEvtCheckBeginner : LInfoEventOf<linfo::evt::kCheckBeginner> {
+    uint8_t flag = 0;  // 1 or 0
+};
+// Which of the account's clients are online (46614).
+struct LInfoEvtGetOnlineSt : LInfoEventOf<linfo::evt::kGetOnlineSt> {
+    std::vector<std::string> texts;
+    std::vector<uint32_t> numbers;
+};
+struct LInfoEvtKickSomeClient : LInfoEventOf<linfo::evt::kKickSomeClient> {
+    uint32_t result = 0;
+};
+// A code pushed by the server (33028).
+struct LInfoEvtGetCode : LInfoEventOf<linfo::evt::kGetCode> {
+    uint32_t value = 0;
+    std::string code;
+};
+// One of the account's clients changed state (14184); absent trailing fields
+// are 0 and empty.
+struct LInfoEvtOnlineStatusNotify : LInfoEventOf<linfo::evt::kOnlineStatusNotify> {
+    uint8_t state = 0;
+    uint8_t platform = 0;
+    uint8_t client = 0;
+    uint8_t appId = 0;
+    std::string appDescription;
+    std::string clientFrom;
+};
