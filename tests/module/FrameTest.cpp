@@ -110,3 +110,23 @@ TEST_F(FrameTest, SessionAsksTheHostEveryTimeAndCopiesStrings) {
     EXPECT_EQ(session.value106(), 77u);
     EXPECT_EQ(host.propertyReads, (std::vector<int>{102, 102, 108, 112, 103, 104, 113, 106}));
 }
+
+TEST_F(FrameTest, ModuleListsEveryResponseUriAndRequestId) {
+    const std::vector<uint32_t> expectedUris{
+        515,   528,   598,   617,   632,   683,   1040,  1110,  1129,  1144,  1286,  1368,   1394,
+        1449,  1552,  1622,  1641,  1802,  1962,  2051,  2054,  2134,  2310,  2567,  2822,  2902,
+        3027,  3334,  4358,  4870,  5126,  9302,  9814,  14184, 18183, 18695, 19975, 20999, 28649,
+        33028, 46614, 47126, 62983, 76803, 77315, 77827, 78339, 78595, 78851, 102417, 768210};
+    ASSERT_EQ(module->getResUriCount(), 51u);
+    std::vector<uint32_t> uris(51);
+    module->getResUris(uris.data());
+    EXPECT_EQ(uris, expectedUris);
+
+    std::vector<uint32_t> expectedIds;
+    for (uint32_t id = 91000; id <= 91039; ++id) expectedIds.push_back(id);
+    for (uint32_t id : {91042u, 91043u, 91060u, 91061u, 91062u, 91063u}) expectedIds.push_back(id);
+    ASSERT_EQ(module->getReqIdCount(), 46u);
+    std::vector<uint32_t> ids(46);
+    module->getReqIds(ids.data());
+    EXPECT_EQ(ids, expectedIds);
+}

@@ -33,6 +33,25 @@ void copyAs(std::map<uint32_t, Copier>& table) {
     };
 }
 
+// Records whose pointer fields address the decoded answer: `deep` copies
+// what they address into the event and clears them in the copied record.
+template <class T, class Deep>
+void copyPointing(std::map<uint32_t, Copier>& table, Deep deep) {
+    table[T::kId] = [deep](const void* record) {
+        PostedEvent e;
+        e.id = T::kId;
+        T copy = *static_cast<const T*>(record);
+        deep(copy, e);
+        e.record = copy;
+        return e;
+    };
+}
+
+void takeText(const std::string*& pointer, PostedEvent& e) {
+    if (pointer) e.pointedTexts.push_back(*pointer);
+    pointer = nullptr;
+}
+
 std::map<uint32_t, Copier>& copiers() {
     static std::map<uint32_t, Copier> table = [] {
         std::map<uint32_t, Copier> t;
@@ -62,6 +81,41 @@ std::map<uint32_t, Copier>& copiers() {
         copyAs<LInfoEvtSetInfoGeneric>(t);
         copyAs<LInfoEvtAuthToken>(t);
         copyAs<LInfoEvtChannelHasDatabase>(t);
+        copyPointing<LInfoEvtZipComponentInfo>(t, [](LInfoEvtZipComponentInfo& r, PostedEvent& e) {
+            takeText(r.text, e);
+            if (r.values) e.pointedNumbers = *r.values;
+            r.values = nullptr;
+        });
+        copyPointing<LInfoEvtTemplateInfo>(t, [](LInfoEvtTemplateInfo& r, PostedEvent& e) {
+            takeText(r.text1, e);
+            takeText(r.text2, e);
+        });
+        copyAs<LInfoEvtComponentDownload>(t);
+        copyAs<LInfoEvtAirTicketGetSid>(t);
+        copyPointing<LInfoEvtAirTicketBatchGetSid>(t, [](LInfoEvtAirTicketBatchGetSid& r, PostedEvent& e) {
+            if (r.sids) e.pointedMap = *r.sids;
+            r.sids = nullptr;
+        });
+        copyAs<LInfoEvtXjopenLinkdDown>(t);
+        copyPointing<LInfoEvtQuerySafetyLevel>(t, [](LInfoEvtQuerySafetyLevel& r, PostedEvent& e) {
+            takeText(r.text1, e);
+            takeText(r.text2, e);
+        });
+        copyAs<LInfoEvtSyncRoamingData>(t);
+        copyAs<LInfoEvtSetRoamingData>(t);
+        copyAs<LInfoEvtSetRoamingData2>(t);
+        copyPointing<LInfoEvtPushVersionInfo>(t, [](LInfoEvtPushVersionInfo& r, PostedEvent& e) {
+            takeText(r.version, e);
+        });
+        copyPointing<LInfoEvtPushDataToClient>(t, [](LInfoEvtPushDataToClient& r, PostedEvent& e) {
+            takeText(r.key, e);
+            takeText(r.data, e);
+        });
+        copyAs<LInfoEvtCheckBeginner>(t);
+        copyAs<LInfoEvtGetOnlineSt>(t);
+        copyAs<LInfoEvtKickSomeClient>(t);
+        copyAs<LInfoEvtGetCode>(t);
+        copyAs<LInfoEvtOnlineStatusNotify>(t);
         return t;
     }();
     return table;

@@ -37,6 +37,12 @@ struct PostedEvent {
     uint32_t id = 0;
     std::any record;              // a copy of the record's struct
     std::optional<PropSet> props;  // a copy of what a props pointer addressed
+    // For the other records with pointer fields: copies of what the pointers
+    // addressed during the call, in record order (a null pointer adds
+    // nothing); the pointers in `record` are cleared.
+    std::vector<std::string> pointedTexts;
+    std::optional<std::vector<uint32_t>> pointedNumbers;
+    std::optional<std::map<uint32_t, uint32_t>> pointedMap;
 
     template <class T>
     const T& as() const {

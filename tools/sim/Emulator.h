@@ -4,6 +4,10 @@
 // services would, from a state that it keeps, and sends server pushes on
 // demand. It can delay answers, drop the first N requests of a URI, and
 // answer a URI with another result code.
+//
+// What each service answers is described in EmulatorUserService.h,
+// EmulatorSlistService.h and EmulatorGuildService.h; the pushes in
+// EmulatorPushes.h; the starting state's file form in EmulatorJson.h.
 
 #include <cstdint>
 #include <map>
@@ -19,6 +23,7 @@ struct EmulatorPacket {
     uint64_t delayMs = 0;  // after the request that caused it
 };
 
+// Faults, keyed by request URI; each applies to the answers of that request.
 struct EmulatorFaults {
     std::map<uint32_t, uint32_t> drop;      // request URI -> how many more to drop
     std::map<uint32_t, uint64_t> delayMs;   // request URI -> answer delay
@@ -35,6 +40,7 @@ public:
     // a readable reason when the file cannot be used.
     static Emulator fromJsonFile(const std::string& path);
     static Emulator fromJsonText(const std::string& text);
+    static Emulator fromState(const EmulatorState& state);
     ~Emulator();
     Emulator(Emulator&&) noexcept;
     Emulator& operator=(Emulator&&) noexcept;
@@ -42,6 +48,14 @@ public:
     // A request the module sent (the body as the host marshalled it). Returns
     // the packets the services send back, none when the request is dropped or
     // needs no answer.
+    //
+    // In this order: a URI that no emulated service answers, or a request
+    // sent to a service that does not receive its URI, gets no answer and
+    // leaves a diagnostic; a drop fault takes the request (no answer, no
+    // change); a body that does not decode gets no answer and leaves a
+    // diagnostic; otherwise the service answers. A delay fault adds to every
+    // answer's delay. A code fault other than 200 replaces every answer's
+    // result code, and the service then changes nothing (it refused).
     std::vector<EmulatorPacket> onRequest(uint32_t uri, const std::string& service, const std::string& body);
 
     // Server pushes by name ("resync", "online", "version", "data", "code",
@@ -49,12 +63,27 @@ public:
     // std::invalid_argument for an unknown push or argument.
     EmulatorPacket push(const std::string& name, const std::map<std::string, std::string>& args);
     static std::vector<std::string> pushNames();
+    // The arguments of a push with their defaults, "name=default".
+    static std::vector<std::string> pushArguments(const std::string& name);
+
+    // The request URIs the emulated services answer.
+    static std::vector<uint32_t> requestUris();
 
     EmulatorFaults& faults();
     uint32_t uid() const;
     const std::string& credential() const;
+    // The state as it stands; the host may change it (its time, for one).
+    const EmulatorState& state() const;
+    EmulatorState& state();
+
+    // Why requests since the last call went unanswered, oldest first
+    // (unknown URI, wrong service, undecodable body); empties the list. The
+    // lines never hold the credential.
+    std::vector<std::string> takeDiagnostics();
 
 private:
     explicit Emulator(std::unique_ptr<EmulatorState> state);
     std::unique_ptr<EmulatorState> m_state;
+    EmulatorFaults m_faults;
+    std::vector<std::string> m_diagnostics;
 };

@@ -4,6 +4,8 @@
 #include "lists/LInfoGuildMgr.h"
 #include "lists/LInfoQlistMgr.h"
 #include "lists/LInfoSlistMgr.h"
+#include "misc/LInfoMiscMgr.h"
+#include "pip/LInfoPipMgr.h"
 #include "frame/LInfoHostObserver.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoReqHandler.h"
@@ -33,9 +35,11 @@ LInfoContext::LInfoContext(LInfoModule* module, ILoginProtoHost* host) : m_modul
         m_session = new LInfoSession(this);
         m_sender = new LInfoSender(this);
         m_resHandler = new LInfoResHandler(this);
+        m_miscMgr = new LInfoMiscMgr(this);
         m_guildMgr = new LInfoGuildMgr(this);
         m_qlistMgr = new LInfoQlistMgr(this);
         m_slistMgr = new LInfoSlistMgr(this);
+        m_pipMgr = new LInfoPipMgr(this);
         m_userMgr = new LInfoUserMgr(this);
         m_store = new LInfoDCHelper(this);
     } catch (...) {
@@ -56,9 +60,11 @@ void LInfoContext::destroyMembers() {
     destroy(m_notifier);
     destroy(m_session);
     destroy(m_sender);
+    destroy(m_miscMgr);
     destroy(m_guildMgr);
     destroy(m_qlistMgr);
     destroy(m_slistMgr);
+    destroy(m_pipMgr);
     destroy(m_userMgr);
     destroy(m_store);
 }

@@ -9,9 +9,11 @@ class LInfoNotifier;
 class LInfoSession;
 class LInfoSender;
 class LInfoDCHelper;
+class LInfoMiscMgr;
 class LInfoGuildMgr;
 class LInfoQlistMgr;
 class LInfoSlistMgr;
+class LInfoPipMgr;
 class LInfoUserMgr;
 
 // The owner of every component of the module and the way they find each
@@ -32,9 +34,11 @@ public:
     LInfoNotifier* notifier() const { return m_notifier; }
     LInfoSession* session() const { return m_session; }
     LInfoSender* sender() const { return m_sender; }
+    LInfoMiscMgr* miscMgr() const { return m_miscMgr; }
     LInfoGuildMgr* guildMgr() const { return m_guildMgr; }
     LInfoQlistMgr* qlistMgr() const { return m_qlistMgr; }
     LInfoSlistMgr* slistMgr() const { return m_slistMgr; }
+    LInfoPipMgr* pipMgr() const { return m_pipMgr; }
     LInfoUserMgr* userMgr() const { return m_userMgr; }
     LInfoDCHelper* store() const { return m_store; }
 
@@ -50,9 +54,11 @@ private:
     LInfoNotifier* m_notifier = nullptr;
     LInfoSession* m_session = nullptr;
     LInfoSender* m_sender = nullptr;
+    LInfoMiscMgr* m_miscMgr = nullptr;
     LInfoGuildMgr* m_guildMgr = nullptr;
     LInfoQlistMgr* m_qlistMgr = nullptr;
     LInfoSlistMgr* m_slistMgr = nullptr;
+    LInfoPipMgr* m_pipMgr = nullptr;
     LInfoUserMgr* m_userMgr = nullptr;
     LInfoDCHelper* m_store = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "lists/LInfoGuildMessages.h"
 #include "lists/LInfoQlistMessages.h"
 #include "lists/LInfoSlistMessages.h"
+#include "misc/LInfoMiscMessages.h"
+#include "pip/LInfoPipMessages.h"
 #include "sox/PropSet.h"
 #include "wire/LInfoCommonMessages.h"
 
@@ -70,6 +72,71 @@ LInfoMessageCatalog::LInfoMessageCatalog() {
     LINFO_RESPONSE(19975, PSettleGuildRes);
     LINFO_RESPONSE(20999, PGetGuildInfoRes);
     LINFO_RESPONSE(62983, PSyncLeaveListRes);
+
+    // ---- online status, client control and the open link
+    LINFO_REQUEST(46358, PGetOnlineSt);
+    LINFO_REQUEST(46870, PKickSomeClient);
+    LINFO_RESPONSE(14184, POnlineStatusNotify);
+    LINFO_RESPONSE(46614, PGetOnlineStRes);
+    LINFO_RESPONSE(47126, PUint32);
+    LINFO_RESPONSE(768210, PXjopenLinkdDown);
+
+    // ---- roaming configuration
+    LINFO_REQUEST(272, PUint32Pair);
+    LINFO_REQUEST(784, PRoamingData);
+    LINFO_REQUEST(1296, PSetRoamConfig2);
+    LINFO_RESPONSE(528, PRoamingData);
+    LINFO_RESPONSE(1040, PSetRoamingDataRes);
+    LINFO_RESPONSE(1552, PSetRoamingDataRes2);
+
+    // ---- components and templates
+    LINFO_REQUEST(426, PGetComponentInfo);
+    LINFO_REQUEST(427, PComponentDownload);
+    LINFO_REQUEST(937, PGetTemplateInfo);
+    LINFO_REQUEST(939, PComponentDownload2);
+    LINFO_RESPONSE(683, PComponentDownloadRes);
+    LINFO_RESPONSE(1449, PGetTemplateInfoRes);
+    LINFO_RESPONSE(1962, PGetZipComponentInfoBigRes);
+
+    // ---- account services
+    LINFO_REQUEST(376, PUint32);
+    LINFO_REQUEST(888, PAirTicketBatchGetSid);
+    LINFO_REQUEST(1138, PUint32);
+    LINFO_REQUEST(2771, PTextPair);
+    LINFO_REQUEST(4819, PPushDataToServer);
+    LINFO_REQUEST(28393, PTextPair);
+    LINFO_REQUEST(65964, PString);
+    LINFO_RESPONSE(632, PAirTicketGetSidRes);
+    LINFO_RESPONSE(1144, PAirTicketBatchGetSidRes);
+    LINFO_RESPONSE(1368, PPushVersionInfo);
+    LINFO_RESPONSE(1394, PGetQuerySafetyLevelRes);
+    LINFO_RESPONSE(3027, PTextPair);
+    LINFO_RESPONSE(28649, PCheckBeginnerRes);
+    LINFO_RESPONSE(33028, PUint32String);
+
+    // ---- PIP channels, users and generic information
+    LINFO_REQUEST(342, PPipAllocateChannel);
+    LINFO_REQUEST(361, PString);
+    LINFO_REQUEST(854, PUint32String);
+    LINFO_REQUEST(873, PString);
+    LINFO_REQUEST(1290, PPipRegisterUser);
+    LINFO_REQUEST(1366, PPipReleaseChannelName);
+    LINFO_REQUEST(1385, PString);
+    LINFO_REQUEST(1878, PUint32String);
+    LINFO_REQUEST(2646, PPipAllocateChannel20);
+    LINFO_REQUEST(9046, PUint32String);
+    LINFO_REQUEST(9558, PUint32String);
+    LINFO_RESPONSE(598, PPipAllocateChannelResp);
+    LINFO_RESPONSE(617, PString);
+    LINFO_RESPONSE(1110, PPipResp);
+    LINFO_RESPONSE(1129, PString);
+    LINFO_RESPONSE(1622, PPipResp);
+    LINFO_RESPONSE(1641, PString);
+    LINFO_RESPONSE(1802, PRegisterFenmarUdbRes);
+    LINFO_RESPONSE(2134, PPipResp);
+    LINFO_RESPONSE(2902, PPipAllocateChannel20Resp);
+    LINFO_RESPONSE(9302, PPipResp);
+    LINFO_RESPONSE(9814, PPipResp);
 }
 
 #undef LINFO_REQUEST

@@ -10,6 +10,10 @@
 #include "lists/LInfoQlistMgr.h"
 #include "lists/LInfoSlistMessages.h"
 #include "lists/LInfoSlistMgr.h"
+#include "misc/LInfoMiscMessages.h"
+#include "misc/LInfoMiscMgr.h"
+#include "pip/LInfoPipMessages.h"
+#include "pip/LInfoPipMgr.h"
 #include "protocomm/IProtoPacket.h"
 #include "sox/PropSet.h"
 #include "wire/LInfoCommonMessages.h"
@@ -40,6 +44,8 @@ LInfoResHandler::LInfoResHandler(LInfoContext* context) : m_context(context) {
     using S = LInfoSlistMgr;
     using Q = LInfoQlistMgr;
     using G = LInfoGuildMgr;
+    using M = LInfoMiscMgr;
+    using P = LInfoPipMgr;
     on<PUpdateUInfoRes, &call<U, &C::userMgr, PUpdateUInfoRes, &U::onUpdateUInfo>>(515);
     on<PGetAndCheckUInfoRes, &call<U, &C::userMgr, PGetAndCheckUInfoRes, &U::onGetAndCheckUInfo>>(2051);
     on<PApplyListRes, &call<U, &C::userMgr, PApplyListRes, &U::onApplyListRes>>(76803);
@@ -66,6 +72,39 @@ LInfoResHandler::LInfoResHandler(LInfoContext* context) : m_context(context) {
     on<PSettleGuildRes, &call<G, &C::guildMgr, PSettleGuildRes, &G::onSettleGuildRes>>(19975);
     on<PGetGuildInfoRes, &call<G, &C::guildMgr, PGetGuildInfoRes, &G::onGetGuildInfoRes>>(20999);
     on<PSyncLeaveListRes, &call<G, &C::guildMgr, PSyncLeaveListRes, &G::onSyncLeaveListRes>>(62983);
+
+    on<POnlineStatusNotify, &call<M, &C::miscMgr, POnlineStatusNotify, &M::onOnlineStatusNotify>>(14184);
+    on<PGetOnlineStRes, &call<M, &C::miscMgr, PGetOnlineStRes, &M::onGetOnlineStRes>>(46614);
+    on<PUint32, &call<M, &C::miscMgr, PUint32, &M::onKickSomeClientRes>>(47126);
+    on<PXjopenLinkdDown, &call<M, &C::miscMgr, PXjopenLinkdDown, &M::onXjopenLinkdDown>>(768210);
+    on<PRoamingData, &call<M, &C::miscMgr, PRoamingData, &M::onSyncRoamingDataRes>>(528);
+    on<PSetRoamingDataRes, &call<M, &C::miscMgr, PSetRoamingDataRes, &M::onSetRoamingDataRes>>(1040);
+    on<PSetRoamingDataRes2, &call<M, &C::miscMgr, PSetRoamingDataRes2, &M::onSetRoamingDataRes2>>(1552);
+    on<PComponentDownloadRes, &call<M, &C::miscMgr, PComponentDownloadRes, &M::onComponentDownloadRes>>(683);
+    on<PGetTemplateInfoRes, &call<M, &C::miscMgr, PGetTemplateInfoRes, &M::onGetTemplateInfoRes>>(1449);
+    on<PGetZipComponentInfoBigRes,
+       &call<M, &C::miscMgr, PGetZipComponentInfoBigRes, &M::onGetZipComponentInfoBigRes>>(1962);
+    on<PAirTicketGetSidRes, &call<M, &C::miscMgr, PAirTicketGetSidRes, &M::onAirTicketGetSidRes>>(632);
+    on<PAirTicketBatchGetSidRes, &call<M, &C::miscMgr, PAirTicketBatchGetSidRes, &M::onAirTicketBatchGetSidRes>>(
+        1144);
+    on<PPushVersionInfo, &call<M, &C::miscMgr, PPushVersionInfo, &M::onPushVersionInfo>>(1368);
+    on<PGetQuerySafetyLevelRes, &call<M, &C::miscMgr, PGetQuerySafetyLevelRes, &M::onGetQuerySafetyLevelRes>>(1394);
+    on<PTextPair, &call<M, &C::miscMgr, PTextPair, &M::onPushDataToClient>>(3027);
+    on<PCheckBeginnerRes, &call<M, &C::miscMgr, PCheckBeginnerRes, &M::onCheckBeginnerRes>>(28649);
+    on<PUint32String, &call<M, &C::miscMgr, PUint32String, &M::onGetCodeRes>>(33028);
+
+    on<PPipAllocateChannelResp, &call<P, &C::pipMgr, PPipAllocateChannelResp, &P::onPipAllocateChannelResp>>(598);
+    on<PPipResp, &call<P, &C::pipMgr, PPipResp, &P::onPipRefreshChannelResp>>(1110);
+    on<PPipResp, &call<P, &C::pipMgr, PPipResp, &P::onPipReleaseChannelNameResp>>(1622);
+    on<PPipResp, &call<P, &C::pipMgr, PPipResp, &P::onPipDestroyChannelResp>>(2134);
+    on<PPipAllocateChannel20Resp, &call<P, &C::pipMgr, PPipAllocateChannel20Resp, &P::onPipAllocateChannel20Resp>>(
+        2902);
+    on<PString, &call<P, &C::pipMgr, PString, &P::onAuthTokenRes>>(617);
+    on<PString, &call<P, &C::pipMgr, PString, &P::onGetInfoGenericRes>>(1129);
+    on<PString, &call<P, &C::pipMgr, PString, &P::onSetInfoGenericRes>>(1641);
+    on<PRegisterFenmarUdbRes, &call<P, &C::pipMgr, PRegisterFenmarUdbRes, &P::onRegisterFenmarUdbResp>>(1802);
+    on<PPipResp, &call<P, &C::pipMgr, PPipResp, &P::onPipRefreshUserResp>>(9302);
+    on<PPipResp, &call<P, &C::pipMgr, PPipResp, &P::onPipDestroyUserResp>>(9814);
 }
 
 LInfoResHandler::~LInfoResHandler() = default;

@@ -1,0 +1,14 @@
+#pragma once
+
+// The built-in demo account: uid 1001, account name "demo", a directory of
+// eight channels (two with non-ASCII names), four favourites, three guilds
+// with different roles, one quick-list entry, one old leave-list entry (the
+// account was removed by an administrator) and one open application.
+// tools/sim/demo-account.json holds the same state as a file.
+
+#include "sim/EmulatorState.h"
+
+class DemoAccount {
+public:
+    static EmulatorState state();
+};

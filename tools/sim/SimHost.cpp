@@ -1,0 +1,258 @@
+#include "SimHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "RecordCodec.h"
+#include "fmbase/Log.h"
+#include "fmbase/NameId.h"
+#include "fmbase/data/Database.h"
+#include "frame/LInfoMessageCatalog.h"
+#include "logininfo/LInfoEntry.h"
+#include "logininfo/LInfoSendRecord.h"
+#include "protocomm/ILoginHostObserver.h"
+#include "protocomm/ProtoA2U.h"
+#include "sox/BytesPacket.h"
+#include "sox/Marshallable.h"
+#include "sox/PacketError.h"
+
+SimHost::SimHost(Transcript& transcript, Emulator& emulator, std::string modulePath)
+    : m_out(transcript), m_emulator(emulator), m_modulePath(std::move(modulePath)) {
+    m_numbers[linfo::kPropUid] = emulator.uid();
+    m_numbers[linfo::kPropWanIp] = 0x0100007F;
+    m_numbers[linfo::kPropValue106] = 0;
+    m_texts[linfo::kPropCookie] = "cookie";
+    m_texts[linfo::kPropUdb] = "demo";
+    m_texts[linfo::kPropPasswd] = emulator.credential();
+    m_texts[linfo::kPropClientVersion] = "logininfo-sim";
+    m_out.setClock([this] { return m_loop.now(); });
+    SetLogSink([this](const LogRecord& r) {
+        if (r.text.empty()) return;
+        std::string text = ProtoA2U::app2net(r.text);
+        m_logLines.push_back(text);
+        m_out.log(text);
+    });
+}
+
+SimHost::~SimHost() {
+    m_out.setClock(nullptr);
+    unload();
+    SetLogSink(LogSink());
+}
+
+void SimHost::load() {
+    m_library = dlopen(m_modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) throw std::runtime_error(std::string("cannot load the module: ") + dlerror());
+    auto get = reinterpret_cast<GetModuleFn>(dlsym(m_library, "getModule"));
+    m_release = reinterpret_cast<ReleaseModuleFn>(dlsym(m_library, "releaseModule"));
+    if (!get || !m_release) {
+        dlclose(m_library);
+        m_library = nullptr;
+        throw std::runtime_error("the module does not export getModule and releaseModule");
+    }
+    m_module = get(this);
+}
+
+void SimHost::unload() {
+    if (m_watched && m_subscription) m_watched->unsubscribe(m_subscription);
+    m_watched = nullptr;
+    m_subscription = 0;
+    if (m_release) m_release();
+    m_release = nullptr;
+    m_module = nullptr;
+    if (m_library) dlclose(m_library);
+    m_library = nullptr;
+}
+
+uint32_t SimHost::number(int key) const {
+    auto it = m_numbers.find(key);
+    return it == m_numbers.end() ? 0 : it->second;
+}
+
+std::string SimHost::text(int key) const {
+    auto it = m_texts.find(key);
+    return it == m_texts.end() ? std::string() : it->second;
+}
+
+void SimHost::guarded(const char* what, const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const sox::PacketError& e) {
+        std::string text = std::string(what) + " threw sox::" +
+                           (dynamic_cast<const sox::UnpackError*>(&e) ? "UnpackError" : dynamic_cast<const sox::PackError*>(&e) ? "PackError" : "PacketError") +
+                           ": " + e.what();
+        m_errors.push_back(text);
+        m_out.error(text);
+    } catch (const std::exception& e) {
+        std::string text = std::string(what) + " threw: " + e.what();
+        m_errors.push_back(text);
+        m_out.error(text);
+    }
+    watchDatabase();
+}
+
+void SimHost::loginState(uint32_t state) {
+    step([&] {
+        m_out.setTime(m_loop.now());
+        LInfoHostLoginState event;
+        event.state = state;
+        std::vector<ILoginHostObserver*> observers = m_observers;
+        guarded("the login-state event", [&] {
+            for (ILoginHostObserver* o : observers) o->onHostEvent(&event);
+        });
+    });
+}
+
+void SimHost::loginFacts(const LInfoHostLoginFacts& facts) {
+    step([&] {
+        m_out.setTime(m_loop.now());
+        std::vector<ILoginHostObserver*> observers = m_observers;
+        guarded("the login-facts event", [&] {
+            for (ILoginHostObserver* o : observers) o->onHostEvent(&facts);
+        });
+    });
+}
+
+void SimHost::request(uint32_t id, const sox::Value& fields) {
+    std::unique_ptr<RecordCodec::Request> record = RecordCodec::buildRequest(id, fields);
+    step([&] {
+        m_out.setTime(m_loop.now());
+        guarded("onRequest", [&] { m_module->onRequest(record->record()); });
+    });
+}
+
+void SimHost::deliver(uint32_t uri, uint32_t code, const std::string& body) {
+    step([&] { deliverNow(uri, code, body); });
+}
+
+void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body) {
+    m_out.setTime(m_loop.now());
+    const auto* entry = LInfoMessageCatalog::instance().response(uri);
+    if (entry) {
+        // Shown as the module will read it; a body it cannot read is shown
+        // as bytes only.
+        auto message = entry->make();
+        try {
+            sox::unpackFromString(*message, body);
+            sox::Value v = message->toValue();
+            m_out.packet(uri, code, entry->name, &v, body);
+        } catch (const sox::PacketError&) {
+            m_out.packet(uri, code, entry->name, nullptr, body);
+        }
+    } else {
+        m_out.packet(uri, code, "", nullptr, body);
+    }
+    sox::BytesPacket packet(uri, code, body);
+    guarded("onResponse", [&] { m_module->onResponse(&packet); });
+}
+
+void SimHost::push(const std::string& name, const std::map<std::string, std::string>& args) {
+    EmulatorPacket p = m_emulator.push(name, args);
+    step([&] {
+        m_loop.later(p.delayMs, [this, p] { deliverNow(p.uri, p.code, p.body); });
+    });
+}
+
+void SimHost::advance(uint64_t ms) {
+    if (m_loop.realTime()) return;
+    m_loop.advance(ms);
+    m_out.setTime(m_loop.now());
+}
+
+comptr<Data::IDatabase> SimHost::database() const { return Data::queryDatabase(number(linfo::kPropUid)); }
+
+// Follows the account's database as a user interface would: whenever it
+// appears, subscribe to its notices.
+void SimHost::watchDatabase() {
+    comptr<Data::IDatabase> db = database();
+    if (db.get() == m_watched.get()) return;
+    if (m_watched && m_subscription) m_watched->unsubscribe(m_subscription);
+    m_watched = db;
+    m_subscription = 0;
+    if (!db) return;
+    m_subscription = db->subscribe([this](const Data::ChangeNotice& n) {
+        std::string name = ProtoA2U::app2net(name_of_id(n.container));
+        switch (n.kind) {
+            case Data::ChangeNotice::Kind::TableScope:
+                m_out.tableChange(name, std::to_string(n.added) + " added, " + std::to_string(n.changed) +
+                                            " changed, " + std::to_string(n.removed) + " removed");
+                break;
+            case Data::ChangeNotice::Kind::FieldSetBatch:
+                m_out.tableChange(name, std::to_string(n.changed) + " columns written");
+                break;
+            case Data::ChangeNotice::Kind::ContainerCreated: m_out.tableChange(name, "created"); break;
+            case Data::ChangeNotice::Kind::ContainerRemoved: m_out.tableChange(name, "removed"); break;
+        }
+    });
+}
+
+void SimHost::sendRequest(const void* record) {
+    const auto& r = *static_cast<const LInfoSendRecord*>(record);
+    SimSent s;
+    s.uri = r.uri;
+    s.service = r.service;
+    const auto* entry = LInfoMessageCatalog::instance().request(r.uri);
+    std::string name = entry ? entry->name : "";
+    if (r.id == linfo::kSendMessage) {
+        const auto* message = static_cast<const sox::Marshallable*>(r.payload);
+        try {
+            s.body = sox::packToString(*message);
+        } catch (const sox::PackError& e) {
+            std::string text = "request " + std::to_string(r.uri) + " cannot be sent: sox::PackError: " + e.what();
+            m_errors.push_back(text);
+            m_out.error(text);
+            return;
+        }
+        s.fields = message->toValue();
+    } else {
+        s.raw = true;
+        s.body = *static_cast<const std::string*>(r.payload);
+        if (entry) {
+            // Packed bytes of a known message: show its fields too.
+            auto message = entry->make();
+            try {
+                sox::unpackFromString(*message, s.body);
+                s.fields = message->toValue();
+                s.raw = false;
+            } catch (const sox::PacketError&) {
+            }
+        }
+    }
+    m_out.request(s.uri, s.service, name, s.fields, s.body, s.raw);
+    m_sent.push_back(s);
+    for (EmulatorPacket& p : m_emulator.onRequest(s.uri, s.service, s.body)) {
+        // Answers arrive after the current call into the module returns.
+        m_loop.later(p.delayMs, [this, p] { deliverNow(p.uri, p.code, p.body); });
+    }
+}
+
+int SimHost::postEvent(const void* record) {
+    uint32_t id = 0;
+    std::memcpy(&id, record, sizeof id);
+    SimEvent e;
+    e.id = id;
+    e.fields = RecordCodec::eventValue(record);
+    m_out.event(id, RecordCodec::eventName(id), e.fields);
+    m_events.push_back(std::move(e));
+    return 0;
+}
+
+void SimHost::getProperty(int key, const void** value) {
+    if (auto it = m_numbers.find(key); it != m_numbers.end()) {
+        *value = &it->second;
+    } else if (auto jt = m_texts.find(key); jt != m_texts.end()) {
+        *value = &jt->second;
+    } else {
+        bool text = key == 103 || key == 108 || key == 112 || key == 113;
+        *value = text ? static_cast<const void*>(&m_empty) : &m_zero;
+    }
+}
+
+void SimHost::addObserver(ILoginHostObserver* observer) { m_observers.push_back(observer); }
+
+void SimHost::removeObserver(ILoginHostObserver* observer) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Emulator.h"
+#include "SimLoop.h"
+#include "Transcript.h"
+#include "fmbase/comptr.h"
+#include "fmbase/data/IDatabase.h"
+#include "logininfo/ILoginProtoMod.h"
+#include "logininfo/LInfoHostEvents.h"
+#include "protocomm/ILoginProtoHost.h"
+#include "sox/Value.h"
+
+// What the host saw the module send.
+struct SimSent {
+    uint32_t uri = 0;
+    std::string service;
+    std::string body;
+    sox::Value fields;  // decoded with the message the module sends under uri
+    bool raw = false;   // sent as packed bytes (90102)
+};
+
+// What the module posted.
+struct SimEvent {
+    uint32_t id = 0;
+    sox::Value fields;
+};
+
+// The reference host: loads liblogininfo.so with dlopen, answers the
+// session properties, carries every request to the back-end emulator and
+// every answer back, runs the module's tasks on its event loop, reads the
+// account database as a user interface does and writes all of it to a
+// transcript.
+class SimHost : public ILoginProtoHost {
+public:
+    SimHost(Transcript& transcript, Emulator& emulator, std::string modulePath);
+    virtual ~SimHost();
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
+
+    // dlopen and getModule; throws std::runtime_error with the reason.
+    void load();
+    // releaseModule and dlclose.
+    void unload();
+    protocol::ILoginProtoMod* module() const { return m_module; }
+
+    // ---- session properties ----
+    void setNumber(int key, uint32_t value) { m_numbers[key] = value; }
+    void setText(int key, std::string value) { m_texts[key] = std::move(value); }
+    uint32_t number(int key) const;
+    std::string text(int key) const;
+
+    // ---- steps; each runs on the event loop and then runs what is due ----
+    void loginState(uint32_t state);
+    void loginFacts(const LInfoHostLoginFacts& facts);
+    void request(uint32_t id, const sox::Value& fields);
+    void deliver(uint32_t uri, uint32_t code, const std::string& body);
+    void push(const std::string& name, const std::map<std::string, std::string>& args);
+    void advance(uint64_t ms);
+    SimLoop& loop() { return m_loop; }
+
+    // ---- what came out, for expectations ----
+    std::deque<SimSent>& sent() { return m_sent; }
+    std::deque<SimEvent>& events() { return m_events; }
+    std::deque<std::string>& logLines() { return m_logLines; }
+    std::vector<std::string>& errors() { return m_errors; }
+
+    // The rows of a table as the user interface reads them; empty when the
+    // database or the table does not exist.
+    comptr<Data::IDatabase> database() const;
+
+    // ---- ILoginProtoHost ----
+    void sendRequest(const void* record) override;
+    int postEvent(const void* record) override;
+    void getProperty(int key, const void** value) override;
+    ProtoTaskThread* getTaskThread() override { return &m_loop; }
+    void addObserver(ILoginHostObserver* observer) override;
+    void removeObserver(ILoginHostObserver* observer) override;
+
+private:
+    // Runs a call into the module at the host boundary: an exception that
+    // leaves the module becomes a transcript line and the host goes on.
+    void guarded(const char* what, const std::function<void()>& call);
+    void step(const std::function<void()>& work) { m_loop.call(work); }
+    void deliverNow(uint32_t uri, uint32_t code, const std::string& body);
+    void watchDatabase();
+
+    Transcript& m_out;
+    Emulator& m_emulator;
+    std::string m_modulePath;
+    void* m_library = nullptr;
+    protocol::ILoginProtoMod* m_module = nullptr;
+    void (*m_release)() = nullptr;
+    SimLoop m_loop;
+    std::vector<ILoginHostObserver*> m_observers;
+    std::map<int, uint32_t> m_numbers;
+    std::map<int, std::string> m_texts;
+    uint32_t m_zero = 0;
+    std::string m_empty;
+
+    std::deque<SimSent> m_sent;
+    std::deque<SimEvent> m_events;
+    std::deque<std::string> m_logLines;
+    std::vector<std::string> m_errors;
+
+    comptr<Data::IDatabase> m_watched;
+    Data::SubscriptionId m_subscription = 0;
+};
