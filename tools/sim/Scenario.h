@@ -38,6 +38,10 @@ struct ScenarioStep {
 //   expect log "[login] LInfoSlistMgr::syncSList"
 //   expect error "pop_uint32: not enough data"
 //   expect nothing                    no request, event or error left unexpected
+//
+// "expect request" and "expect event" take the first request of that URI
+// (event of that id) not yet expected, and compare the fields named in the
+// braces; the others stay for later expectations.
 class ScenarioParser {
 public:
     // Parses one line; returns false for a blank or comment line. Throws

@@ -305,31 +305,43 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         for (std::size_t i = 2; i + 1 < w.size(); ++i) {
             if (w[i] == "service") service = w[i + 1];
         }
+        // The first request of that URI not yet expected; requests of other
+        // URIs stay for later expectations (and for "expect nothing").
         auto& sent = m_host.sent();
-        if (sent.empty()) return fail(step, "expected request " + std::to_string(uri) + ", nothing was sent");
-        SimSent s = sent.front();
-        sent.pop_front();
-        std::string got = "request " + std::to_string(s.uri) + " to " + s.service + " " + sox::toText(s.fields);
-        if (s.uri != uri || (!service.empty() && s.service != service) ||
-            (step.hasValue && !matches(step.value, s.fields))) {
-            return fail(step, "expected request " + std::to_string(uri) + (service.empty() ? "" : " to " + service) +
-                                  (step.hasValue ? " " + sox::toText(step.value) : "") + ", got " + got);
+        for (auto it = sent.begin(); it != sent.end(); ++it) {
+            if (it->uri != uri) continue;
+            SimSent s = *it;
+            sent.erase(it);
+            if ((!service.empty() && s.service != service) || (step.hasValue && !matches(step.value, s.fields))) {
+                return fail(step, "expected request " + std::to_string(uri) + (service.empty() ? "" : " to " + service) +
+                                      (step.hasValue ? " " + sox::toText(step.value) : "") + ", got request " +
+                                      std::to_string(s.uri) + " to " + s.service + " " + sox::toText(s.fields));
+            }
+            return pass();
         }
-        return pass();
+        std::string others;
+        for (const SimSent& s : sent) others += " " + std::to_string(s.uri);
+        return fail(step, "expected request " + std::to_string(uri) + ", none was sent" +
+                              (others.empty() ? "" : " (sent and not yet expected:" + others + ")"));
     }
     if (what == "event") {
         if (w.size() < 2) throw std::invalid_argument("expect event ID");
         auto id = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
         auto& events = m_host.events();
-        if (events.empty()) return fail(step, "expected event " + std::to_string(id) + ", none was posted");
-        SimEvent e = events.front();
-        events.pop_front();
-        if (e.id != id || (step.hasValue && !matches(step.value, e.fields))) {
-            return fail(step, "expected event " + std::to_string(id) +
-                                  (step.hasValue ? " " + sox::toText(step.value) : "") + ", got event " +
-                                  std::to_string(e.id) + " " + sox::toText(e.fields));
+        for (auto it = events.begin(); it != events.end(); ++it) {
+            if (it->id != id) continue;
+            SimEvent e = *it;
+            events.erase(it);
+            if (step.hasValue && !matches(step.value, e.fields)) {
+                return fail(step, "expected event " + std::to_string(id) + " " + sox::toText(step.value) + ", got " +
+                                      sox::toText(e.fields));
+            }
+            return pass();
         }
-        return pass();
+        std::string others;
+        for (const SimEvent& e : events) others += " " + std::to_string(e.id);
+        return fail(step, "expected event " + std::to_string(id) + ", none was posted" +
+                              (others.empty() ? "" : " (posted and not yet expected:" + others + ")"));
     }
     if (what == "log") {
         if (w.size() < 2) throw std::invalid_argument("expect log \"text\"");
