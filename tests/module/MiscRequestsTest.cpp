@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/LInfoMessageCatalog.h"
 #include "logininfo/LInfoRequests.h"
 #include "misc/LInfoMiscMgr.h"
 #include "module/ModuleFixture.h"
@@ -221,6 +222,12 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
         EXPECT_EQ(toHex(host.sent[0].body), c.body);
         EXPECT_EQ(log.texts(), c.log);
         EXPECT_TRUE(host.events.empty());
+        // Tools decode the request by its catalog entry to the same fields.
+        const auto* entry = LInfoMessageCatalog::instance().request(c.uri);
+        ASSERT_NE(entry, nullptr);
+        auto decoded = entry->make();
+        sox::unpackFromString(*decoded, host.sent[0].body);
+        EXPECT_EQ(decoded->toValue(), host.sent[0].fields);
     }
 }
 

@@ -86,5 +86,21 @@ EmulatorState DemoAccount::state() {
                           {50005, "Study Room", 25, false, 805, 20}},
                          0,
                          false};
+
+    s.roaming[1] = {"theme=dark", 0, 0};
+    s.roaming[2] = {"volume=80", 3, 1700000000000};
+    s.components[7] = R"(<component id="7" name="whiteboard" version="1.2"/>)";
+    s.components[9] = R"(<component id="9" name="recorder" version="0.9"/>)";
+    s.templates[3] = {"Guild banner", R"(<template id="3"><banner colour="teal"/></template>)"};
+    s.airTickets[123456] = 50001;
+    s.airTickets[654321] = 50004;
+    s.safety = {2, 1, "medium", "Bind a phone number to raise the level."};
+    s.beginner = false;
+    s.onlineClients = {{"pc/windows 9.1", 1}, {"mobile/android 7.4", 2}};
+    s.pipChannels[900001] = {"lounge", "another-machine"};
+    s.pipUsers[800001] = {"pip-guest", "another-machine"};
+    s.authTokens["voice"] = "tok-voice-1001";
+    s.genericInfo["greeting"] = "hello";
+    s.genericInfo["theme"] = "dark";
     return s;
 }

@@ -6,7 +6,8 @@
 // answer a URI with another result code.
 //
 // What each service answers is described in EmulatorUserService.h,
-// EmulatorSlistService.h and EmulatorGuildService.h; the pushes in
+// EmulatorSlistService.h, EmulatorGuildService.h, EmulatorMiscService.h,
+// EmulatorAccountService.h and EmulatorPipService.h; the pushes in
 // EmulatorPushes.h; the starting state's file form in EmulatorJson.h.
 
 #include <cstdint>

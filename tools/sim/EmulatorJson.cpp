@@ -78,6 +78,13 @@ public:
         return j ? numberOf(*j, member(m_path, key), max) : def;
     }
 
+    uint64_t wideNumber(const char* key) {
+        const json* j = find(key);
+        if (!j) return 0;
+        if (!j->is_number_unsigned()) fail(member(m_path, key), "expected a whole number from 0 to 2^64-1");
+        return j->get<uint64_t>();
+    }
+
     uint32_t requiredNumber(const char* key) {
         return numberOf(require(key), member(m_path, key), std::numeric_limits<uint32_t>::max());
     }
@@ -253,6 +260,52 @@ EmulatorState readState(const json& doc) {
         info.tailValue = r.number("tailValue", 0, 0xFF);
         info.tailFlag = r.flag("tailFlag");
     });
+    eachElement(top, "roaming", "item", [&](ObjectReader& r, uint32_t item, const std::string&) {
+        EmulatorRoamingItem& i = s.roaming[item];
+        i.text = r.text("text");
+        i.first = r.number("first");
+        i.value = r.wideNumber("value");
+    });
+    eachElement(top, "components", "id", [&](ObjectReader& r, uint32_t id, const std::string&) {
+        s.components[id] = r.text("text");
+    });
+    eachElement(top, "templates", "id", [&](ObjectReader& r, uint32_t id, const std::string&) {
+        EmulatorTemplate& t = s.templates[id];
+        t.name = r.text("name");
+        t.body = r.text("body");
+    });
+    eachElement(top, "airTickets", "ticket", [&](ObjectReader& r, uint32_t ticket, const std::string&) {
+        s.airTickets[ticket] = r.number("sid");
+    });
+    if (const json* j = top.find("safety")) {
+        ObjectReader r(*j, "safety");
+        s.safety.level = r.number("level");
+        s.safety.value2 = r.number("value2", 0, 0xFFFF);
+        s.safety.text1 = r.text("text1");
+        s.safety.text2 = r.text("text2");
+        r.finish();
+    }
+    s.beginner = top.flag("beginner");
+    if (const json* list = top.array("onlineClients")) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            ObjectReader r((*list)[i], element("onlineClients", i));
+            s.onlineClients.push_back(EmulatorOnlineClient{r.text("text"), r.number("number")});
+            r.finish();
+        }
+    }
+    for (auto [key, target] : {std::pair{"pipChannels", &s.pipChannels}, std::pair{"pipUsers", &s.pipUsers}}) {
+        eachElement(top, key, "number", [&, t = target](ObjectReader& r, uint32_t number, const std::string&) {
+            EmulatorPipEntry& e = (*t)[number];
+            e.name = r.text("name");
+            e.mid = r.text("mid");
+        });
+    }
+    for (auto [key, target] : {std::pair{"authTokens", &s.authTokens}, std::pair{"genericInfo", &s.genericInfo}}) {
+        const json* j = top.find(key);
+        if (!j) continue;
+        if (!j->is_object()) fail(key, "expected an object");
+        for (const auto& [name, value] : j->items()) (*target)[name] = ObjectReader::textOf(value, member(key, name.c_str()));
+    }
     top.finish();
     return s;
 }
@@ -342,5 +395,32 @@ std::string EmulatorJson::write(const EmulatorState& s, bool withCredential) {
         doc["guildInfo"].push_back(
             {{"uid", uid}, {"entries", entries}, {"tailValue", info.tailValue}, {"tailFlag", info.tailFlag}});
     }
+    doc["roaming"] = ordered::array();
+    for (const auto& [item, r] : s.roaming) {
+        doc["roaming"].push_back({{"item", item}, {"text", r.text}, {"first", r.first}, {"value", r.value}});
+    }
+    doc["components"] = ordered::array();
+    for (const auto& [id, text] : s.components) doc["components"].push_back({{"id", id}, {"text", text}});
+    doc["templates"] = ordered::array();
+    for (const auto& [id, t] : s.templates) {
+        doc["templates"].push_back({{"id", id}, {"name", t.name}, {"body", t.body}});
+    }
+    doc["airTickets"] = ordered::array();
+    for (const auto& [ticket, sid] : s.airTickets) doc["airTickets"].push_back({{"ticket", ticket}, {"sid", sid}});
+    doc["safety"] = {{"level", s.safety.level}, {"value2", s.safety.value2}, {"text1", s.safety.text1},
+                     {"text2", s.safety.text2}};
+    doc["beginner"] = s.beginner;
+    doc["onlineClients"] = ordered::array();
+    for (const EmulatorOnlineClient& c : s.onlineClients) {
+        doc["onlineClients"].push_back({{"text", c.text}, {"number", c.number}});
+    }
+    for (auto [key, source] : {std::pair{"pipChannels", &s.pipChannels}, std::pair{"pipUsers", &s.pipUsers}}) {
+        doc[key] = ordered::array();
+        for (const auto& [number, e] : *source) doc[key].push_back({{"number", number}, {"name", e.name}, {"mid", e.mid}});
+    }
+    doc["authTokens"] = ordered::object();
+    for (const auto& [text, token] : s.authTokens) doc["authTokens"][text] = token;
+    doc["genericInfo"] = ordered::object();
+    for (const auto& [key, value] : s.genericInfo) doc["genericInfo"][key] = value;
     return doc.dump(2, ' ', false, ordered::error_handler_t::replace) + "\n";
 }

@@ -23,6 +23,17 @@
 //   applications [{sid, reason}]
 //   guildInfo   [{uid, entries: [{id, name, code, flag, value1, value2}],
 //                 tailValue, tailFlag}]
+//   roaming     [{item, text, first, value}]      value: 64 bits
+//   components  [{id, text}]
+//   templates   [{id, name, body}]
+//   airTickets  [{ticket, sid}]
+//   safety      {level, value2, text1, text2}
+//   beginner    true or false
+//   onlineClients [{text, number}]
+//   pipChannels [{number, name, mid}]
+//   pipUsers    [{number, name, mid}]
+//   authTokens  {request text: token}
+//   genericInfo {key: value}
 //
 // Favourites, guilds, the quick list and applications name channels of
 // "channels"; a sid or uid occurs at most once in each list. Unknown members

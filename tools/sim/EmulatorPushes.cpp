@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "account/LInfoUserMessages.h"
+#include "misc/LInfoMiscMessages.h"
 #include "sim/EmulatorRoutes.h"
 #include "wire/LInfoCommonMessages.h"
 
@@ -90,6 +91,32 @@ EmulatorPacket code(const EmulatorState&, const PushArgs& a) {
     return EmulatorRoutes::answer(33028, m);
 }
 
+EmulatorPacket online(const EmulatorState&, const PushArgs& a) {
+    POnlineStatusNotify m;
+    m.state = static_cast<uint8_t>(a.number("state", 0xFF));
+    m.platform = static_cast<uint8_t>(a.number("platform", 0xFF));
+    m.client = static_cast<uint8_t>(a.number("client", 0xFF));
+    m.appId = static_cast<uint8_t>(a.number("appId", 0xFF));
+    m.appDescription = a.text("appDescription");
+    m.clientFrom = a.text("clientFrom");
+    return EmulatorRoutes::answer(14184, m);
+}
+
+EmulatorPacket version(const EmulatorState&, const PushArgs& a) {
+    PPushVersionInfo m;
+    m.value = a.number("value");
+    m.text = a.text("text");
+    return EmulatorRoutes::answer(1368, m);
+}
+
+EmulatorPacket data(const EmulatorState&, const PushArgs& a) {
+    PTextPair m;
+    m.value = a.number("value");
+    m.key = a.text("key");
+    m.data = a.text("data");
+    return EmulatorRoutes::answer(3027, m);
+}
+
 const std::vector<Push>& pushes() {
     static const std::vector<Push> all{
         {"resync", {}, &resync},
@@ -104,6 +131,16 @@ const std::vector<Push>& pushes() {
           {"flag", "1"}},
          &notice},
         {"code", {{"value", "0"}, {"text", "123456"}}, &code},
+        {"online",
+         {{"state", "1"},
+          {"platform", "2"},
+          {"client", "3"},
+          {"appId", "0"},
+          {"appDescription", "voice"},
+          {"clientFrom", "mobile/android 7.4"}},
+         &online},
+        {"version", {{"value", "0"}, {"text", "9.2.0"}}, &version},
+        {"data", {{"value", "0"}, {"key", "itna/biz"}, {"data", "hello"}}, &data},
     };
     return all;
 }

@@ -8,6 +8,10 @@
 //   notice  78595 a server notice: value1, value2, text1, value3, text2,
 //                 value4, flag
 //   code    33028 a code: value, text
+//   online  14184 an online-status notice: state, platform, client, appId,
+//                 appDescription, clientFrom (all six always sent)
+//   version 1368  version information, compressed: value, text
+//   data    3027  data to the client: value, key, data
 
 #include <map>
 #include <string>

@@ -1,6 +1,9 @@
 #include "sim/EmulatorRoutes.h"
 
+#include "sim/EmulatorAccountService.h"
 #include "sim/EmulatorGuildService.h"
+#include "sim/EmulatorMiscService.h"
+#include "sim/EmulatorPipService.h"
 #include "sim/EmulatorSlistService.h"
 #include "sim/EmulatorUserService.h"
 
@@ -10,6 +13,9 @@ const EmulatorRoutes& EmulatorRoutes::all() {
         EmulatorUserService::addRoutes(r);
         EmulatorSlistService::addRoutes(r);
         EmulatorGuildService::addRoutes(r);
+        EmulatorMiscService::addRoutes(r);
+        EmulatorAccountService::addRoutes(r);
+        EmulatorPipService::addRoutes(r);
         return r;
     }();
     return routes;

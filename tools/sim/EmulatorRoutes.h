@@ -47,6 +47,18 @@ public:
         m_routes[uri] = std::move(r);
     }
 
+    // A request whose body the module does not build (the user interface
+    // packs it): the service gets the bytes as they are.
+    void addRaw(uint32_t uri, std::vector<std::string> services,
+                std::vector<EmulatorPacket> (*serve)(EmulatorState&, const std::string&)) {
+        EmulatorRoute r;
+        r.uri = uri;
+        r.services = std::move(services);
+        r.message = "bytes";
+        r.serve = serve;
+        m_routes[uri] = std::move(r);
+    }
+
     // A packet that carries `message` under `uri`.
     static EmulatorPacket answer(uint32_t uri, const sox::Marshallable& message, uint32_t code = 200);
 

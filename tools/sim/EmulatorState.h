@@ -100,6 +100,48 @@ struct EmulatorGuildInfo {
     bool operator==(const EmulatorGuildInfo&) const = default;
 };
 
+// One stored roaming configuration item.
+struct EmulatorRoamingItem {
+    std::string text;
+    uint32_t first = 0;  // the first number of the extended store
+    uint64_t value = 0;  // the 64-bit value of the extended store
+
+    bool operator==(const EmulatorRoamingItem&) const = default;
+};
+
+struct EmulatorTemplate {
+    std::string name;
+    std::string body;
+
+    bool operator==(const EmulatorTemplate&) const = default;
+};
+
+// What the account-safety service says about the account.
+struct EmulatorSafety {
+    uint32_t level = 0;
+    uint32_t value2 = 0;  // two bytes on the wire
+    std::string text1;
+    std::string text2;
+
+    bool operator==(const EmulatorSafety&) const = default;
+};
+
+// One of the account's other clients that is online.
+struct EmulatorOnlineClient {
+    std::string text;  // names the client; a kick request names it so
+    uint32_t number = 0;
+
+    bool operator==(const EmulatorOnlineClient&) const = default;
+};
+
+// A PIP channel or user, and the machine that made it.
+struct EmulatorPipEntry {
+    std::string name;
+    std::string mid;
+
+    bool operator==(const EmulatorPipEntry&) const = default;
+};
+
 class EmulatorState {
 public:
     // ---- the account
@@ -124,6 +166,21 @@ public:
     std::map<uint32_t, EmulatorLeave> leaveList;
     std::map<uint32_t, std::string> applications;  // sid -> reason
     std::map<uint32_t, EmulatorGuildInfo> guildInfo;  // uid -> information
+
+    // ---- the miscellaneous services
+    std::map<uint32_t, EmulatorRoamingItem> roaming;  // item number -> item
+    std::map<uint32_t, std::string> components;       // component id -> description
+    std::map<uint32_t, EmulatorTemplate> templates;    // template id -> template
+    std::map<uint32_t, uint32_t> airTickets;           // ticket -> sid
+    EmulatorSafety safety;
+    bool beginner = false;
+    std::vector<EmulatorOnlineClient> onlineClients;
+
+    // ---- the PIP and authentication services
+    std::map<uint32_t, EmulatorPipEntry> pipChannels;  // channel number -> channel
+    std::map<uint32_t, EmulatorPipEntry> pipUsers;     // user number -> user
+    std::map<std::string, std::string> authTokens;     // request text -> token
+    std::map<std::string, std::string> genericInfo;    // key -> value
 
     // The channel of that sid, or null.
     const EmulatorChannel* channel(uint32_t sid) const;

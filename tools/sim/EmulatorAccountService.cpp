@@ -1,0 +1,65 @@
+#include "sim/EmulatorAccountService.h"
+
+#include "misc/LInfoMiscMessages.h"
+#include "wire/LInfoCommonMessages.h"
+
+namespace {
+
+using Packets = std::vector<EmulatorPacket>;
+
+Packets airTicket(EmulatorState& s, const PUint32& req) {
+    PAirTicketGetSidRes res;
+    res.second = req.value;
+    if (auto it = s.airTickets.find(req.value); it != s.airTickets.end()) {
+        res.first = it->second;
+    } else {
+        res.result = EmulatorAccountService::kNoSuchTicket;
+    }
+    return {EmulatorRoutes::answer(632, res)};
+}
+
+Packets airTickets(EmulatorState& s, const PAirTicketBatchGetSid& req) {
+    PAirTicketBatchGetSidRes res;
+    for (uint32_t ticket : req.values) {
+        if (auto it = s.airTickets.find(ticket); it != s.airTickets.end()) res.sids[ticket] = it->second;
+    }
+    return {EmulatorRoutes::answer(1144, res)};
+}
+
+Packets safetyLevel(EmulatorState& s, const PUint32&) {
+    PGetQuerySafetyLevelRes res;
+    res.resCode = 200;
+    res.value = s.safety.level;
+    res.value2 = static_cast<uint16_t>(s.safety.value2);
+    res.text1 = s.safety.text1;
+    res.text2 = s.safety.text2;
+    return {EmulatorRoutes::answer(1394, res)};
+}
+
+Packets beginner(EmulatorState& s, const PTextPair& req) {
+    PCheckBeginnerRes res;
+    if (req.value != s.uid || req.key != s.udb) {
+        res.text = "unknown account";
+    } else {
+        res.flag = s.beginner;
+        res.text = s.beginner ? "welcome, newcomer" : "";
+    }
+    return {EmulatorRoutes::answer(28649, res)};
+}
+
+Packets dataToAntiService(EmulatorState&, const PTextPair&) { return {}; }
+Packets dataToServer(EmulatorState&, const PPushDataToServer&) { return {}; }
+Packets serviceText(EmulatorState&, const PString&) { return {}; }
+
+}  // namespace
+
+void EmulatorAccountService::addRoutes(EmulatorRoutes& routes) {
+    routes.add<PUint32>(376, {"default"}, "PUint32", &airTicket);
+    routes.add<PAirTicketBatchGetSid>(888, {"default"}, "PAirTicketBatchGetSid", &airTickets);
+    routes.add<PUint32>(1138, {"acct_safety"}, "PUint32", &safetyLevel);
+    routes.add<PTextPair>(28393, {"default"}, "PTextPair", &beginner);
+    routes.add<PTextPair>(2771, {"antiserver", "anticentralservice", "antipindaosvr", "default"}, "PTextPair",
+                          &dataToAntiService);
+    routes.add<PPushDataToServer>(4819, {"default"}, "PPushDataToServer", &dataToServer);
+    routes.add<PString>(65964, {"default"}, "PString", &serviceText);
+}
