@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "account/LInfoUserMessages.h"
+#include "frame/LInfoMessageCatalog.h"
 #include "lists/LInfoGuildMessages.h"
 #include "lists/LInfoQlistMessages.h"
 #include "lists/LInfoSlistMessages.h"
@@ -604,11 +605,14 @@ TEST_F(EmulatorTest, UnansweredRequestsLeaveADiagnostic) {
     EXPECT_EQ(emu.state(), DemoAccount::state());
 }
 
-TEST(EmulatorRoutes, EveryRequestUriOfTheListServicesIsAnswered) {
-    const std::vector<uint32_t> uris = Emulator::requestUris();
-    for (uint32_t uri : {515u, 1286u, 1795u, 2054u, 2311u, 2566u, 3078u, 4102u, 4614u, 5126u, 18183u, 18695u, 19975u,
-                         20743u, 62727u, 76547u, 77059u, 77571u, 78083u, 79121u}) {
-        EXPECT_NE(std::find(uris.begin(), uris.end(), uri), uris.end()) << uri;
+TEST(EmulatorRoutes, EveryRequestTheModuleSendsIsServed) {
+    const std::vector<uint32_t> served = Emulator::requestUris();
+    std::vector<uint32_t> sent = LInfoMessageCatalog::instance().requestUris();
+    // The two requests whose bytes the user interface packs.
+    sent.push_back(515);
+    sent.push_back(768466);
+    for (uint32_t uri : sent) {
+        EXPECT_NE(std::find(served.begin(), served.end(), uri), served.end()) << uri;
     }
 }
 
