@@ -28,8 +28,8 @@ protected:
     struct Row {
         uint32_t uri;
         std::string body;
-        const char* line;            // the handler's first log line begins so; null: it logs nothing
-        uint32_t event;              // the event the handler posts; 0: none
+        const char* line;  // the handler's first log line begins so; null: it logs nothing
+        uint32_t event;    // the event the handler posts; 0: none
         std::vector<std::size_t> complete;  // strict prefixes that are valid bodies
     };
 
@@ -211,7 +211,8 @@ TEST_F(AllResponses, ValidBodiesReachTheirHandlersAndTruncatedOnesNone) {
         {1110, body(PPipResp()), "[login] LInfoPipMgr::onPipRefreshChannelResp", 91102, {}},
         {1622, body(PPipResp()), "[login] LInfoPipMgr::onPipReleaseChannelNameResp", 91103, {}},
         {2134, body(PPipResp()), "[login] LInfoPipMgr::onPipDestroyChannelResp", 91104, {}},
-        {2902, body(allocated20), "[login] LInfoPipMgr::onPipAllocateChannel20Resp", 91101, {body(allocated20).size() - 4}},
+        {2902, body(allocated20), "[login] LInfoPipMgr::onPipAllocateChannel20Resp", 91101,
+         {body(allocated20).size() - 4}},
         {617, body(text), "[login] LInfoPipMgr::onAuthTokenRes", 91110, {}},
         {1129, body(text), "[login] LInfoPipMgr::onGetInfoGenericRes", 91108, {}},
         {1641, body(text), "[login] LInfoPipMgr::onSetInfoGenericRes", 91109, {}},

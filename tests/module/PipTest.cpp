@@ -244,8 +244,8 @@ TEST_F(Pip, EachAnswerFiresItsEvent) {
              EXPECT_EQ(e.as<LInfoEvtRegisterFenmarUdb>().text, "udb");
              EXPECT_EQ(e.as<LInfoEvtRegisterFenmarUdb>().value, 5);
          }},
-        {"auth token: 91110, after the generic texts", 617, sox::packToString(text), "[login] LInfoPipMgr::onAuthTokenRes",
-         91110, textIs<LInfoEvtAuthToken>(text.text)},
+        {"auth token: 91110, after the generic texts", 617, sox::packToString(text),
+         "[login] LInfoPipMgr::onAuthTokenRes", 91110, textIs<LInfoEvtAuthToken>(text.text)},
         {"generic information got", 1129, sox::packToString(text), "[login] LInfoPipMgr::onGetInfoGenericRes", 91108,
          textIs<LInfoEvtGetInfoGeneric>(text.text)},
         {"generic information set", 1641, sox::packToString(text), "[login] LInfoPipMgr::onSetInfoGenericRes", 91109,

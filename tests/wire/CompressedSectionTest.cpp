@@ -67,7 +67,8 @@ struct Inner : sox::Message<Inner> {
     std::string text;
     std::vector<uint32_t> values;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("kind", &Inner::kind), sox::field<sox::U32>("number", &Inner::number),
+        return std::make_tuple(sox::field<sox::U8>("kind", &Inner::kind),
+                               sox::field<sox::U32>("number", &Inner::number),
                                sox::field<sox::Str32>("text", &Inner::text),
                                sox::field<sox::Vec<sox::U32>>("values", &Inner::values));
     }
