@@ -4,7 +4,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <set>
+#include <algorithm>
 
 #include "account/LInfoUserMessages.h"
 #include "fmbase/data/ITableWriter.h"
@@ -263,13 +263,44 @@ private:
 };
 
 // The sids of every row of a table, read from a snapshot.
-std::set<uint32_t> rowSids(Data::ITable& table, NameId sidColumn) {
-    std::set<uint32_t> sids;
+// An ordered set of sids, kept as a sorted vector without repeats: one
+// allocation and one pass, where a tree would allocate per sid.
+class SidSet {
+public:
+    void insert(uint32_t sid) { m_sids.push_back(sid); }
+    void seal() {
+        std::sort(m_sids.begin(), m_sids.end());
+        m_sids.erase(std::unique(m_sids.begin(), m_sids.end()), m_sids.end());
+    }
+    bool empty() const { return m_sids.empty(); }
+    bool contains(uint32_t sid) const { return std::binary_search(m_sids.begin(), m_sids.end(), sid); }
+    void reserve(std::size_t n) { m_sids.reserve(n); }
+    std::vector<uint32_t>::const_iterator begin() const { return m_sids.begin(); }
+    std::vector<uint32_t>::const_iterator end() const { return m_sids.end(); }
+
+private:
+    std::vector<uint32_t> m_sids;
+};
+
+// The sids of every row of a table, read from a snapshot.
+SidSet rowSids(Data::ITable& table, NameId sidColumn) {
+    SidSet sids;
     comptr<Data::IRowSet> rows = table.getRows();
     if (!rows) return sids;
+    sids.reserve(rows->count());
     for (uint32_t i = 0; i < rows->count(); ++i) {
         if (comptr<Data::IRow> row = rows->getRow(i)) sids.insert(row->getDword(sidColumn));
     }
+    sids.seal();
+    return sids;
+}
+
+template <class Item>
+SidSet listSids(const std::vector<Item>& list) {
+    SidSet sids;
+    sids.reserve(list.size());
+    for (const Item& item : list) sids.insert(item.sid);
+    sids.seal();
     return sids;
 }
 
@@ -299,14 +330,13 @@ void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
         linfo::log("LInfoDCHelper::syncSList, m_pSListTable == NULL.");
         return;
     }
-    std::set<uint32_t> old = rowSids(*m_pSListTable, names::slist::dwSid);
+    SidSet old = rowSids(*m_pSListTable, names::slist::dwSid);
     if (old.empty()) return;
-    std::set<uint32_t> fresh;
-    for (const PSListItem& item : list) fresh.insert(item.sid);
+    SidSet fresh = listSids(list);
     WriteScope writer(*m_pSListTable);
     if (!writer) return;
     for (uint32_t sid : old) {
-        if (!fresh.count(sid)) writer->removeRow(key(sid));
+        if (!fresh.contains(sid)) writer->removeRow(key(sid));
     }
 }
 
@@ -416,14 +446,13 @@ void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
         linfo::log("LInfoDCHelper::syncGuild, m_pGuildTable == NULL.");
         return;
     }
-    std::set<uint32_t> old = rowSids(*m_pGuildTable, names::guild::dwSid);
+    SidSet old = rowSids(*m_pGuildTable, names::guild::dwSid);
     if (old.empty()) return;
-    std::set<uint32_t> fresh;
-    for (const PGuildItem& item : list) fresh.insert(item.sid);
+    SidSet fresh = listSids(list);
     WriteScope writer(*m_pGuildTable);
     if (!writer) return;
     for (uint32_t sid : old) {
-        if (!fresh.count(sid)) writer->removeRow(key(sid));
+        if (!fresh.contains(sid)) writer->removeRow(key(sid));
     }
 }
 
