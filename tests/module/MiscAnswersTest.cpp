@@ -285,10 +285,11 @@ TEST_F(MiscAnswers, CompressedAnswersDecodeOrFailBeforeTheManager) {
         uint32_t uri;
         std::string plain;
         uint32_t event;
+        const char* text;  // the first text the record points at
     } answers[] = {
-        {1962, sox::packToString(zip), 14007},
-        {1449, sox::packToString(templ), 14008},
-        {1368, sox::packToString(version), 14020},
+        {1962, sox::packToString(zip), 14007, "z"},
+        {1449, sox::packToString(templ), 14008, "t"},
+        {1368, sox::packToString(version), 14020, "v"},
     };
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.uri);
@@ -318,7 +319,9 @@ TEST_F(MiscAnswers, CompressedAnswersDecodeOrFailBeforeTheManager) {
                 EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] uri,  " + std::to_string(a.uri)}));
             } else {
                 respondBytes(a.uri, c.body);
-                EXPECT_EQ(eventIds(), (std::vector<uint32_t>{a.event}));
+                ASSERT_EQ(eventIds(), (std::vector<uint32_t>{a.event}));
+                ASSERT_FALSE(host.events[0].pointedTexts.empty());
+                EXPECT_EQ(host.events[0].pointedTexts[0], a.text);
             }
         }
     }

@@ -66,18 +66,23 @@ public:
     // Encodes Inner's fields, compresses them at level 1 and writes the
     // section. Should compression fail, the stream last read is written.
     void marshal(Pack& pack) const override {
-        std::string stream = compressed;
+        std::string stream;
         uint32_t length = 0;
+        bool deflated = false;
         {
             PackBuffer buffer;
             Pack plain(buffer);
             Inner::marshal(plain);
             length = static_cast<uint32_t>(plain.size());
-            zip::deflateBytes(std::string_view(plain.data(), plain.size()), stream);
+            deflated = zip::deflateBytes(std::string_view(plain.data(), plain.size()), stream);
         }
+        const std::string& written = deflated ? stream : compressed;
         pack.push_uint32(length);
-        pack.push_varstr32(stream.data(), stream.size());
+        pack.push_varstr32(written.data(), written.size());
     }
+
+    // The least number of bytes a section takes on the wire: the two lengths.
+    static constexpr std::size_t minWireSize() { return 8; }
 
     // Reads the section, inflates it and decodes Inner's fields from the
     // bytes actually inflated, which may be fewer than plainLength. Bytes
