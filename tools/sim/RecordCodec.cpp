@@ -59,6 +59,9 @@ Value show(const LInfoLeaveEntry& e) {
     return v;
 }
 
+template <class K, class V>
+Value show(const std::pair<const K, V>& e);
+
 template <class T>
 Value show(const T& v) {
     if constexpr (std::is_same_v<T, bool>) return Value::ofBool(v);
@@ -72,6 +75,14 @@ Value show(const T& v) {
         for (const auto& e : v) list.items.push_back(show(e));
         return list;
     }
+}
+
+template <class K, class V>
+Value show(const std::pair<const K, V>& e) {
+    Value v = Value::record();
+    v.add("key", show(e.first));
+    v.add("value", show(e.second));
+    return v;
 }
 
 // Storage for what a request's pointer fields point at.
@@ -216,6 +227,60 @@ const std::map<uint32_t, RecordType>& requestTypes() {
         add(kSettleGuild, recordType<LInfoReqSettleGuild>("settleGuild", LINFO_F(LInfoReqSettleGuild, value),
                                                           LINFO_F(LInfoReqSettleGuild, sid)));
         add(kGetSessionInfo, recordType<LInfoReqGetSessionInfo>("getSessionInfo", LINFO_F(LInfoReqGetSessionInfo, sid)));
+        // PIP services
+        add(kPipRefreshUser, recordType<LInfoReqPipRefreshUser>("refreshUser", LINFO_F(LInfoReqPipRefreshUser, user)));
+        add(kPipDestroyUser, recordType<LInfoReqPipDestroyUser>("destroyUser", LINFO_F(LInfoReqPipDestroyUser, user)));
+        add(kPipAllocateChannel, recordType<LInfoReqPipAllocateChannel>("allocateChannel", LINFO_F(LInfoReqPipAllocateChannel, name)));
+        add(kPipAllocateChannel2, recordType<LInfoReqPipAllocateChannel2>("allocateChannel2", LINFO_F(LInfoReqPipAllocateChannel2, text1),
+                                                                          LINFO_F(LInfoReqPipAllocateChannel2, text2),
+                                                                          LINFO_F(LInfoReqPipAllocateChannel2, text3)));
+        add(kPipRefreshChannel, recordType<LInfoReqPipRefreshChannel>("refreshChannel", LINFO_F(LInfoReqPipRefreshChannel, channel)));
+        add(kPipReleaseChannelName, recordType<LInfoReqPipReleaseChannelName>("releaseChannelName",
+                                                                              LINFO_F(LInfoReqPipReleaseChannelName, number),
+                                                                              LINFO_F(LInfoReqPipReleaseChannelName, name)));
+        add(kPipDestroyChannel, recordType<LInfoReqPipDestroyChannel>("destroyChannel", LINFO_F(LInfoReqPipDestroyChannel, channel)));
+        add(kPipAuthToken, recordType<LInfoReqPipAuthToken>("sendAuthTokenReq", LINFO_F(LInfoReqPipAuthToken, bytes)));
+        add(kPipGetInfoGeneric, recordType<LInfoReqPipGetInfoGeneric>("getInfoGeneric", LINFO_F(LInfoReqPipGetInfoGeneric, bytes)));
+        add(kPipSetInfoGeneric, recordType<LInfoReqPipSetInfoGeneric>("setInfoGeneric", LINFO_F(LInfoReqPipSetInfoGeneric, bytes)));
+        add(kPipRegisterUser, recordType<LInfoReqPipRegisterUser>("registerUser", LINFO_F(LInfoReqPipRegisterUser, text1),
+                                                                  LINFO_F(LInfoReqPipRegisterUser, text2)));
+        // components, templates and account services
+        add(kGetComponentInfo, recordType<LInfoReqGetComponentInfo>("getComponentInfo", LINFO_F(LInfoReqGetComponentInfo, items),
+                                                                    LINFO_F(LInfoReqGetComponentInfo, unused1),
+                                                                    LINFO_F(LInfoReqGetComponentInfo, unused2)));
+        add(kGetTemplateInfo, recordType<LInfoReqGetTemplateInfo>("getTemplateInfo", LINFO_F(LInfoReqGetTemplateInfo, first),
+                                                                  LINFO_F(LInfoReqGetTemplateInfo, second),
+                                                                  LINFO_F(LInfoReqGetTemplateInfo, text),
+                                                                  LINFO_F(LInfoReqGetTemplateInfo, third)));
+        add(kComponentDownload, recordType<LInfoReqComponentDownload>("componentDownload", LINFO_F(LInfoReqComponentDownload, first),
+                                                                      LINFO_F(LInfoReqComponentDownload, second),
+                                                                      LINFO_F(LInfoReqComponentDownload, third),
+                                                                      LINFO_F(LInfoReqComponentDownload, fourth)));
+        add(kComponentDownload2, recordType<LInfoReqComponentDownload2>("componentDownload2", LINFO_F(LInfoReqComponentDownload2, first),
+                                                                        LINFO_F(LInfoReqComponentDownload2, second),
+                                                                        LINFO_F(LInfoReqComponentDownload2, third),
+                                                                        LINFO_F(LInfoReqComponentDownload2, fourth)));
+        add(kAirTicketGetSid, recordType<LInfoReqAirTicketGetSid>("airTicketGetSid", LINFO_F(LInfoReqAirTicketGetSid, value)));
+        add(kAirTicketBatchGetSid, recordType<LInfoReqAirTicketBatchGetSid>("airTicketBatchGetSid",
+                                                                            LINFO_F(LInfoReqAirTicketBatchGetSid, values)));
+        add(kPushDataToServer, recordType<LInfoReqPushDataToServer>("pushDataToServer", LINFO_F(LInfoReqPushDataToServer, key),
+                                                                    LINFO_F(LInfoReqPushDataToServer, data),
+                                                                    LINFO_F(LInfoReqPushDataToServer, flag)));
+        add(kSendXJOpenLinkMsg, recordType<LInfoReqSendXJOpenLinkMsg>("sendXJOpenLinkMsg", LINFO_F(LInfoReqSendXJOpenLinkMsg, packet)));
+        add(kCheckBeginner, recordType<LInfoReqCheckBeginner>("checkBeginner"));
+        add(kSendServiceText, recordType<LInfoReqSendServiceText>("sendServiceText", LINFO_F(LInfoReqSendServiceText, text)));
+        add(kGetOnlineStatus, recordType<LInfoReqGetOnlineStatus>("getOnlineStatus", LINFO_F(LInfoReqGetOnlineStatus, text)));
+        add(kKickSomeClient, recordType<LInfoReqKickSomeClient>("kickSomeClient", LINFO_F(LInfoReqKickSomeClient, first),
+                                                                LINFO_F(LInfoReqKickSomeClient, second)));
+        add(kGetQuerySafetyLevel, recordType<LInfoReqGetQuerySafetyLevel>("getQuerySafetyLevel",
+                                                                          LINFO_F(LInfoReqGetQuerySafetyLevel, value)));
+        add(kSyncRoamConfig, recordType<LInfoReqSyncRoamConfig>("syncRoamConfig", LINFO_F(LInfoReqSyncRoamConfig, item)));
+        add(kSetRoamConfig, recordType<LInfoReqSetRoamConfig>("setRoamConfig", LINFO_F(LInfoReqSetRoamConfig, item),
+                                                              LINFO_F(LInfoReqSetRoamConfig, text)));
+        add(kSetRoamConfig2, recordType<LInfoReqSetRoamConfig2>("setRoamConfig2", LINFO_F(LInfoReqSetRoamConfig2, first),
+                                                                LINFO_F(LInfoReqSetRoamConfig2, second),
+                                                                LINFO_F(LInfoReqSetRoamConfig2, value),
+                                                                LINFO_F(LInfoReqSetRoamConfig2, text)));
         return t;
     }();
     return table;
@@ -255,6 +320,68 @@ const std::map<uint32_t, RecordType>& eventTypes() {
                                                             LINFO_F(LInfoEvtServerNotice, value4), LINFO_F(LInfoEvtServerNotice, flag)));
         add(kChannelHasDatabase, recordType<LInfoEvtChannelHasDatabase>("channelHasDatabase", LINFO_F(LInfoEvtChannelHasDatabase, sid),
                                                                         LINFO_F(LInfoEvtChannelHasDatabase, kind)));
+        // PIP services
+        add(kPipAllocateChannel, recordType<LInfoEvtPipAllocateChannel>("pipAllocateChannel", LINFO_F(LInfoEvtPipAllocateChannel, value),
+                                                                        LINFO_F(LInfoEvtPipAllocateChannel, value2),
+                                                                        LINFO_F(LInfoEvtPipAllocateChannel, value3)));
+        add(kPipAllocateChannel20, recordType<LInfoEvtPipAllocateChannel20>("pipAllocateChannel20", LINFO_F(LInfoEvtPipAllocateChannel20, text),
+                                                                            LINFO_F(LInfoEvtPipAllocateChannel20, value1),
+                                                                            LINFO_F(LInfoEvtPipAllocateChannel20, value2),
+                                                                            LINFO_F(LInfoEvtPipAllocateChannel20, value3),
+                                                                            LINFO_F(LInfoEvtPipAllocateChannel20, value4)));
+        add(kPipRefreshChannel, recordType<LInfoEvtPipRefreshChannel>("pipRefreshChannel", LINFO_F(LInfoEvtPipRefreshChannel, result)));
+        add(kPipReleaseChannelName, recordType<LInfoEvtPipReleaseChannelName>("pipReleaseChannelName",
+                                                                              LINFO_F(LInfoEvtPipReleaseChannelName, result)));
+        add(kPipDestroyChannel, recordType<LInfoEvtPipDestroyChannel>("pipDestroyChannel", LINFO_F(LInfoEvtPipDestroyChannel, result)));
+        add(kPipRefreshUser, recordType<LInfoEvtPipRefreshUser>("pipRefreshUser", LINFO_F(LInfoEvtPipRefreshUser, result)));
+        add(kPipDestroyUser, recordType<LInfoEvtPipDestroyUser>("pipDestroyUser", LINFO_F(LInfoEvtPipDestroyUser, result)));
+        add(kRegisterFenmarUdb, recordType<LInfoEvtRegisterFenmarUdb>("registerFenmarUdb", LINFO_F(LInfoEvtRegisterFenmarUdb, text),
+                                                                      LINFO_F(LInfoEvtRegisterFenmarUdb, value)));
+        add(kGetInfoGeneric, recordType<LInfoEvtGetInfoGeneric>("getInfoGeneric", LINFO_F(LInfoEvtGetInfoGeneric, text)));
+        add(kSetInfoGeneric, recordType<LInfoEvtSetInfoGeneric>("setInfoGeneric", LINFO_F(LInfoEvtSetInfoGeneric, text)));
+        add(kAuthToken, recordType<LInfoEvtAuthToken>("authToken", LINFO_F(LInfoEvtAuthToken, text)));
+        // miscellaneous services
+        add(kZipComponentInfo, recordType<LInfoEvtZipComponentInfo>("zipComponentInfo", LINFO_F(LInfoEvtZipComponentInfo, text),
+                                                                    LINFO_F(LInfoEvtZipComponentInfo, values)));
+        add(kTemplateInfo, recordType<LInfoEvtTemplateInfo>("templateInfo", LINFO_F(LInfoEvtTemplateInfo, text1),
+                                                            LINFO_F(LInfoEvtTemplateInfo, text2), LINFO_F(LInfoEvtTemplateInfo, last),
+                                                            LINFO_F(LInfoEvtTemplateInfo, first), LINFO_F(LInfoEvtTemplateInfo, second)));
+        add(kComponentDownload, recordType<LInfoEvtComponentDownload>("componentDownload", LINFO_F(LInfoEvtComponentDownload, value2),
+                                                                      LINFO_F(LInfoEvtComponentDownload, value3),
+                                                                      LINFO_F(LInfoEvtComponentDownload, value5),
+                                                                      LINFO_F(LInfoEvtComponentDownload, value1),
+                                                                      LINFO_F(LInfoEvtComponentDownload, value4)));
+        add(kAirTicketGetSid, recordType<LInfoEvtAirTicketGetSid>("airTicketGetSid", LINFO_F(LInfoEvtAirTicketGetSid, second),
+                                                                  LINFO_F(LInfoEvtAirTicketGetSid, first)));
+        add(kAirTicketBatchGetSid, recordType<LInfoEvtAirTicketBatchGetSid>("airTicketBatchGetSid",
+                                                                            LINFO_F(LInfoEvtAirTicketBatchGetSid, result),
+                                                                            LINFO_F(LInfoEvtAirTicketBatchGetSid, sids)));
+        add(kXjopenLinkdDown, recordType<LInfoEvtXjopenLinkdDown>("xjopenLinkdDown", LINFO_F(LInfoEvtXjopenLinkdDown, packed)));
+        add(kQuerySafetyLevel, recordType<LInfoEvtQuerySafetyLevel>("querySafetyLevel", LINFO_F(LInfoEvtQuerySafetyLevel, text1),
+                                                                    LINFO_F(LInfoEvtQuerySafetyLevel, text2),
+                                                                    LINFO_F(LInfoEvtQuerySafetyLevel, value),
+                                                                    LINFO_F(LInfoEvtQuerySafetyLevel, value2)));
+        add(kSyncRoamingData, recordType<LInfoEvtSyncRoamingData>("syncRoamingData", LINFO_F(LInfoEvtSyncRoamingData, second),
+                                                                  LINFO_F(LInfoEvtSyncRoamingData, text)));
+        add(kSetRoamingData, recordType<LInfoEvtSetRoamingData>("setRoamingData", LINFO_F(LInfoEvtSetRoamingData, second),
+                                                                LINFO_F(LInfoEvtSetRoamingData, flag)));
+        add(kSetRoamingData2, recordType<LInfoEvtSetRoamingData2>("setRoamingData2", LINFO_F(LInfoEvtSetRoamingData2, value3),
+                                                                  LINFO_F(LInfoEvtSetRoamingData2, value4),
+                                                                  LINFO_F(LInfoEvtSetRoamingData2, value5)));
+        add(kPushVersionInfo, recordType<LInfoEvtPushVersionInfo>("pushVersionInfo", LINFO_F(LInfoEvtPushVersionInfo, version)));
+        add(kPushDataToClient, recordType<LInfoEvtPushDataToClient>("pushDataToClient", LINFO_F(LInfoEvtPushDataToClient, key),
+                                                                    LINFO_F(LInfoEvtPushDataToClient, data)));
+        add(kCheckBeginner, recordType<LInfoEvtCheckBeginner>("checkBeginner", LINFO_F(LInfoEvtCheckBeginner, flag)));
+        add(kGetOnlineSt, recordType<LInfoEvtGetOnlineSt>("getOnlineSt", LINFO_F(LInfoEvtGetOnlineSt, texts),
+                                                          LINFO_F(LInfoEvtGetOnlineSt, numbers)));
+        add(kKickSomeClient, recordType<LInfoEvtKickSomeClient>("kickSomeClient", LINFO_F(LInfoEvtKickSomeClient, result)));
+        add(kGetCode, recordType<LInfoEvtGetCode>("getCode", LINFO_F(LInfoEvtGetCode, value), LINFO_F(LInfoEvtGetCode, code)));
+        add(kOnlineStatusNotify, recordType<LInfoEvtOnlineStatusNotify>("onlineStatusNotify", LINFO_F(LInfoEvtOnlineStatusNotify, state),
+                                                                        LINFO_F(LInfoEvtOnlineStatusNotify, platform),
+                                                                        LINFO_F(LInfoEvtOnlineStatusNotify, client),
+                                                                        LINFO_F(LInfoEvtOnlineStatusNotify, appId),
+                                                                        LINFO_F(LInfoEvtOnlineStatusNotify, appDescription),
+                                                                        LINFO_F(LInfoEvtOnlineStatusNotify, clientFrom)));
         return t;
     }();
     return table;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "EmulatorState.h"
 #include "RecordCodec.h"
 #include "fmbase/Log.h"
 #include "fmbase/NameId.h"
@@ -25,10 +26,11 @@ SimHost::SimHost(Transcript& transcript, Emulator& emulator, std::string moduleP
     m_numbers[linfo::kPropWanIp] = 0x0100007F;
     m_numbers[linfo::kPropValue106] = 0;
     m_texts[linfo::kPropCookie] = "cookie";
-    m_texts[linfo::kPropUdb] = "demo";
+    m_texts[linfo::kPropUdb] = emulator.state().udb;
     m_texts[linfo::kPropPasswd] = emulator.credential();
     m_texts[linfo::kPropClientVersion] = "logininfo-sim";
     m_out.setClock([this] { return m_loop.now(); });
+    m_startTime = emulator.state().time;
     SetLogSink([this](const LogRecord& r) {
         if (r.text.empty()) return;
         std::string text = ProtoA2U::app2net(r.text);
@@ -223,7 +225,11 @@ void SimHost::sendRequest(const void* record) {
     }
     m_out.request(s.uri, s.service, name, s.fields, s.body, s.raw);
     m_sent.push_back(s);
-    for (EmulatorPacket& p : m_emulator.onRequest(s.uri, s.service, s.body)) {
+    // The services stamp what they record with the simulated time.
+    m_emulator.state().time = m_startTime + static_cast<uint32_t>(m_loop.now() / 1000);
+    std::vector<EmulatorPacket> answers = m_emulator.onRequest(s.uri, s.service, s.body);
+    for (const std::string& why : m_emulator.takeDiagnostics()) m_out.note("the emulator does not answer: " + why);
+    for (EmulatorPacket& p : answers) {
         // Answers arrive after the current call into the module returns.
         m_loop.later(p.delayMs, [this, p] { deliverNow(p.uri, p.code, p.body); });
     }

@@ -103,6 +103,7 @@ private:
     std::map<int, uint32_t> m_numbers;
     std::map<int, std::string> m_texts;
     uint32_t m_zero = 0;
+    uint32_t m_startTime = 0;
     std::string m_empty;
 
     std::deque<SimSent> m_sent;
