@@ -499,7 +499,8 @@ TEST_F(EmulatorTest, RightInvitationCodeJoinsTheGuild) {
     PInviteCodeApplyRes right = ask<PInviteCodeApplyRes>(79121, "default", req, 102417);
     EXPECT_EQ(right.code, EmulatorUserService::kApplyOk);
     EXPECT_EQ(right.text, "welcome to Retro Games");
-    const PGuildItem* joined = findItem(guilds(), 50006);
+    PSyncMListRes guildList = guilds();
+    const PGuildItem* joined = findItem(guildList, 50006);
     ASSERT_NE(joined, nullptr);
     EXPECT_EQ(joined->roler, 25u);
     EXPECT_FALSE(joined->settle);
