@@ -68,8 +68,9 @@ Value show(const T& v) {
     else if constexpr (std::is_integral_v<T>) return Value::ofNumber(static_cast<uint64_t>(v));
     else if constexpr (std::is_same_v<T, std::string>) return Value::ofBytes(v);
     else if constexpr (std::is_same_v<T, std::u16string>) return Value::ofBytes(ProtoA2U::app2net(v));
-    else if constexpr (std::is_same_v<T, const PropSet*>) return v ? v->toValue() : Value::ofBytes("null");
-    else if constexpr (std::is_pointer_v<T>) return v ? show(*v) : Value::ofBytes("null");
+    else if constexpr (std::is_same_v<T, const PropSet*> || std::is_same_v<T, const sox::Marshallable*>)
+        return v ? v->toValue() : Value::record();
+    else if constexpr (std::is_pointer_v<T>) return v ? show(*v) : Value::record();
     else {
         Value list = Value::list();
         for (const auto& e : v) list.items.push_back(show(e));
@@ -90,6 +91,7 @@ struct Arena {
     std::vector<std::unique_ptr<std::string>> strings;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> numbers;
     std::vector<std::unique_ptr<std::vector<LInfoComponentItem>>> items;
+    std::vector<std::unique_ptr<PropSet>> messages;
 };
 
 uint64_t numberOf(const Value& v) {
@@ -133,6 +135,13 @@ void set(T& member, const Value& v, Arena& arena) {
         }
         arena.items.push_back(std::move(list));
         member = arena.items.back().get();
+    } else if constexpr (std::is_same_v<T, const sox::Marshallable*>) {
+        // The update message that a user interface builds: a property set of
+        // the changed keys, written as {props=[{key=2, value="nick"}]}.
+        auto message = std::make_unique<PropSet>();
+        message->fromValue(v);
+        arena.messages.push_back(std::move(message));
+        member = arena.messages.back().get();
     } else {
         throw std::invalid_argument("this field cannot be set from a scenario");
     }
@@ -220,6 +229,8 @@ const std::map<uint32_t, RecordType>& requestTypes() {
                                                     LINFO_F(LInfoReqChangeSidRemarkName, sid),
                                                     LINFO_F(LInfoReqChangeSidRemarkName, remark)));
         add(kSyncUInfo, recordType<LInfoReqSyncUInfo>("syncUInfo", LINFO_F(LInfoReqSyncUInfo, uid)));
+        add(kUpdateUInfo, recordType<LInfoReqUpdateUInfo>("updateUInfo", LINFO_F(LInfoReqUpdateUInfo, uid),
+                                                          LINFO_F(LInfoReqUpdateUInfo, message)));
         add(kSetImid, recordType<LInfoReqSetImid>("setImid", LINFO_F(LInfoReqSetImid, imid)));
         add(kSyncMList, recordType<LInfoReqSyncMList>("syncMList"));
         add(kGetGuildInfo, recordType<LInfoReqGetGuildInfo>("getGuildInfo", LINFO_F(LInfoReqGetGuildInfo, uid)));
@@ -395,8 +406,12 @@ std::unique_ptr<RecordCodec::Request> RecordCodec::buildRequest(uint32_t id, con
     const auto& table = requestTypes();
     auto it = table.find(id);
     if (it == table.end()) {
-        // An id the module may not know: a bare record, so that the host can
-        // show what the module does with it.
+        // An id outside the user-interface range: a bare record, so that the
+        // host can show what the module does with an id it does not know.
+        // Inside the range every id the module takes has its layout here.
+        if (id >= 91000 && id <= 91063) {
+            throw std::invalid_argument("request " + std::to_string(id) + " is not one the module takes");
+        }
         auto req = std::make_unique<RequestOf<LInfoRequest>>();
         req->value.id = id;
         if (!fields.fields.empty()) throw std::invalid_argument("request " + std::to_string(id) + " has no fields");

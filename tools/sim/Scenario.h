@@ -35,6 +35,8 @@ struct ScenarioStep {
 //   expect event 91000 {uid=1001}
 //   expect rows tblLoginSList 3 | expect row tblLoginSList 100 {strName="x"}
 //   expect norow tblLoginSList 100
+//   expect notable tblLoginSList          the table does not exist (after logout)
+//   expect fields tblLoginUInfo {dwUid=1001}   columns of a field set
 //   expect log "[login] LInfoSlistMgr::syncSList"
 //   expect error "pop_uint32: not enough data"
 //   expect nothing                    no request, event or error left unexpected

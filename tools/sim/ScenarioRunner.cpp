@@ -1,5 +1,6 @@
 #include "ScenarioRunner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <sstream>
@@ -81,6 +82,38 @@ sox::Value cellValue(Data::IRow& row, const std::u16string& column) {
     if (starts(u"blob")) return sox::Value::ofBytes(row.getBlob(id));
     if (starts(u"b")) return sox::Value::ofBool(row.getBool(id));
     return sox::Value::ofBytes("?");
+}
+
+sox::Value fieldValue(Data::IFieldSet& set, const std::u16string& column) {
+    NameId id = insert_name_id(column);
+    auto starts = [&](const char16_t* p) { return column.rfind(p, 0) == 0; };
+    // The credential is never read back into a scenario.
+    if (column == u"strPasswd") return sox::Value::ofBytes(std::string(), true);
+    if (starts(u"dw64")) return sox::Value::ofNumber(set.getDword64(id));
+    if (starts(u"dw")) return sox::Value::ofNumber(set.getDword(id));
+    if (starts(u"str")) return sox::Value::ofBytes(ProtoA2U::app2net(set.getString(id)));
+    if (starts(u"bt")) return sox::Value::ofNumber(set.getByte(id));
+    if (starts(u"blob")) return sox::Value::ofBytes(set.getBlob(id));
+    if (starts(u"b")) return sox::Value::ofBool(set.getBool(id));
+    return sox::Value::ofBytes("?");
+}
+
+// Names in `given` that `known` does not have, as "a.b" paths; lists are
+// compared element by element.
+void unknownNames(const sox::Value& given, const sox::Value& known, const std::string& path,
+                  std::vector<std::string>& out) {
+    using T = sox::Value::Type;
+    if (given.type == T::Record && known.type == T::Record) {
+        for (const auto& [name, v] : given.fields) {
+            const sox::Value* k = known.find(name);
+            if (!k) out.push_back(path + name);
+            else unknownNames(v, *k, path + name + ".", out);
+        }
+    } else if (given.type == T::List && known.type == T::List) {
+        for (std::size_t i = 0; i < given.items.size() && i < known.items.size(); ++i) {
+            unknownNames(given.items[i], known.items[i], path, out);
+        }
+    }
 }
 
 }  // namespace
@@ -186,7 +219,13 @@ void ScenarioRunner::run(const ScenarioStep& step) {
             const auto* entry = LInfoMessageCatalog::instance().response(uri);
             if (!entry) throw std::invalid_argument("no message is known for packet " + std::to_string(uri) + "; give its bytes with hex");
             auto message = entry->make();
-            if (step.hasValue) message->fromValue(step.value);
+            if (step.hasValue) {
+                message->fromValue(step.value);
+                // A field the message does not have is a mistake, not a default.
+                std::vector<std::string> unknown;
+                unknownNames(step.value, message->toValue(), "", unknown);
+                if (!unknown.empty()) throw std::invalid_argument(std::string(entry->name) + " has no field " + unknown.front());
+            }
             body = sox::packToString(*message);
         }
         m_out.step(step.text);
@@ -379,27 +418,55 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         if (!left.empty()) return fail(step, "expected nothing more, got " + left);
         return pass();
     }
-    if (what == "rows" || what == "row" || what == "norow") {
+    if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields") {
         if (w.size() < 2) throw std::invalid_argument("expect " + what + " TABLE ...");
         comptr<Data::IDatabase> db = m_host.database();
-        comptr<Data::ITable> table = db ? db->openTable(insert_name_id(ProtoA2U::net2app(w[1]))) : comptr<Data::ITable>();
+        NameId id = insert_name_id(ProtoA2U::net2app(w[1]));
+        comptr<Data::ITable> table = db ? db->openTable(id) : comptr<Data::ITable>();
+        if (what == "notable") {
+            if (table) return fail(step, w[1] + " exists");
+            return pass();
+        }
+        // Columns named in the braces must be columns of the container.
+        auto checkColumns = [&](const std::vector<NameId>& columns) {
+            for (const auto& [name, v] : step.value.fields) {
+                NameId c = insert_name_id(ProtoA2U::net2app(name));
+                if (std::find(columns.begin(), columns.end(), c) == columns.end()) {
+                    throw std::invalid_argument(w[1] + " has no column " + name);
+                }
+            }
+        };
+        if (what == "fields") {
+            comptr<Data::IFieldSet> set = db ? db->openFieldSet(id) : comptr<Data::IFieldSet>();
+            if (!set) return fail(step, "there is no " + w[1]);
+            checkColumns(db->columns(id));
+            sox::Value actual = sox::Value::record();
+            for (const auto& [name, v] : step.value.fields) {
+                actual.add(name, fieldValue(*set, ProtoA2U::net2app(name)));
+            }
+            if (!matches(step.value, actual)) {
+                return fail(step, w[1] + " is " + sox::toText(actual) + ", expected " + sox::toText(step.value));
+            }
+            return pass();
+        }
+        if (!table) return fail(step, "there is no table " + w[1]);
         if (what == "rows") {
             if (w.size() < 3) throw std::invalid_argument("expect rows TABLE N");
             uint64_t n = ScenarioParser::parseNumber(w[2]);
-            uint32_t count = 0;
-            if (table) count = table->getRows()->count();
+            uint32_t count = table->getRows()->count();
             if (count != n) return fail(step, w[1] + " has " + std::to_string(count) + " rows, expected " + std::to_string(n));
             return pass();
         }
         if (w.size() < 3) throw std::invalid_argument("expect " + what + " TABLE KEY");
         auto key = static_cast<uint32_t>(ScenarioParser::parseNumber(w[2]));
-        comptr<Data::IRow> row = table ? table->getRow(Data::RowKey{key, 1}) : comptr<Data::IRow>();
+        comptr<Data::IRow> row = table->getRow(Data::RowKey{key, 1});
         if (what == "norow") {
             if (row) return fail(step, w[1] + " has a row " + std::to_string(key));
             return pass();
         }
         if (!row) return fail(step, w[1] + " has no row " + std::to_string(key));
         if (step.hasValue) {
+            checkColumns(db->columns(id));
             sox::Value actual = sox::Value::record();
             for (const auto& [name, v] : step.value.fields) {
                 actual.add(name, cellValue(*row, ProtoA2U::net2app(name)));
