@@ -58,6 +58,6 @@ dump tblLoginLeaveList
 dump tblLoginApplyList
 
 logout
-expect norow tblLoginSList 50002
+expect notable tblLoginSList
 expect nothing
 )";
