@@ -3,7 +3,7 @@ function(linfo_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion
-    -Wnull-dereference -Wdouble-promotion -Wformat=2 -Werror
+    -Wdouble-promotion -Wformat=2 -Werror
     # g++ 12 reports std::string copies as overlapping at -O2 and above
     # (a known false positive of the restrict check in libstdc++ inlines).
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)

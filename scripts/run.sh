@@ -6,8 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target logininfo logininfo-sim logininfo-info >/dev/null
+log=build/release-build.log
+mkdir -p build
+if ! { cmake --preset release && cmake --build --preset release --target logininfo logininfo-sim logininfo-info; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "the build failed; its output is above and in $log" >&2
+  exit 1
+fi
 if [ $# -eq 0 ]; then
   set -- demo
 fi

@@ -33,7 +33,10 @@ public:
 
     std::string text(const char* name) const {
         auto it = m_given.find(name);
-        return it != m_given.end() ? it->second : declaredArg(name)->fallback;
+        if (it != m_given.end()) return it->second;
+        const Arg* arg = declaredArg(name);
+        // Every name the pushes ask for is declared; an undeclared one reads empty.
+        return arg ? arg->fallback : std::string();
     }
 
     uint32_t number(const char* name, uint32_t max = 0xFFFFFFFFu) const {
