@@ -1,87 +1,82 @@
-// Pack and unpack throughput of the wire encoding, beside a plain memcpy of
-// the same number of bytes.
+// The wire encoding beside its limits: decode and encode of the favourite-list
+// answer of 1,000 entries and of a property set of 64 keys, against a plain
+// memcpy of the same bytes and against Protocol Buffers parsing and
+// serialising a message with the same fields and contents.
+//
+// Each decode fills a message made for it, as the module does for every
+// packet (its dispatcher decodes into a message on the stack); the
+// "into_reused" forms decode again and again into one message, as a reader
+// that keeps its message between packets would.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "sox/Fields.h"
-#include "sox/PackBuffer.h"
+#include "peers.pb.h"
+#include "support/BenchData.h"
+#include "sox/Marshallable.h"
 #include "sox/PropSet.h"
+#include "sox/Unpack.h"
 
 namespace {
 
-struct Record : sox::Message<Record> {
-    uint32_t uid = 0;
-    uint32_t sid = 0;
-    uint32_t asid = 0;
-    uint32_t flags = 0;
-    std::string nick;
-    uint8_t role = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("uid", &Record::uid), sox::field<sox::U32>("sid", &Record::sid),
-                               sox::field<sox::U32>("asid", &Record::asid),
-                               sox::field<sox::U32>("flags", &Record::flags),
-                               sox::field<sox::Str>("nick", &Record::nick), sox::field<sox::U8>("role", &Record::role));
-    }
-};
+constexpr uint32_t kEntries = 1000;
+constexpr uint16_t kKeys = 64;
 
-struct RecordList : sox::Message<RecordList> {
-    std::vector<Record> records;
-    static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Vec<sox::Msg>>("records", &RecordList::records));
+linfo::bench::SyncSListRes toProto(const PSyncSListRes& res) {
+    linfo::bench::SyncSListRes out;
+    for (const PSListItem& e : res.list) {
+        linfo::bench::SListItem* p = out.add_list();
+        p->set_sid(e.sid);
+        p->set_asid(e.asid);
+        p->set_pid(e.pid);
+        p->set_users(e.users);
+        p->set_name(e.name);
+        p->set_owner(e.owner);
+        p->set_type(e.type);
+        p->set_limit(e.limit);
+        p->set_is_public(e.isPublic);
+        p->set_logo_index(e.logoIndex);
+        p->set_cust_logo_url(e.custLogoUrl);
+        p->set_remark(e.remark);
+        p->set_collected_type(e.collectedType);
     }
-};
-
-PropSet makePropSet() {
-    PropSet p;
-    for (uint16_t k = 0; k < 64; ++k) {
-        std::string value = "v";
-        value += std::to_string(k * 7919u);
-        p.set(static_cast<uint16_t>(100 + k * 3), std::move(value));
-    }
-    return p;
+    out.set_trailer(res.trailer);
+    return out;
 }
 
-RecordList makeRecords() {
-    RecordList list;
-    list.records.resize(1000);
-    for (uint32_t i = 0; i < 1000; ++i) {
-        Record& r = list.records[i];
-        r.uid = 10000 + i;
-        r.sid = 500000 + i * 3;
-        r.asid = i;
-        r.flags = i & 0xFF;
-        r.nick = "user";
-        r.nick += std::to_string(i);
-        r.role = static_cast<uint8_t>(i % 5);
-    }
-    return list;
+linfo::bench::PropSet toProto(const PropSet& props) {
+    linfo::bench::PropSet out;
+    for (const auto& [key, value] : props.props) (*out.mutable_props())[key] = value;
+    return out;
 }
 
-void setBytes(benchmark::State& state, std::size_t n) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+void setRates(benchmark::State& state, std::size_t bytes, std::size_t items) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(items));
+    state.counters["wire_bytes"] = static_cast<double>(bytes);
 }
 
-void packLoop(benchmark::State& state, const sox::Marshallable& m) {
-    std::size_t n = 0;
+// ---- linfowire ---------------------------------------------------------------
+
+template <class M>
+void decodeFresh(benchmark::State& state, const M& source, std::size_t items) {
+    const std::string body = sox::packToString(source);
     for (auto _ : state) {
-        PackBuffer buffer;
-        sox::Pack pack(buffer);
-        m.marshal(pack);
-        n = pack.size();
-        benchmark::DoNotOptimize(buffer.data());
+        M m;
+        sox::Unpack u(body.data(), body.size());
+        m.unmarshal(u);
+        benchmark::DoNotOptimize(m);
         benchmark::ClobberMemory();
     }
-    setBytes(state, n);
+    setRates(state, body.size(), items);
 }
 
 template <class M>
-void unpackLoop(benchmark::State& state, const M& source) {
+void decodeReused(benchmark::State& state, const M& source, std::size_t items) {
     const std::string body = sox::packToString(source);
     M m;
     for (auto _ : state) {
@@ -90,33 +85,111 @@ void unpackLoop(benchmark::State& state, const M& source) {
         benchmark::DoNotOptimize(m);
         benchmark::ClobberMemory();
     }
-    setBytes(state, body.size());
+    setRates(state, body.size(), items);
 }
 
-void memcpyLoop(benchmark::State& state, std::size_t n) {
+// What a host does with a request record (sox::packToString): the bytes in
+// a string of their own, as SerializeToString gives them.
+void encode(benchmark::State& state, const sox::Marshallable& m, std::size_t items) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        std::string out = sox::packToString(m);
+        n = out.size();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setRates(state, n, items);
+}
+
+void copyBytes(benchmark::State& state, std::size_t n, std::size_t items) {
     std::vector<char> src(n, 'x');
     std::vector<char> dst(n);
     for (auto _ : state) {
+        benchmark::DoNotOptimize(src.data());
         std::memcpy(dst.data(), src.data(), n);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    setBytes(state, n);
+    setRates(state, n, items);
 }
 
-void BM_PackPropSet64(benchmark::State& state) { packLoop(state, makePropSet()); }
-void BM_UnpackPropSet64(benchmark::State& state) { unpackLoop(state, makePropSet()); }
-void BM_MemcpyPropSet64Size(benchmark::State& state) { memcpyLoop(state, sox::packToString(makePropSet()).size()); }
+// ---- Protocol Buffers --------------------------------------------------------
 
-void BM_PackRecords1000(benchmark::State& state) { packLoop(state, makeRecords()); }
-void BM_UnpackRecords1000(benchmark::State& state) { unpackLoop(state, makeRecords()); }
-void BM_MemcpyRecords1000Size(benchmark::State& state) { memcpyLoop(state, sox::packToString(makeRecords()).size()); }
+template <class P>
+void protoDecodeFresh(benchmark::State& state, const P& source, std::size_t items) {
+    const std::string body = source.SerializeAsString();
+    for (auto _ : state) {
+        P m;
+        if (!m.ParseFromArray(body.data(), static_cast<int>(body.size()))) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(m);
+        benchmark::ClobberMemory();
+    }
+    setRates(state, body.size(), items);
+}
 
-BENCHMARK(BM_PackPropSet64);
-BENCHMARK(BM_UnpackPropSet64);
-BENCHMARK(BM_MemcpyPropSet64Size);
-BENCHMARK(BM_PackRecords1000);
-BENCHMARK(BM_UnpackRecords1000);
-BENCHMARK(BM_MemcpyRecords1000Size);
+template <class P>
+void protoDecodeReused(benchmark::State& state, const P& source, std::size_t items) {
+    const std::string body = source.SerializeAsString();
+    P m;
+    for (auto _ : state) {
+        if (!m.ParseFromArray(body.data(), static_cast<int>(body.size()))) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(m);
+        benchmark::ClobberMemory();
+    }
+    setRates(state, body.size(), items);
+}
+
+template <class P>
+void protoEncode(benchmark::State& state, const P& m, std::size_t items) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        std::string out;
+        m.SerializeToString(&out);
+        n = out.size();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setRates(state, n, items);
+}
+
+// ---- the favourite list --------------------------------------------------------
+
+void FavDecode(benchmark::State& s) { decodeFresh(s, bench::favourites(kEntries), kEntries); }
+void FavDecodeReused(benchmark::State& s) { decodeReused(s, bench::favourites(kEntries), kEntries); }
+void FavEncode(benchmark::State& s) { encode(s, bench::favourites(kEntries), kEntries); }
+void FavMemcpy(benchmark::State& s) {
+    copyBytes(s, sox::packToString(bench::favourites(kEntries)).size(), kEntries);
+}
+void FavProtoDecode(benchmark::State& s) { protoDecodeFresh(s, toProto(bench::favourites(kEntries)), kEntries); }
+void FavProtoDecodeReused(benchmark::State& s) {
+    protoDecodeReused(s, toProto(bench::favourites(kEntries)), kEntries);
+}
+void FavProtoEncode(benchmark::State& s) { protoEncode(s, toProto(bench::favourites(kEntries)), kEntries); }
+
+BENCHMARK(FavDecode)->Name("Wire/FavList1000/decode/linfowire");
+BENCHMARK(FavProtoDecode)->Name("Wire/FavList1000/decode/protobuf");
+BENCHMARK(FavDecodeReused)->Name("Wire/FavList1000/decode_into_reused/linfowire");
+BENCHMARK(FavProtoDecodeReused)->Name("Wire/FavList1000/decode_into_reused/protobuf");
+BENCHMARK(FavEncode)->Name("Wire/FavList1000/encode/linfowire");
+BENCHMARK(FavProtoEncode)->Name("Wire/FavList1000/encode/protobuf");
+BENCHMARK(FavMemcpy)->Name("Wire/FavList1000/memcpy");
+
+// ---- the property set ----------------------------------------------------------
+
+void PropDecode(benchmark::State& s) { decodeFresh(s, bench::propSet(kKeys), kKeys); }
+void PropDecodeReused(benchmark::State& s) { decodeReused(s, bench::propSet(kKeys), kKeys); }
+void PropEncode(benchmark::State& s) { encode(s, bench::propSet(kKeys), kKeys); }
+void PropMemcpy(benchmark::State& s) { copyBytes(s, sox::packToString(bench::propSet(kKeys)).size(), kKeys); }
+void PropProtoDecode(benchmark::State& s) { protoDecodeFresh(s, toProto(bench::propSet(kKeys)), kKeys); }
+void PropProtoDecodeReused(benchmark::State& s) { protoDecodeReused(s, toProto(bench::propSet(kKeys)), kKeys); }
+void PropProtoEncode(benchmark::State& s) { protoEncode(s, toProto(bench::propSet(kKeys)), kKeys); }
+
+BENCHMARK(PropDecode)->Name("Wire/PropSet64/decode/linfowire");
+BENCHMARK(PropProtoDecode)->Name("Wire/PropSet64/decode/protobuf");
+BENCHMARK(PropDecodeReused)->Name("Wire/PropSet64/decode_into_reused/linfowire");
+BENCHMARK(PropProtoDecodeReused)->Name("Wire/PropSet64/decode_into_reused/protobuf");
+BENCHMARK(PropEncode)->Name("Wire/PropSet64/encode/linfowire");
+BENCHMARK(PropProtoEncode)->Name("Wire/PropSet64/encode/protobuf");
+BENCHMARK(PropMemcpy)->Name("Wire/PropSet64/memcpy");
 
 }  // namespace

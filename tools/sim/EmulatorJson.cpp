@@ -131,7 +131,11 @@ private:
 EmulatorProfile readProfile(const json& j, const std::string& path) {
     if (!j.is_object()) fail(path, "expected an object");
     EmulatorProfile profile;
-    for (const auto& [name, value] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named rather than a structured binding, which clang 14 does not let
+        // a lambda capture.
+        const std::string& name = item.key();
+        const json& value = item.value();
         std::string at = path + "." + name;
         uint16_t key = 0;
         auto known = std::find_if(kProfileNames.begin(), kProfileNames.end(),

@@ -175,7 +175,11 @@ RecordType recordType(const char* name, std::pair<const char*, M R::*>... member
     };
     t.build = [=](const Value& fields) {
         auto req = std::make_unique<RequestOf<R>>();
-        for (const auto& [fname, fvalue] : fields.fields) {
+        for (const auto& field : fields.fields) {
+            // Named references rather than a structured binding, which clang
+            // 14 does not let a lambda capture.
+            const std::string& fname = field.first;
+            const Value& fvalue = field.second;
             bool found = false;
             auto one = [&](auto member) {
                 if (found || fname != member.first) return;

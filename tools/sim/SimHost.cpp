@@ -152,8 +152,10 @@ void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body) {
 }
 
 void SimHost::push(const std::string& name, const std::map<std::string, std::string>& args) {
-    EmulatorPacket p = m_emulator.push(name, args);
+    // Built on the loop, which owns the emulator's state (in real time the
+    // loop thread changes it as it answers requests).
     step([&] {
+        EmulatorPacket p = m_emulator.push(name, args);
         m_loop.later(p.delayMs, [this, p] { deliverNow(p.uri, p.code, p.body); });
     });
 }

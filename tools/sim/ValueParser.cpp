@@ -60,7 +60,25 @@ private:
         return false;
     }
 
+    // Records and lists nest at most this deep, so that a hostile line
+    // cannot exhaust the stack of the parser or of what walks the value.
+    static constexpr int kMaxDepth = 64;
+
+    class Nesting {
+    public:
+        explicit Nesting(Reader& r) : m_r(r) {
+            if (++m_r.m_depth > kMaxDepth) m_r.fail("a value nested at most 64 deep");
+        }
+        ~Nesting() { --m_r.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Reader& m_r;
+    };
+
     sox::Value record() {
+        const Nesting nesting(*this);
         expect('{');
         sox::Value v = sox::Value::record();
         if (accept('}')) return v;
@@ -75,6 +93,7 @@ private:
     }
 
     sox::Value list() {
+        const Nesting nesting(*this);
         expect('[');
         sox::Value v = sox::Value::list();
         if (accept(']')) return v;
@@ -144,6 +163,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 }  // namespace

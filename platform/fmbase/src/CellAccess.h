@@ -2,13 +2,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "ContainerDef.h"
 #include "RowData.h"
 #include "fmbase/NameId.h"
+#include "fmbase/data/ITableWriter.h"
 
 namespace fmbase {
+
+// The column type of a public cell value; the two enumerations list the
+// same types in the same order.
+inline ColumnType toColumnType(Data::CellValue::Type t) noexcept { return static_cast<ColumnType>(t); }
+static_assert(static_cast<int>(Data::CellValue::Type::Dword) == static_cast<int>(ColumnType::Dword) &&
+              static_cast<int>(Data::CellValue::Type::Dword64) == static_cast<int>(ColumnType::Dword64) &&
+              static_cast<int>(Data::CellValue::Type::Byte) == static_cast<int>(ColumnType::Byte) &&
+              static_cast<int>(Data::CellValue::Type::Bool) == static_cast<int>(ColumnType::Bool) &&
+              static_cast<int>(Data::CellValue::Type::String) == static_cast<int>(ColumnType::String) &&
+              static_cast<int>(Data::CellValue::Type::Blob) == static_cast<int>(ColumnType::Blob));
 
 // One value to store into one column, whatever its type.
 struct CellWrite {
@@ -19,15 +31,27 @@ struct CellWrite {
     std::size_t length = 0;
 };
 
-// Stores `w` into `row` at the place of column `c` (of w's type).
+// Stores `w` into `row` at the place of column `c` (of w's type). A text or
+// blob equal to the stored one is left as it is: the result is the same,
+// without wiping and copying it again.
 inline void applyWrite(RowData& row, const ColumnDef& c, const CellWrite& w) {
     switch (c.type) {
-        case ColumnType::String:
-            row.text(c.slot).assign(static_cast<const char16_t*>(w.data), w.length);
+        case ColumnType::String: {
+            WipedText& text = row.text(c.slot);
+            const auto* value = static_cast<const char16_t*>(w.data);
+            if (text.size() != w.length || std::memcmp(text.data(), value, w.length * sizeof(char16_t)) != 0) {
+                text.assign(value, w.length);
+            }
             break;
-        case ColumnType::Blob:
-            row.blob(c.slot).assign(static_cast<const char*>(w.data), w.length);
+        }
+        case ColumnType::Blob: {
+            WipedBytes& blob = row.blob(c.slot);
+            const auto* value = static_cast<const char*>(w.data);
+            if (blob.size() != w.length || std::memcmp(blob.data(), value, w.length) != 0) {
+                blob.assign(value, w.length);
+            }
             break;
+        }
         default:
             row.setNumber(c.slot, w.number);
             break;

@@ -51,24 +51,11 @@ std::vector<NameId> ContainerDef::columnNames() const {
     return names;
 }
 
-int ContainerDef::position(NameId col) const noexcept {
-    if (!m_direct.empty()) {
-        if (col < m_firstId) return -1;
-        const std::size_t i = std::size_t{col} - m_firstId;
-        if (i >= m_direct.size() || m_direct[i] == kNone) return -1;
-        return m_direct[i];
-    }
+int ContainerDef::sortedPosition(NameId col) const noexcept {
     auto it = std::lower_bound(m_lookup.begin(), m_lookup.end(), col,
                                [](const std::pair<NameId, uint16_t>& e, NameId n) { return e.first < n; });
     if (it == m_lookup.end() || it->first != col) return -1;
     return it->second;
-}
-
-const ColumnDef* ContainerDef::find(NameId col, ColumnType type) const noexcept {
-    int pos = position(col);
-    if (pos < 0) return nullptr;
-    const ColumnDef& c = m_columns[static_cast<std::size_t>(pos)];
-    return c.type == type ? &c : nullptr;
 }
 
 }  // namespace fmbase

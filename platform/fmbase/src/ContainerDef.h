@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -44,11 +45,27 @@ public:
     uint16_t blobCount() const noexcept { return m_blobCount; }
 
     // The declared column `col` if it exists and has type `type`, else null.
-    const ColumnDef* find(NameId col, ColumnType type) const noexcept;
+    // Inline: every cell write looks its column up.
+    const ColumnDef* find(NameId col, ColumnType type) const noexcept {
+        const int pos = position(col);
+        if (pos < 0) return nullptr;
+        const ColumnDef& c = m_columns[static_cast<std::size_t>(pos)];
+        return c.type == type ? &c : nullptr;
+    }
     // The position of `col` in declaration order, or -1.
-    int position(NameId col) const noexcept;
+    int position(NameId col) const noexcept {
+        if (!m_direct.empty()) {
+            if (col < m_firstId) return -1;
+            const std::size_t i = std::size_t{col} - m_firstId;
+            if (i >= m_direct.size() || m_direct[i] == kNone) return -1;
+            return m_direct[i];
+        }
+        return sortedPosition(col);
+    }
 
 private:
+    int sortedPosition(NameId col) const noexcept;
+
     Kind m_kind;
     NameId m_name;
     NameId m_indexColumn;

@@ -15,21 +15,37 @@
 
 namespace {
 
+void fill(LogRecord& record, int level, const char* module, const char* file, int line, const char* macro,
+          const char16_t* text) {
+    record.level = level;
+    record.module.assign(module ? module : "");
+    record.file.assign(file ? file : "");
+    record.line = line;
+    record.macro.assign(macro ? macro : "");
+    record.text.assign(text ? text : u"");
+}
+
 class Logger {
 public:
-    void write(const LogRecord& record) {
+    void write(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        // The local reference keeps the sink alive should it replace itself.
-        std::shared_ptr<const LogSink> sink = m_sink;
-        try {
-            if (sink) {
-                (*sink)(record);
-            } else {
-                writeToStandardError(record);
-            }
-        } catch (...) {
-            // A failing sink loses its line; the caller is not disturbed.
+        // A sink that logs finds the logger's record in use: its line gets a
+        // record of its own.
+        if (m_recordInUse) {
+            LogRecord record;
+            fill(record, level, module, file, line, macro, text);
+            deliver(record);
+            return;
         }
+        // Otherwise the one record, filled again under the lock, so that a
+        // line costs no allocation once its strings are long enough.
+        m_recordInUse = true;
+        struct Release {
+            bool& inUse;
+            ~Release() { inUse = false; }
+        } release{m_recordInUse};
+        fill(m_record, level, module, file, line, macro, text);
+        deliver(m_record);
     }
 
     LogSink replace(LogSink sink) {
@@ -78,8 +94,25 @@ private:
         std::fflush(stderr);
     }
 
+    void deliver(const LogRecord& record) {
+        // The local reference keeps the sink alive should it replace itself.
+        std::shared_ptr<const LogSink> sink = m_sink;
+        try {
+            if (sink) {
+                (*sink)(record);
+            } else {
+                writeToStandardError(record);
+            }
+        } catch (...) {
+            // A failing sink loses its line; the caller is not disturbed.
+        }
+    }
+
     // Recursive, so that a sink that logs does not deadlock.
     std::recursive_mutex m_mutex;
+    // Guarded by m_mutex.
+    LogRecord m_record;
+    bool m_recordInUse = false;
     std::shared_ptr<const LogSink> m_sink;
     std::atomic<int> m_threshold{1};
 };
@@ -90,19 +123,10 @@ Logger& logger() {
     return *l;
 }
 
-std::string narrow(const char* s) { return s ? std::string(s) : std::string(); }
-
 }  // namespace
 
 void DoLog(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
-    LogRecord record;
-    record.level = level;
-    record.module = narrow(module);
-    record.file = narrow(file);
-    record.line = line;
-    record.macro = narrow(macro);
-    if (text) record.text = text;
-    logger().write(record);
+    logger().write(level, module, file, line, macro, text);
 }
 
 bool IsLogLevelEnabled(int level) { return level >= 1 && level <= logger().threshold(); }

@@ -8,15 +8,12 @@ namespace fmbase {
 
 namespace {
 
-constexpr std::size_t roundUp(std::size_t n, std::size_t align) { return (n + align - 1) / align * align; }
-
 static_assert(alignof(WipedText) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 static_assert(alignof(WipedBytes) == alignof(WipedText) && sizeof(WipedBytes) % alignof(WipedText) == 0);
 static_assert(sizeof(WipedText) % alignof(WipedText) == 0);
 static_assert(alignof(uint64_t) <= alignof(WipedText));
 
 unsigned char* bytesOf(RowData* row) noexcept { return reinterpret_cast<unsigned char*>(row); }
-const unsigned char* bytesOf(const RowData* row) noexcept { return reinterpret_cast<const unsigned char*>(row); }
 
 }  // namespace
 
@@ -29,34 +26,9 @@ RowData::~RowData() {
     for (uint16_t i = 0; i < m_blobCount; ++i) blobs()[i].~WipedBytes();
 }
 
-std::size_t RowData::numbersOffset() noexcept { return roundUp(sizeof(RowData), alignof(WipedText)); }
-std::size_t RowData::textsOffset() const noexcept {
-    return roundUp(numbersOffset() + m_numberCount * sizeof(uint64_t), alignof(WipedText));
-}
-std::size_t RowData::blobsOffset() const noexcept { return textsOffset() + m_textCount * sizeof(WipedText); }
-
 std::size_t RowData::allocationSize(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept {
     return roundUp(numbersOffset() + numbers * sizeof(uint64_t), alignof(WipedText)) + texts * sizeof(WipedText) +
            blobs * sizeof(WipedBytes);
-}
-
-uint64_t* RowData::numbers() noexcept {
-    return std::launder(reinterpret_cast<uint64_t*>(bytesOf(this) + numbersOffset()));
-}
-const uint64_t* RowData::numbers() const noexcept {
-    return std::launder(reinterpret_cast<const uint64_t*>(bytesOf(this) + numbersOffset()));
-}
-WipedText* RowData::texts() noexcept {
-    return std::launder(reinterpret_cast<WipedText*>(bytesOf(this) + textsOffset()));
-}
-const WipedText* RowData::texts() const noexcept {
-    return std::launder(reinterpret_cast<const WipedText*>(bytesOf(this) + textsOffset()));
-}
-WipedBytes* RowData::blobs() noexcept {
-    return std::launder(reinterpret_cast<WipedBytes*>(bytesOf(this) + blobsOffset()));
-}
-const WipedBytes* RowData::blobs() const noexcept {
-    return std::launder(reinterpret_cast<const WipedBytes*>(bytesOf(this) + blobsOffset()));
 }
 
 RowData* RowData::allocate(uint16_t numbers, uint16_t texts, uint16_t blobs) {

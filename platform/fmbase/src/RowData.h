@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "WipedString.h"
 
@@ -45,19 +46,33 @@ private:
     RowData(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept;
     ~RowData();
 
-    static std::size_t numbersOffset() noexcept;
-    std::size_t textsOffset() const noexcept;
-    std::size_t blobsOffset() const noexcept;
+    // Inline: every cell read and write goes through them.
+    static constexpr std::size_t roundUp(std::size_t n, std::size_t align) noexcept {
+        return (n + align - 1) / align * align;
+    }
+    static constexpr std::size_t numbersOffset() noexcept { return roundUp(sizeof(RowData), alignof(WipedText)); }
+    std::size_t textsOffset() const noexcept {
+        return roundUp(numbersOffset() + m_numberCount * sizeof(uint64_t), alignof(WipedText));
+    }
+    std::size_t blobsOffset() const noexcept { return textsOffset() + m_textCount * sizeof(WipedText); }
     static std::size_t allocationSize(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept;
     static RowData* allocate(uint16_t numbers, uint16_t texts, uint16_t blobs);
     static void destroy(RowData* row) noexcept;
 
-    uint64_t* numbers() noexcept;
-    const uint64_t* numbers() const noexcept;
-    WipedText* texts() noexcept;
-    const WipedText* texts() const noexcept;
-    WipedBytes* blobs() noexcept;
-    const WipedBytes* blobs() const noexcept;
+    unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(this); }
+    const unsigned char* bytes() const noexcept { return reinterpret_cast<const unsigned char*>(this); }
+    uint64_t* numbers() noexcept { return std::launder(reinterpret_cast<uint64_t*>(bytes() + numbersOffset())); }
+    const uint64_t* numbers() const noexcept {
+        return std::launder(reinterpret_cast<const uint64_t*>(bytes() + numbersOffset()));
+    }
+    WipedText* texts() noexcept { return std::launder(reinterpret_cast<WipedText*>(bytes() + textsOffset())); }
+    const WipedText* texts() const noexcept {
+        return std::launder(reinterpret_cast<const WipedText*>(bytes() + textsOffset()));
+    }
+    WipedBytes* blobs() noexcept { return std::launder(reinterpret_cast<WipedBytes*>(bytes() + blobsOffset())); }
+    const WipedBytes* blobs() const noexcept {
+        return std::launder(reinterpret_cast<const WipedBytes*>(bytes() + blobsOffset()));
+    }
 
     std::atomic<uint32_t> m_refs{0};
     uint16_t m_numberCount;

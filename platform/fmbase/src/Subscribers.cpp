@@ -32,6 +32,8 @@ void Subscribers::unsubscribe(Data::SubscriptionId id) {
         m_entries.erase(it);
     }
     removed->active.store(false, std::memory_order_release);
+    // A call that began before `active` was cleared ends before this returns.
+    std::lock_guard<std::recursive_mutex> wait(removed->calling);
 }
 
 void Subscribers::notify(const Data::ChangeNotice& notice) const {
@@ -42,6 +44,7 @@ void Subscribers::notify(const Data::ChangeNotice& notice) const {
         entries = m_entries;
     }
     for (const auto& e : entries) {
+        std::lock_guard<std::recursive_mutex> call(e->calling);
         if (e->active.load(std::memory_order_acquire) && e->callback) e->callback(notice);
     }
 }

@@ -1,5 +1,6 @@
 #include "Table.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,13 @@ Data::SubscriptionId Table::subscribe(Data::ChangeCallback callback) {
 void Table::unsubscribe(Data::SubscriptionId id) { m_subscribers.unsubscribe(id); }
 
 void Table::beginScope() {
+    // A thread inside its own scope holds the lock already: a nested scope
+    // only counts. (Only the owner ever finds its own id here, and only the
+    // owner touches m_depth.)
+    if (m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        ++m_depth;
+        return;
+    }
     m_mutex.lock();
     if (m_depth++ == 0) {
         m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
@@ -55,10 +63,8 @@ void Table::endScope() {
     // Only the owning thread may leave a scope; anyone else's unlock is a
     // mistake that must not release a lock it does not hold.
     if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
-    if (--m_depth > 0) {
-        m_mutex.unlock();
-        return;
-    }
+    // A nested scope took no lock of its own; the outermost releases it.
+    if (--m_depth > 0) return;
     Data::ChangeNotice notice;
     notice.kind = Data::ChangeNotice::Kind::TableScope;
     notice.container = m_def->name();
@@ -84,9 +90,15 @@ bool Table::findRow(uint32_t key, Binding& binding) {
     return true;
 }
 
-void Table::addRow(uint32_t key, Binding& binding) {
-    Scope scope(*this);
-    auto [it, inserted] = m_rows.try_emplace(key);
+Table::Rows::iterator Table::rowOf(uint32_t key) {
+    // A list that arrives sorted writes each row just after the one before:
+    // with that place as the hint the map finds or inserts it in constant
+    // time; any other order costs the hint two comparisons.
+    Rows::iterator hint = m_rows.end();
+    if (m_lastRowErasures == m_erasures) hint = std::next(m_lastRow);
+    const std::size_t before = m_rows.size();
+    auto it = m_rows.try_emplace(hint, key);
+    const bool inserted = m_rows.size() != before;
     if (inserted) {
         try {
             it->second.data = comptr<RowData>(RowData::create(*m_def));
@@ -98,6 +110,14 @@ void Table::addRow(uint32_t key, Binding& binding) {
         it->second.scope = m_scope;
         ++m_added;
     }
+    m_lastRow = it;
+    m_lastRowErasures = m_erasures;
+    return it;
+}
+
+void Table::addRow(uint32_t key, Binding& binding) {
+    Scope scope(*this);
+    auto it = rowOf(key);
     binding = Binding{key, it, m_erasures, true};
 }
 
@@ -108,6 +128,31 @@ void Table::removeRow(uint32_t key) {
     m_rows.erase(it);
     ++m_erasures;
     ++m_removed;
+}
+
+void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
+    std::vector<uint32_t> sorted;
+    if (!std::is_sorted(keys, keys + count)) {
+        sorted.assign(keys, keys + count);
+        std::sort(sorted.begin(), sorted.end());
+        keys = sorted.data();
+    }
+    const uint32_t* const end = keys + count;
+    Scope scope(*this);
+    // Both sequences ascend: one merge finds the rows to keep.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        // Rows written in key order have their nodes side by side in the
+        // map's pool: the nodes a few places on are asked for early.
+        __builtin_prefetch(reinterpret_cast<const char*>(&*it) + 4 * sizeof(Rows::value_type) * 2);
+        while (keys != end && *keys < it->first) ++keys;
+        if (keys != end && *keys == it->first) {
+            ++it;
+            continue;
+        }
+        it = m_rows.erase(it);
+        ++m_erasures;
+        ++m_removed;
+    }
 }
 
 Table::Slot* Table::resolve(Binding& binding) {
@@ -124,6 +169,16 @@ Table::Slot* Table::resolve(Binding& binding) {
     return &binding.it->second;
 }
 
+void Table::writeSlot(Slot& slot, const ColumnDef& column, const CellWrite& w) {
+    // A snapshot still sees this version: write into a copy.
+    if (slot.data->shared()) slot.data = comptr<RowData>(slot.data->clone());
+    applyWrite(*slot.data, column, w);
+    if (slot.scope != m_scope) {
+        slot.scope = m_scope;
+        ++m_changed;
+    }
+}
+
 void Table::write(Binding& binding, const CellWrite& w) {
     const ColumnDef* column = m_def->find(w.col, w.type);
     // The index column is the row's key in the map; it is not rewritten.
@@ -131,12 +186,46 @@ void Table::write(Binding& binding, const CellWrite& w) {
     Scope scope(*this);
     Slot* slot = resolve(binding);
     if (slot == nullptr) return;
-    // A snapshot still sees this version: write into a copy.
-    if (slot->data->shared()) slot->data = comptr<RowData>(slot->data->clone());
-    applyWrite(*slot->data, *column, w);
-    if (slot->scope != m_scope) {
-        slot->scope = m_scope;
-        ++m_changed;
+    writeSlot(*slot, *column, w);
+}
+
+void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t count) {
+    Scope scope(*this);
+    Slot& slot = rowOf(key)->second;
+    const NameId index = m_def->indexColumn();
+    // The row's version this scope may change: made private (copied when a
+    // snapshot holds it) at the first value that is written, as write()
+    // does per value.
+    RowData* row = nullptr;
+    bool counted = slot.scope == m_scope;
+    if (m_plan.size() < count) m_plan.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Data::CellValue& v = values[i];
+        const ColumnType type = toColumnType(v.type);
+        PlannedColumn& planned = m_plan[i];
+        if (planned.col != v.col || planned.type != type) {
+            planned = PlannedColumn{v.col, type, m_def->find(v.col, type)};
+        }
+        const ColumnDef* column = planned.column;
+        if (column == nullptr || v.col == index) continue;
+        // As setBlob: bytes that are not there are not stored.
+        if (type == ColumnType::Blob && v.data == nullptr && v.length != 0) continue;
+        if (row == nullptr) {
+            if (slot.data->shared()) slot.data = comptr<RowData>(slot.data->clone());
+            row = slot.data.get();
+        }
+        if (type == ColumnType::String || type == ColumnType::Blob) {
+            CellWrite w{v.col, type, 0, v.data, v.length};
+            if (w.data == nullptr) w.data = type == ColumnType::String ? static_cast<const void*>(u"") : "";
+            applyWrite(*row, *column, w);
+        } else {
+            row->setNumber(column->slot, v.number);
+        }
+        if (!counted) {
+            slot.scope = m_scope;
+            ++m_changed;
+            counted = true;
+        }
     }
 }
 

@@ -1,19 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "CellAccess.h"
 #include "ContainerDef.h"
+#include "NodePool.h"
 #include "RefCounted.h"
 #include "RowData.h"
 #include "Subscribers.h"
 #include "fmbase/comptr.h"
 #include "fmbase/data/ITable.h"
+#include "fmbase/data/ITableWriter.h"
 
 namespace fmbase {
 
@@ -30,7 +35,8 @@ public:
         // counted once per scope.
         uint64_t scope = 0;
     };
-    using Rows = std::map<uint32_t, Slot>;
+    // The nodes come from a pool of the map's own (NodePool.h).
+    using Rows = std::map<uint32_t, Slot, std::less<uint32_t>, PoolAllocator<std::pair<const uint32_t, Slot>>>;
 
     // Where a writer row finds its row again: the map iterator stays valid
     // until a row is erased, which the erase count tells.
@@ -55,8 +61,9 @@ public:
 
     const std::shared_ptr<const ContainerDef>& definition() const noexcept { return m_def; }
 
-    // The write lock. beginScope nests on the owning thread; the outermost
-    // endScope releases the lock and then, when rows changed, notifies.
+    // The write lock. beginScope nests on the owning thread (the lock is
+    // taken once, by the outermost scope); the outermost endScope releases
+    // the lock and then, when rows changed, notifies.
     // endScope on a thread that does not hold the lock does nothing.
     void beginScope();
     void endScope();
@@ -78,6 +85,9 @@ public:
     bool findRow(uint32_t key, Binding& binding);
     void addRow(uint32_t key, Binding& binding);
     void removeRow(uint32_t key);
+    // ITableWriter::writeRow and removeRowsNotIn.
+    void writeRow(uint32_t key, const Data::CellValue* values, std::size_t count);
+    void removeRowsNotIn(const uint32_t* keys, std::size_t count);
 
     // Cell access of a writer row.
     void write(Binding& binding, const CellWrite& w);
@@ -95,12 +105,32 @@ private:
 
     // The slot of a bound row, found again after erasures; null when gone.
     Slot* resolve(Binding& binding);
+    // The row of `key`, made (and counted as added) when there is none.
+    // Called within a scope.
+    Rows::iterator rowOf(uint32_t key);
+    // Stores one cell into a slot's row (copying the row first when a
+    // snapshot holds it) and counts the row as changed once per scope.
+    // Called within a scope.
+    void writeSlot(Slot& slot, const ColumnDef& column, const CellWrite& w);
 
     const std::shared_ptr<const ContainerDef> m_def;
     std::recursive_mutex m_mutex;
     // Everything below is guarded by m_mutex.
     Rows m_rows;
     uint64_t m_erasures = 0;
+    // The columns of the last writeRow, by position in its values: a writer
+    // sends the same columns row after row, and each is then found with one
+    // comparison instead of a lookup.
+    struct PlannedColumn {
+        NameId col = 0;
+        ColumnType type = ColumnType::Dword;
+        const ColumnDef* column = nullptr;  // null: no such column of that type
+    };
+    std::vector<PlannedColumn> m_plan;
+    // The row rowOf last returned, while no row has been erased since: rows
+    // written in ascending key order find the next one beside it.
+    Rows::iterator m_lastRow{};
+    uint64_t m_lastRowErasures = ~uint64_t{0};
     unsigned m_depth = 0;
     uint64_t m_scope = 0;
     uint32_t m_added = 0;

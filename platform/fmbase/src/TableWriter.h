@@ -18,6 +18,10 @@ public:
     comptr<Data::IRow> findRow(const Data::RowKey& key) override;
     comptr<Data::IRow> addRow(const Data::RowKey& key) override;
     void removeRow(const Data::RowKey& key) override { m_table->removeRow(key.value); }
+    void writeRow(const Data::RowKey& key, const Data::CellValue* values, std::size_t count) override {
+        m_table->writeRow(key.value, values, count);
+    }
+    void removeRowsNotIn(const uint32_t* keys, std::size_t count) override { m_table->removeRowsNotIn(keys, count); }
 
 private:
     friend class RefCounted<TableWriter, Data::ITableWriter>;

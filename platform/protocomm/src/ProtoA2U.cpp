@@ -1,6 +1,8 @@
 #include "protocomm/ProtoA2U.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include <utf8.h>
@@ -55,6 +57,67 @@ std::u16string replaceUnpairedSurrogates(std::u16string_view text, std::size_t f
     return clean;
 }
 
+// Appends the UTF-16 form of `bytes` to `out` when every byte belongs to a
+// well-formed UTF-8 sequence (the Unicode standard's table of well-formed
+// byte sequences: no overlong form, no surrogate, nothing above U+10FFFF,
+// nothing truncated) and returns true; returns false at the first byte that
+// does not, with `out` holding a partial result. Exactly the texts that
+// utf8::is_valid accepts convert here, with the same result as utf8to16,
+// in one pass and without growing `out` byte by byte.
+bool convertWellFormed(std::string_view bytes, std::u16string& out) {
+    const std::size_t start = out.size();
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    out.resize(start + bytes.size());
+    char16_t* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    const auto continuation = [](unsigned char b) { return (b & 0xC0u) == 0x80u; };
+    while (p != end) {
+        // Eight ASCII bytes at a time.
+        while (end - p >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, sizeof chunk);
+            if ((chunk & 0x8080808080808080ull) != 0) break;
+            for (int i = 0; i < 8; ++i) o[i] = static_cast<char16_t>(p[i]);
+            o += 8;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned c = *p;
+        const std::ptrdiff_t left = end - p;
+        if (c < 0x80) {
+            *o++ = static_cast<char16_t>(c);
+            p += 1;
+        } else if (c < 0xC2) {
+            return false;  // a continuation byte, or the lead of an overlong pair
+        } else if (c < 0xE0) {
+            if (left < 2 || !continuation(p[1])) return false;
+            *o++ = static_cast<char16_t>(((c & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return false;
+            if (c == 0xE0 && p[1] < 0xA0) return false;   // overlong
+            if (c == 0xED && p[1] >= 0xA0) return false;  // a surrogate
+            *o++ = static_cast<char16_t>(((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+            p += 3;
+        } else if (c < 0xF5) {
+            if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return false;
+            if (c == 0xF0 && p[1] < 0x90) return false;   // overlong
+            if (c == 0xF4 && p[1] >= 0x90) return false;  // above U+10FFFF
+            const uint32_t cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
+                                (p[3] & 0x3Fu);
+            const uint32_t v = cp - 0x10000u;
+            *o++ = static_cast<char16_t>(0xD800u + (v >> 10));
+            *o++ = static_cast<char16_t>(0xDC00u + (v & 0x3FFu));
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return true;
+}
+
 }  // namespace
 
 std::string ProtoA2U::app2net(std::u16string_view text) {
@@ -72,6 +135,14 @@ std::string ProtoA2U::app2net(std::u16string_view text) {
 
 std::u16string ProtoA2U::net2app(std::string_view bytes) {
     std::u16string text;
+    net2app(bytes, text);
+    return text;
+}
+
+void ProtoA2U::net2app(std::string_view bytes, std::u16string& text) {
+    text.clear();
+    if (bytes.empty() || convertWellFormed(bytes, text)) return;
+    text.clear();
     text.reserve(bytes.size());
     if (utf8::is_valid(bytes.begin(), bytes.end())) {
         utf8::utf8to16(bytes.begin(), bytes.end(), std::back_inserter(text));
@@ -83,5 +154,4 @@ std::u16string ProtoA2U::net2app(std::string_view bytes) {
         const std::string clean = utf8::replace_invalid(bytes);
         utf8::utf8to16(clean.begin(), clean.end(), std::back_inserter(text));
     }
-    return text;
 }

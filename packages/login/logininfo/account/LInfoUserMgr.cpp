@@ -11,6 +11,7 @@
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoA2U.h"
 #include "protocomm/ProtoTaskThread.h"
+#include "sox/Marshallable.h"
 #include "store/LInfoDCHelper.h"
 #include "wire/LInfoCommonMessages.h"
 
@@ -101,6 +102,9 @@ void LInfoUserMgr::applyGuild(uint32_t sid, const std::u16string& reason) {
     PUint32String req;
     req.value = sid;
     req.text = ProtoA2U::app2net(reason);
+    // The event says the application went out: a reason too long for the
+    // wire ends in sox::PackError here, before the request and the event.
+    (void)sox::packToString(req);
     m_pContext->sender()->send(kUriApplyGuild, &req);
     m_pContext->notifier()->notifyApplyGuild(sid);
 }

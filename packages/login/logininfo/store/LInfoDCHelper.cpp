@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "account/LInfoUserMessages.h"
 #include "fmbase/data/ITableWriter.h"
@@ -262,38 +264,23 @@ private:
     comptr<Data::ITableWriter> m_writer;
 };
 
-// The sids of every row of a table, read from a snapshot.
 // An ordered set of sids, kept as a sorted vector without repeats: one
 // allocation and one pass, where a tree would allocate per sid.
 class SidSet {
 public:
     void insert(uint32_t sid) { m_sids.push_back(sid); }
     void seal() {
-        std::sort(m_sids.begin(), m_sids.end());
+        // A list that arrives in order needs no sort.
+        if (!std::is_sorted(m_sids.begin(), m_sids.end())) std::sort(m_sids.begin(), m_sids.end());
         m_sids.erase(std::unique(m_sids.begin(), m_sids.end()), m_sids.end());
     }
-    bool empty() const { return m_sids.empty(); }
-    bool contains(uint32_t sid) const { return std::binary_search(m_sids.begin(), m_sids.end(), sid); }
     void reserve(std::size_t n) { m_sids.reserve(n); }
-    std::vector<uint32_t>::const_iterator begin() const { return m_sids.begin(); }
-    std::vector<uint32_t>::const_iterator end() const { return m_sids.end(); }
+    const uint32_t* data() const { return m_sids.data(); }
+    std::size_t size() const { return m_sids.size(); }
 
 private:
     std::vector<uint32_t> m_sids;
 };
-
-// The sids of every row of a table, read from a snapshot.
-SidSet rowSids(Data::ITable& table, NameId sidColumn) {
-    SidSet sids;
-    comptr<Data::IRowSet> rows = table.getRows();
-    if (!rows) return sids;
-    sids.reserve(rows->count());
-    for (uint32_t i = 0; i < rows->count(); ++i) {
-        if (comptr<Data::IRow> row = rows->getRow(i)) sids.insert(row->getDword(sidColumn));
-    }
-    sids.seal();
-    return sids;
-}
 
 template <class Item>
 SidSet listSids(const std::vector<Item>& list) {
@@ -302,6 +289,54 @@ SidSet listSids(const std::vector<Item>& list) {
     for (const Item& item : list) sids.insert(item.sid);
     sids.seal();
     return sids;
+}
+
+// The order in which to write a list's rows: by ascending sid, so that the
+// table finds each row next to the one before rather than anywhere in a
+// large table. Empty when the list is in that order already. Entries with
+// the same sid keep their order, so the last of them still wins.
+template <class Item>
+std::vector<uint32_t> writeOrder(const std::vector<Item>& list) {
+    const auto bySid = [](const Item& a, const Item& b) { return a.sid < b.sid; };
+    if (std::is_sorted(list.begin(), list.end(), bySid)) return {};
+    // (sid, position) in one number: sorting those sorts by sid, then by
+    // position among equal sids.
+    std::vector<uint64_t> keyed(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) keyed[i] = (uint64_t{list[i].sid} << 32) | i;
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> order(list.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = static_cast<uint32_t>(keyed[i]);
+    return order;
+}
+
+// Calls write(item) for every entry of the list, in writeOrder.
+template <class Item, class Write>
+void forEachInSidOrder(const std::vector<Item>& list, Write&& write) {
+    const std::vector<uint32_t> order = writeOrder(list);
+    if (order.empty()) {
+        for (const Item& item : list) write(item);
+        return;
+    }
+    // The entries are visited out of place: the ones a few steps ahead are
+    // asked for early, so that a large list does not wait for memory at each.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size()) {
+            const Item& next = list[order[k + kAhead]];
+            __builtin_prefetch(&next);
+            __builtin_prefetch(reinterpret_cast<const char*>(&next) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(&next) + 128);
+        }
+        write(list[order[k]]);
+    }
+}
+
+// Drops, in one pass, the rows of a table whose sid is not in the list.
+template <class Item>
+void dropRowsNotIn(Data::ITable& table, const std::vector<Item>& list) {
+    const SidSet fresh = listSids(list);
+    WriteScope writer(table);
+    if (writer) writer->removeRowsNotIn(fresh.data(), fresh.size());
 }
 
 // A number read from decimal text as a signed 64-bit value: leading blanks
@@ -330,14 +365,7 @@ void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
         linfo::log("LInfoDCHelper::syncSList, m_pSListTable == NULL.");
         return;
     }
-    SidSet old = rowSids(*m_pSListTable, names::slist::dwSid);
-    if (old.empty()) return;
-    SidSet fresh = listSids(list);
-    WriteScope writer(*m_pSListTable);
-    if (!writer) return;
-    for (uint32_t sid : old) {
-        if (!fresh.contains(sid)) writer->removeRow(key(sid));
-    }
+    dropRowsNotIn(*m_pSListTable, list);
 }
 
 void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
@@ -347,22 +375,31 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     }
     WriteScope writer(*m_pSListTable);
     if (!writer) return;
-    for (const PSListItem& item : list) {
-        comptr<Data::IRow> row = writer->addRow(key(item.sid));
-        if (!row) continue;
-        row->setDword(names::slist::dwAsid, item.asid);
-        row->setDword(names::slist::dwPid, item.pid);
-        row->setDword(names::slist::dwUsers, item.users);
-        row->setString(names::slist::strName, ProtoA2U::net2app(item.name));
-        row->setDword(names::slist::dwOwner, item.owner);
-        row->setDword(names::slist::dwType, item.type);
-        row->setBool(names::slist::bLimit, item.limit);
-        row->setBool(names::slist::bPublic, item.isPublic);
-        row->setDword(names::slist::dwLogoIndex, item.logoIndex);
-        row->setString(names::slist::strCustLogoUrl, ProtoA2U::net2app(item.custLogoUrl));
-        row->setString(names::slist::strRemark, ProtoA2U::net2app(item.remark));
-        row->setDword(names::slist::dwCollectedType, item.collectedType);
-    }
+    // Each row in one call, in ascending sid order; the texts are converted
+    // into buffers kept from row to row.
+    std::u16string name;
+    std::u16string custLogoUrl;
+    std::u16string remark;
+    forEachInSidOrder(list, [&](const PSListItem& item) {
+        ProtoA2U::net2app(item.name, name);
+        ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
+        ProtoA2U::net2app(item.remark, remark);
+        const Data::CellValue cells[] = {
+            Data::CellValue::dword(names::slist::dwAsid, item.asid),
+            Data::CellValue::dword(names::slist::dwPid, item.pid),
+            Data::CellValue::dword(names::slist::dwUsers, item.users),
+            Data::CellValue::string(names::slist::strName, name),
+            Data::CellValue::dword(names::slist::dwOwner, item.owner),
+            Data::CellValue::dword(names::slist::dwType, item.type),
+            Data::CellValue::boolean(names::slist::bLimit, item.limit),
+            Data::CellValue::boolean(names::slist::bPublic, item.isPublic),
+            Data::CellValue::dword(names::slist::dwLogoIndex, item.logoIndex),
+            Data::CellValue::string(names::slist::strCustLogoUrl, custLogoUrl),
+            Data::CellValue::string(names::slist::strRemark, remark),
+            Data::CellValue::dword(names::slist::dwCollectedType, item.collectedType),
+        };
+        writer->writeRow(key(item.sid), cells, std::size(cells));
+    });
 }
 
 void LInfoDCHelper::addSList(const PAddSess& entry) {
@@ -446,14 +483,7 @@ void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
         linfo::log("LInfoDCHelper::syncGuild, m_pGuildTable == NULL.");
         return;
     }
-    SidSet old = rowSids(*m_pGuildTable, names::guild::dwSid);
-    if (old.empty()) return;
-    SidSet fresh = listSids(list);
-    WriteScope writer(*m_pGuildTable);
-    if (!writer) return;
-    for (uint32_t sid : old) {
-        if (!fresh.contains(sid)) writer->removeRow(key(sid));
-    }
+    dropRowsNotIn(*m_pGuildTable, list);
 }
 
 void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
@@ -463,23 +493,28 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     }
     WriteScope writer(*m_pGuildTable);
     if (!writer) return;
-    for (const PGuildItem& item : list) {
-        comptr<Data::IRow> row = writer->addRow(key(item.sid));
-        if (!row) continue;
-        row->setDword(names::guild::dwAsid, item.asid);
-        row->setDword(names::guild::dwPid, item.pid);
-        row->setDword(names::guild::dwUsers, item.users);
-        row->setString(names::guild::strName, ProtoA2U::net2app(item.name));
-        row->setDword(names::guild::dwOwner, item.owner);
-        row->setDword(names::guild::dwType, item.type);
-        row->setBool(names::guild::bLimit, item.limit);
-        row->setBool(names::guild::bPublic, item.isPublic);
-        row->setBool(names::guild::bSettle, item.settle);
-        row->setDword(names::guild::dwSex, item.sex);
-        row->setDword(names::guild::dwRoler, item.roler);
-        row->setDword(names::guild::dwLogoIndex, item.logoIndex);
-        row->setString(names::guild::strCustLogoUrl, ProtoA2U::net2app(item.custLogoUrl));
-    }
+    std::u16string name;
+    std::u16string custLogoUrl;
+    forEachInSidOrder(list, [&](const PGuildItem& item) {
+        ProtoA2U::net2app(item.name, name);
+        ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
+        const Data::CellValue cells[] = {
+            Data::CellValue::dword(names::guild::dwAsid, item.asid),
+            Data::CellValue::dword(names::guild::dwPid, item.pid),
+            Data::CellValue::dword(names::guild::dwUsers, item.users),
+            Data::CellValue::string(names::guild::strName, name),
+            Data::CellValue::dword(names::guild::dwOwner, item.owner),
+            Data::CellValue::dword(names::guild::dwType, item.type),
+            Data::CellValue::boolean(names::guild::bLimit, item.limit),
+            Data::CellValue::boolean(names::guild::bPublic, item.isPublic),
+            Data::CellValue::boolean(names::guild::bSettle, item.settle),
+            Data::CellValue::dword(names::guild::dwSex, item.sex),
+            Data::CellValue::dword(names::guild::dwRoler, item.roler),
+            Data::CellValue::dword(names::guild::dwLogoIndex, item.logoIndex),
+            Data::CellValue::string(names::guild::strCustLogoUrl, custLogoUrl),
+        };
+        writer->writeRow(key(item.sid), cells, std::size(cells));
+    });
     comptr<Data::IRowSet> rows = m_pGuildTable->getRows();
     linfo::log("LInfoDCHelper::setGuildList done, rows=", rows ? rows->count() : 0u);
 }

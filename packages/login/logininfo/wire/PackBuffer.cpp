@@ -31,17 +31,10 @@ namespace {
 
 PackBuffer::~PackBuffer() { std::free(m_data); }
 
-bool PackBuffer::reserveFor(std::size_t n) {
-    if (n <= m_blocks * kBlockSize - m_size) return true;
-    return grow(m_data, m_size, m_blocks, n);
-}
+bool PackBuffer::reserveGrowing(std::size_t n) { return grow(m_data, m_size, m_blocks, n); }
 
-bool PackBuffer::append(const void* bytes, std::size_t n) {
-    if (n > m_blocks * kBlockSize - m_size) {
-        if (!grow(m_data, m_size, m_blocks, n)) return false;
-    } else if (n == 0) {
-        return true;
-    }
+bool PackBuffer::appendGrowing(const void* bytes, std::size_t n) {
+    if (!grow(m_data, m_size, m_blocks, n)) return false;
     std::memcpy(m_data + m_size, bytes, n);
     m_size += n;
     return true;

@@ -1,5 +1,7 @@
 #include "sox/PacketError.h"
 
+#include "sox/Unpack.h"
+
 namespace sox {
 
 // The destructors are defined here so that the classes' type information and
@@ -15,5 +17,11 @@ PacketError::~PacketError() = default;
 PackError::~PackError() = default;
 
 UnpackError::~UnpackError() = default;
+
+}  // namespace sox
+
+namespace sox {
+
+void throwUnpackError(const char* what) { throw UnpackError(what); }
 
 }  // namespace sox

@@ -5,6 +5,13 @@
 
 namespace sox {
 
+Value::Value() = default;
+Value::Value(const Value& other) = default;
+Value::Value(Value&& other) noexcept = default;
+Value& Value::operator=(const Value& other) = default;
+Value& Value::operator=(Value&& other) noexcept = default;
+Value::~Value() = default;
+
 Value Value::ofNumber(uint64_t v) {
     Value out;
     out.type = Type::Number;

@@ -12,4 +12,7 @@ class PROTOCOMM_API ProtoA2U {
 public:
     static std::string app2net(std::u16string_view text);
     static std::u16string net2app(std::string_view bytes);
+    // The same conversion into `out`, replacing its content and reusing its
+    // memory: for a caller that converts many texts one after another.
+    static void net2app(std::string_view bytes, std::u16string& out);
 };

@@ -24,7 +24,8 @@ struct ChangeNotice {
 };
 
 using ChangeCallback = std::function<void(const ChangeNotice&)>;
-// 0 is never a valid subscription.
+// 0 is never a valid subscription. Once unsubscribe returns, the callback is
+// not running on another thread and is never called again.
 using SubscriptionId = uint64_t;
 
 }  // namespace Data

@@ -1,11 +1,39 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fmbase/NameId.h"
 #include "fmbase/comptr.h"
 #include "fmbase/data/IRefCounted.h"
 #include "fmbase/data/IRow.h"
 #include "fmbase/data/RowKey.h"
 
 namespace Data {
+
+// One value of a whole-row write (ITableWriter::writeRow): a column and a
+// value of the type that the column must have, as the IRow setter of that
+// type takes it. Strings and blobs point at memory that must stay valid for
+// the call.
+struct CellValue {
+    enum class Type : uint8_t { Dword, Dword64, Byte, Bool, String, Blob };
+
+    NameId col = 0;
+    Type type = Type::Dword;
+    uint64_t number = 0;
+    const void* data = nullptr;
+    std::size_t length = 0;
+
+    static CellValue dword(NameId c, uint32_t v) { return {c, Type::Dword, v, nullptr, 0}; }
+    static CellValue dword64(NameId c, uint64_t v) { return {c, Type::Dword64, v, nullptr, 0}; }
+    static CellValue byte(NameId c, uint8_t v) { return {c, Type::Byte, v, nullptr, 0}; }
+    static CellValue boolean(NameId c, bool v) { return {c, Type::Bool, v ? 1u : 0u, nullptr, 0}; }
+    static CellValue string(NameId c, std::u16string_view v) { return {c, Type::String, 0, v.data(), v.size()}; }
+    // As setBlob: null data with a non-zero length is not written.
+    static CellValue blob(NameId c, const void* d, uint32_t n) { return {c, Type::Blob, 0, d, n}; }
+};
 
 // The writable handle of a table. lock() takes the table's lock, which is
 // recursive for the locking thread and shared with readers on other threads
@@ -22,6 +50,14 @@ public:
     virtual comptr<IRow> addRow(const RowKey& key) = 0;
     // Removes the row if there is one.
     virtual void removeRow(const RowKey& key) = 0;
+    // The same as addRow(key) followed by one setter call per value, in
+    // order, under one lock: a value whose column the table lacks, or has
+    // with another type, is skipped, and so is the index column.
+    virtual void writeRow(const RowKey& key, const CellValue* values, std::size_t count) = 0;
+    // Removes every row whose index value is not among keys[0..count), as
+    // removeRow of each would, in one pass under one lock. The keys may come
+    // in any order and repeat; ascending order spares a sort.
+    virtual void removeRowsNotIn(const uint32_t* keys, std::size_t count) = 0;
 
 protected:
     ~ITableWriter() = default;

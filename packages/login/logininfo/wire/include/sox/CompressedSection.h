@@ -51,7 +51,8 @@ struct Inflated {
 // fill more, and one that inflates beyond plainLength fails either way, so
 // the result is the same as with an area of plainLength bytes. Throws
 // UnpackError "unzip error" when uncompress does not succeed (a damaged
-// stream, or one that inflates to more than plainLength bytes).
+// stream) or the stream inflates to more than plainLength bytes (also when
+// plainLength is 0).
 LINFOWIRE_API Inflated inflateBytes(std::string_view stream, uint32_t plainLength);
 
 }  // namespace zip

@@ -19,7 +19,9 @@
 // a uint32 member): it is written back at the wire kind's width.
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -65,6 +67,61 @@ inline W popUint(Unpack& u) {
 
 }  // namespace detail
 
+template <class D, class Base = Marshallable>
+class Message;
+
+namespace detail {
+
+// A message type whose marshal and unmarshal are those that Message<M, ...>
+// provides: its fields can be written and read without the virtual call
+// (and inline), since nothing overrides them. A type that overrides either
+// (CompressedSection, a hand-written message) is reached through the
+// virtual call as before.
+template <class M>
+concept PlainMessage =
+    requires {
+        typename M::SoxMessageSelf;
+        typename M::SoxMessageBase;
+    } && std::is_same_v<typename M::SoxMessageSelf, M> &&
+    std::is_same_v<decltype(&M::marshal), void (Message<M, typename M::SoxMessageBase>::*)(Pack&) const> &&
+    std::is_same_v<decltype(&M::unmarshal), void (Message<M, typename M::SoxMessageBase>::*)(Unpack&)>;
+
+// The number of bytes a member takes on the wire as kind W, when W can tell
+// (every kind here can; a nested message that is not plain counts 0). Used
+// only to reserve room before packing, so that a large message does not
+// grow its buffer block by block.
+template <class W, class M>
+std::size_t sizeOf(const M& m) {
+    if constexpr (requires { W::size(m); }) return W::size(m);
+    else return 0;
+}
+
+// Direct writing: once room for a whole message is reserved, its fields are
+// written through a pointer held in a register rather than appended one by
+// one (each append stores the buffer's size back to memory, since the bytes
+// it writes could alias it). Every kind that can write so offers
+//   unsigned char* write(unsigned char* out, const M& m)   the bytes of put
+//   bool encodable(const M& m)                             put would not throw
+// A message writes directly when all its fields' kinds do.
+template <class W, class M>
+concept DirectKind = requires(unsigned char* out, const M& m) {
+    { W::write(out, m) } -> std::same_as<unsigned char*>;
+    { W::encodable(m) } -> std::same_as<bool>;
+};
+
+template <class W>
+inline unsigned char* writeUint(unsigned char* out, W v) {
+    for (std::size_t i = 0; i < sizeof(W); ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+    return out + sizeof(W);
+}
+
+inline unsigned char* writeBytes(unsigned char* out, const void* p, std::size_t n) {
+    if (n != 0) std::memcpy(out, p, n);
+    return out + n;
+}
+
+}  // namespace detail
+
 // ---- wire kinds -----------------------------------------------------------
 // Each kind offers put, get, value and assign for the member types it suits,
 // and the least number of bytes it takes on the wire.
@@ -72,6 +129,18 @@ inline W popUint(Unpack& u) {
 template <class W>
 struct UInt {
     static constexpr std::size_t kMinSize = sizeof(W);
+    template <class M>
+    static constexpr std::size_t size(const M&) {
+        return sizeof(W);
+    }
+    template <class M>
+    static unsigned char* write(unsigned char* out, const M& m) {
+        return detail::writeUint<W>(out, static_cast<W>(m));
+    }
+    template <class M>
+    static constexpr bool encodable(const M&) {
+        return true;
+    }
     template <class M>
     static void put(Pack& p, const M& m) {
         detail::pushUint<W>(p, static_cast<W>(m));
@@ -100,6 +169,18 @@ using U64 = UInt<uint64_t>;
 // One byte: 1 for true, 0 for false; any non-zero byte reads as true.
 struct Bool {
     static constexpr std::size_t kMinSize = 1;
+    template <class M>
+    static constexpr std::size_t size(const M&) {
+        return 1;
+    }
+    static unsigned char* write(unsigned char* out, bool m) {
+        *out = m ? 1 : 0;
+        return out + 1;
+    }
+    template <class M>
+    static constexpr bool encodable(const M&) {
+        return true;
+    }
     static void put(Pack& p, bool m) { p.push_bool(m); }
     template <class M>
     static void get(Unpack& u, M& m) {
@@ -122,6 +203,12 @@ struct Bool {
 // varstr: uint16 byte count, then the bytes.
 struct Str {
     static constexpr std::size_t kMinSize = 2;
+    static std::size_t size(const std::string& m) { return 2 + m.size(); }
+    static unsigned char* write(unsigned char* out, const std::string& m) {
+        out = detail::writeUint<uint16_t>(out, static_cast<uint16_t>(m.size()));
+        return detail::writeBytes(out, m.data(), m.size());
+    }
+    static bool encodable(const std::string& m) { return m.size() <= 0xFFFF; }
     static void put(Pack& p, const std::string& m) { p.push_varstr(m.data(), m.size()); }
     static void get(Unpack& u, std::string& m) {
         std::string_view s = u.pop_varstr();
@@ -136,6 +223,12 @@ struct Str {
 // varstr32: uint32 byte count, then the bytes.
 struct Str32 {
     static constexpr std::size_t kMinSize = 4;
+    static std::size_t size(const std::string& m) { return 4 + m.size(); }
+    static unsigned char* write(unsigned char* out, const std::string& m) {
+        out = detail::writeUint<uint32_t>(out, static_cast<uint32_t>(m.size()));
+        return detail::writeBytes(out, m.data(), m.size());
+    }
+    static bool encodable(const std::string& m) { return m.size() <= std::numeric_limits<uint32_t>::max(); }
     static void put(Pack& p, const std::string& m) { p.push_varstr32(m.data(), m.size()); }
     static void get(Unpack& u, std::string& m) {
         std::string_view s = u.pop_varstr32();
@@ -155,8 +248,31 @@ struct Msg {
         if constexpr (requires { M::minWireSize(); }) return M::minWireSize();
         else return 0;
     }
-    static void put(Pack& p, const Marshallable& m) { m.marshal(p); }
-    static void get(Unpack& u, Marshallable& m) { m.unmarshal(u); }
+    template <class M>
+    static void put(Pack& p, const M& m) {
+        if constexpr (detail::PlainMessage<M>) m.marshalFields(p);
+        else static_cast<const Marshallable&>(m).marshal(p);
+    }
+    template <class M>
+    static void get(Unpack& u, M& m) {
+        if constexpr (detail::PlainMessage<M>) m.unmarshalFields(u);
+        else static_cast<Marshallable&>(m).unmarshal(u);
+    }
+    template <class M>
+    static std::size_t size(const M& m) {
+        if constexpr (detail::PlainMessage<M>) return m.wireSize();
+        else return 0;
+    }
+    template <class M>
+        requires(detail::PlainMessage<M> && M::direct())
+    static unsigned char* write(unsigned char* out, const M& m) {
+        return m.writeFields(out);
+    }
+    template <class M>
+        requires(detail::PlainMessage<M> && M::direct())
+    static bool encodable(const M& m) {
+        return m.encodableFields();
+    }
     static Value value(const Marshallable& m) { return m.toValue(); }
     static void assign(Marshallable& m, const Value& v) { m.fromValue(v); }
 };
@@ -188,10 +304,45 @@ struct Vec {
         std::size_t fits = u.remaining() / least;
         m.reserve(n < fits ? n : fits);
         for (uint32_t i = 0; i < n; ++i) {
-            T e{};
-            E::get(u, e);
-            m.push_back(std::move(e));
+            if (m.size() == m.capacity()) {
+                // Past what the bytes could hold: the vector grows only for
+                // an element that was read whole.
+                T e{};
+                E::get(u, e);
+                m.push_back(std::move(e));
+                continue;
+            }
+            // Decoded in place; an element that fails halfway is not kept.
+            m.emplace_back();
+            try {
+                E::get(u, m.back());
+            } catch (...) {
+                m.pop_back();
+                throw;
+            }
         }
+    }
+    template <class T>
+    static std::size_t size(const std::vector<T>& m) {
+        std::size_t n = 4;
+        for (const T& e : m) n += detail::sizeOf<E>(e);
+        return n;
+    }
+    template <class T>
+        requires detail::DirectKind<E, T>
+    static unsigned char* write(unsigned char* out, const std::vector<T>& m) {
+        out = detail::writeUint<uint32_t>(out, static_cast<uint32_t>(m.size()));
+        for (const T& e : m) out = E::write(out, e);
+        return out;
+    }
+    template <class T>
+        requires detail::DirectKind<E, T>
+    static bool encodable(const std::vector<T>& m) {
+        if (m.size() > std::numeric_limits<uint32_t>::max()) return false;
+        for (const T& e : m) {
+            if (!E::encodable(e)) return false;
+        }
+        return true;
     }
     template <class T>
     static Value value(const std::vector<T>& m) {
@@ -222,6 +373,31 @@ enum class Repeat { LastWins, FirstWins };
 template <class K, class V, Repeat R = Repeat::LastWins>
 struct Map {
     static constexpr std::size_t kMinSize = 4;
+    template <class MK, class MV, class C, class A>
+    static std::size_t size(const std::map<MK, MV, C, A>& m) {
+        std::size_t n = 4;
+        for (const auto& [k, val] : m) n += detail::sizeOf<K>(k) + detail::sizeOf<V>(val);
+        return n;
+    }
+    template <class MK, class MV, class C, class A>
+        requires(detail::DirectKind<K, MK> && detail::DirectKind<V, MV>)
+    static unsigned char* write(unsigned char* out, const std::map<MK, MV, C, A>& m) {
+        out = detail::writeUint<uint32_t>(out, static_cast<uint32_t>(m.size()));
+        for (const auto& [k, val] : m) {
+            out = K::write(out, k);
+            out = V::write(out, val);
+        }
+        return out;
+    }
+    template <class MK, class MV, class C, class A>
+        requires(detail::DirectKind<K, MK> && detail::DirectKind<V, MV>)
+    static bool encodable(const std::map<MK, MV, C, A>& m) {
+        if (m.size() > std::numeric_limits<uint32_t>::max()) return false;
+        for (const auto& [k, val] : m) {
+            if (!K::encodable(k) || !V::encodable(val)) return false;
+        }
+        return true;
+    }
     template <class MK, class MV, class C, class A>
     static void put(Pack& p, const std::map<MK, MV, C, A>& m) {
         p.push_uint32(static_cast<uint32_t>(m.size()));
@@ -318,10 +494,78 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
 // The base of a message that declares its fields with a static fields()
 // function. Base is Marshallable, or another message whose fields come first
 // on the wire.
-template <class D, class Base = Marshallable>
+template <class D, class Base>
 class Message : public Base {
 public:
+    // What detail::PlainMessage looks at.
+    using SoxMessageSelf = D;
+    using SoxMessageBase = Base;
+
+    // Room for the whole message is made first (in whole blocks, as the
+    // buffer always grows), so that a large message is not moved block by
+    // block as it grows; then the fields are written, directly when every
+    // kind allows it and every value can be encoded. Otherwise (a value too
+    // long for its count, no memory for the room) they are pushed one by one,
+    // which fails where it always did, with the fields before it written.
     void marshal(Pack& p) const override {
+        PackBuffer& buffer = p.buffer();
+        const std::size_t n = wireSize();
+        if constexpr (direct()) {
+            if (encodableFields() && buffer.reserveFor(n)) {
+                auto* start = reinterpret_cast<unsigned char*>(buffer.tail());
+                buffer.commit(static_cast<std::size_t>(writeFields(start) - start));
+                return;
+            }
+        }
+        (void)buffer.reserveFor(n);
+        marshalFields(p);
+    }
+
+    // Whether every field's kind (and the base's) can write directly.
+    static constexpr bool direct() {
+        bool base = true;
+        if constexpr (!std::is_same_v<Base, Marshallable>) {
+            if constexpr (detail::PlainMessage<Base>) base = Base::direct();
+            else base = false;
+        }
+        return base && std::apply(
+                           [](const auto&... fl) {
+                               return (detail::DirectKind<typename std::decay_t<decltype(fl)>::Wire,
+                                                          typename std::decay_t<decltype(fl)>::MemberType> &&
+                                       ... && true);
+                           },
+                           D::fields());
+    }
+
+    // The bytes of marshalFields, written from `out` on, which must have room
+    // for wireSize() bytes; returns the end. Only where direct().
+    unsigned char* writeFields(unsigned char* out) const {
+        if constexpr (!std::is_same_v<Base, Marshallable>) out = Base::writeFields(out);
+        const D& self = static_cast<const D&>(*this);
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+            using W = typename std::decay_t<decltype(f)>::Wire;
+            out = W::write(out, self.*(f.member));
+        });
+        return out;
+    }
+
+    // True when marshalFields would not throw for a value: only where direct().
+    bool encodableFields() const {
+        bool ok = true;
+        if constexpr (!std::is_same_v<Base, Marshallable>) ok = Base::encodableFields();
+        const D& self = static_cast<const D&>(*this);
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+            using W = typename std::decay_t<decltype(f)>::Wire;
+            ok = ok && W::encodable(self.*(f.member));
+        });
+        return ok;
+    }
+
+    void unmarshal(Unpack& u) override { unmarshalFields(u); }
+
+    // marshal and unmarshal without the virtual call: what a vector of
+    // these messages, or a nested one, uses.
+    void marshalFields(Pack& p) const {
         if constexpr (!std::is_same_v<Base, Marshallable>) Base::marshal(p);
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
@@ -330,7 +574,7 @@ public:
         });
     }
 
-    void unmarshal(Unpack& u) override {
+    void unmarshalFields(Unpack& u) {
         if constexpr (!std::is_same_v<Base, Marshallable>) Base::unmarshal(u);
         D& self = static_cast<D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
@@ -338,6 +582,19 @@ public:
             if ((f.flags & kOptional) && u.remaining() == 0) return;
             W::get(u, self.*(f.member));
         });
+    }
+
+    // The number of bytes marshal writes (0 for a base or nested message
+    // that cannot tell).
+    std::size_t wireSize() const {
+        std::size_t n = 0;
+        if constexpr (detail::PlainMessage<Base>) n = Base::wireSize();
+        const D& self = static_cast<const D&>(*this);
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+            using W = typename std::decay_t<decltype(f)>::Wire;
+            n += detail::sizeOf<W>(self.*(f.member));
+        });
+        return n;
     }
 
     Value toValue() const override {

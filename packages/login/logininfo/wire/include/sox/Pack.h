@@ -18,14 +18,38 @@ public:
     // start = buffer size + offset; the buffer grows to it, zero-filled.
     explicit Pack(PackBuffer& buffer, std::size_t offset = 0);
 
+    // Each integer is encoded into a local array first and appended in one
+    // step, so that a failure appends none of its bytes. Inline, so that a
+    // message's fields are written without a call per field.
     Pack& push_uint8(uint8_t v) { return push_bytes(&v, 1); }
-    Pack& push_uint16(uint16_t v);
-    Pack& push_uint32(uint32_t v);
-    Pack& push_uint64(uint64_t v);
+    Pack& push_uint16(uint16_t v) {
+        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        return push_bytes(b, sizeof b);
+    }
+    Pack& push_uint32(uint32_t v) {
+        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        return push_bytes(b, sizeof b);
+    }
+    Pack& push_uint64(uint64_t v) {
+        unsigned char b[8];
+        for (unsigned i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+        return push_bytes(b, sizeof b);
+    }
     Pack& push_bool(bool v) { return push_uint8(v ? 1 : 0); }
-    Pack& push_bytes(const void* p, std::size_t n);
+    Pack& push_bytes(const void* p, std::size_t n) {
+        if (!m_buffer.append(p, n)) appendOverflow();
+        return *this;
+    }
     // uint16 count then the bytes; n must be below 65536.
-    Pack& push_varstr(const void* p, std::size_t n);
+    Pack& push_varstr(const void* p, std::size_t n) {
+        if (n > 0xFFFF) varstrTooBig();
+        // Room for the count and the bytes together, so that neither half is
+        // written when the other cannot be.
+        if (!m_buffer.reserveFor(2 + n)) appendOverflow();
+        push_uint16(static_cast<uint16_t>(n));
+        return push_bytes(p, n);
+    }
     Pack& push_varstr(std::string_view s) { return push_varstr(s.data(), s.size()); }
     // uint32 count then the bytes.
     Pack& push_varstr32(const void* p, std::size_t n);
@@ -37,6 +61,10 @@ public:
     PackBuffer& buffer() { return m_buffer; }
 
 private:
+    // Throw PackError "append buffer overflow" and "push_varstr: varstr too big".
+    [[noreturn]] static void appendOverflow();
+    [[noreturn]] static void varstrTooBig();
+
     PackBuffer& m_buffer;
     std::size_t m_start;
 };

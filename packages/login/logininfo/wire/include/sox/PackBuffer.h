@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sox/Export.h"
 
@@ -24,8 +25,16 @@ public:
     std::size_t capacity() const { return m_blocks * kBlockSize; }
 
     // Appends n bytes. Returns false, leaving the buffer unchanged, when the
-    // buffer would exceed its limit or memory cannot be had.
-    bool append(const void* bytes, std::size_t n);
+    // buffer would exceed its limit or memory cannot be had. Inline where the
+    // bytes fit, which is nearly every time.
+    bool append(const void* bytes, std::size_t n) {
+        if (n > m_blocks * kBlockSize - m_size) return appendGrowing(bytes, n);
+        if (n != 0) {
+            std::memcpy(m_data + m_size, bytes, n);
+            m_size += n;
+        }
+        return true;
+    }
     // Grows the size to n (n >= size()), filling the new bytes with 0.
     // Returns false, leaving the buffer unchanged, when n < size() or the
     // buffer cannot grow that far.
@@ -34,9 +43,19 @@ public:
     // totalling n bytes cannot fail. Returns false, leaving the buffer
     // unchanged, when the buffer would exceed its limit or memory cannot be
     // had.
-    bool reserveFor(std::size_t n);
+    bool reserveFor(std::size_t n) {
+        return n <= m_blocks * kBlockSize - m_size || reserveGrowing(n);
+    }
+
+    // For a writer that fills the room reserveFor made directly: the first
+    // free byte, and the count of bytes it filled (at most the free room).
+    char* tail() { return m_data + m_size; }
+    void commit(std::size_t n) { m_size += n; }
 
 private:
+    // The two calls above when the bytes do not fit.
+    bool appendGrowing(const void* bytes, std::size_t n);
+    bool reserveGrowing(std::size_t n);
 
     char* m_data = nullptr;
     std::size_t m_size = 0;

@@ -6,13 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "sox/Export.h"
 #include "sox/PacketError.h"
 
 namespace sox {
 
+// Throws UnpackError(what); out of line, so that every pop stays small
+// enough to inline.
+[[noreturn, gnu::cold]] LINFOWIRE_API void throwUnpackError(const char* what);
+
 // Reads little-endian encodings from bytes it does not own. Every pop checks
 // the bytes it needs against remaining() first; when too few remain it throws
-// UnpackError and consumes nothing.
+// UnpackError and consumes nothing. The pops are always inlined, so that a
+// message's decode is one straight run of loads and checks.
 class Unpack {
 public:
     Unpack(const void* data, std::size_t size) : m_p(static_cast<const unsigned char*>(data)), m_remaining(size) {}
@@ -21,26 +27,26 @@ public:
     const char* data() const { return reinterpret_cast<const char*>(m_p); }
     bool empty() const { return m_remaining == 0; }
 
-    uint8_t pop_uint8() {
+    [[gnu::always_inline]] uint8_t pop_uint8() {
         need(1, "pop_uint8: not enough data");
         uint8_t v = m_p[0];
         skip(1);
         return v;
     }
-    uint16_t pop_uint16() {
+    [[gnu::always_inline]] uint16_t pop_uint16() {
         need(2, "pop_uint16: not enough data");
         uint16_t v = static_cast<uint16_t>(m_p[0] | (m_p[1] << 8));
         skip(2);
         return v;
     }
-    uint32_t pop_uint32() {
+    [[gnu::always_inline]] uint32_t pop_uint32() {
         need(4, "pop_uint32: not enough data");
         uint32_t v = static_cast<uint32_t>(m_p[0]) | (static_cast<uint32_t>(m_p[1]) << 8) |
                      (static_cast<uint32_t>(m_p[2]) << 16) | (static_cast<uint32_t>(m_p[3]) << 24);
         skip(4);
         return v;
     }
-    uint64_t pop_uint64() {
+    [[gnu::always_inline]] uint64_t pop_uint64() {
         need(8, "pop_uint64: not enough data");
         uint64_t lo = static_cast<uint32_t>(m_p[0]) | (static_cast<uint32_t>(m_p[1]) << 8) |
                       (static_cast<uint32_t>(m_p[2]) << 16) | (static_cast<uint32_t>(m_p[3]) << 24);
@@ -49,9 +55,9 @@ public:
         skip(8);
         return lo | (hi << 32);
     }
-    bool pop_bool() { return pop_uint8() != 0; }
+    [[gnu::always_inline]] bool pop_bool() { return pop_uint8() != 0; }
     // A pointer to the next n bytes inside the input; they are skipped.
-    const char* pop_fetch_ptr(std::size_t n) {
+    [[gnu::always_inline]] const char* pop_fetch_ptr(std::size_t n) {
         need(n, "pop_fetch_ptr: not enough data");
         const char* p = data();
         skip(n);
@@ -60,7 +66,7 @@ public:
     // uint16 count, then that many bytes. Both steps run on a copy that is
     // adopted only when both succeed, so a count without its bytes consumes
     // nothing either.
-    std::string_view pop_varstr() {
+    [[gnu::always_inline]] std::string_view pop_varstr() {
         Unpack probe = *this;
         std::size_t n = probe.pop_uint16();
         const char* p = probe.pop_fetch_ptr(n);
@@ -68,7 +74,7 @@ public:
         return std::string_view(p, n);
     }
     // uint32 count, then that many bytes; consumes nothing on failure.
-    std::string_view pop_varstr32() {
+    [[gnu::always_inline]] std::string_view pop_varstr32() {
         Unpack probe = *this;
         std::size_t n = probe.pop_uint32();
         const char* p = probe.pop_fetch_ptr(n);
@@ -77,10 +83,10 @@ public:
     }
 
 private:
-    void need(std::size_t n, const char* what) const {
-        if (n > m_remaining) throw UnpackError(what);
+    [[gnu::always_inline]] void need(std::size_t n, const char* what) const {
+        if (n > m_remaining) [[unlikely]] throwUnpackError(what);
     }
-    void skip(std::size_t n) {
+    [[gnu::always_inline]] void skip(std::size_t n) {
         m_p += n;
         m_remaining -= n;
     }

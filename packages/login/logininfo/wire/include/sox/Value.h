@@ -15,6 +15,15 @@ namespace sox {
 struct LINFOWIRE_API Value {
     enum class Type : uint8_t { Number, Bool, Bytes, List, Record };
 
+    // Declared here and defined in Value.cpp: a value holds pairs of itself,
+    // which clang cannot lay out while the class is still incomplete.
+    Value();
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
     Type type = Type::Record;
     uint64_t number = 0;       // Number (unsigned, zero-extended to 64 bits)
     bool flag = false;         // Bool

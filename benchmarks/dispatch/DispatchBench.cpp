@@ -1,0 +1,106 @@
+// One small server packet through onResponse to the event it posts, with
+// logging enabled and disabled, beside decoding the same body directly: the
+// difference is what the frame (routing, log lines, handler, event record)
+// costs per packet.
+//
+// Two packets: the session information of a channel (URI 18183, a property
+// set of eight keys, 100 bytes) and an application result (URI 78339, two
+// uint32). Both post one event. Log lines go to a sink that drops them, as a
+// host's sink would take them; with logging disabled the module still hands
+// each line to DoLog with an empty text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "LInfoModule.h"
+#include "fmbase/Log.h"
+#include "sox/BytesPacket.h"
+#include "sox/Marshallable.h"
+#include "sox/Unpack.h"
+#include "support/BenchData.h"
+#include "support/BenchHost.h"
+#include "wire/LInfoCommonMessages.h"
+
+namespace {
+
+// Sets the log level and a dropping sink for one benchmark, and restores
+// both.
+class LogSetting {
+public:
+    explicit LogSetting(int level) : m_level(GetLogLevel()) {
+        m_sink = SetLogSink([this](const LogRecord&) { ++lines; });
+        SetLogLevel(level);
+    }
+    ~LogSetting() {
+        SetLogLevel(m_level);
+        SetLogSink(m_sink);
+    }
+    LogSetting(const LogSetting&) = delete;
+    LogSetting& operator=(const LogSetting&) = delete;
+    uint64_t lines = 0;
+
+private:
+    int m_level;
+    LogSink m_sink;
+};
+
+void throughModule(benchmark::State& state, uint32_t uri, const std::string& body, int logLevel) {
+    LogSetting log(logLevel);
+    bench::BenchHost host;
+    auto module = std::make_unique<LInfoModule>(&host);
+    host.loginState(5);
+    sox::BytesPacket packet(uri, 200, body);
+    const uint64_t postedBefore = host.posted;
+    const uint64_t linesBefore = log.lines;
+    for (auto _ : state) module->onResponse(&packet);
+    if (host.posted - postedBefore != static_cast<uint64_t>(state.iterations())) {
+        state.SkipWithError("not one event per packet");
+    }
+    state.counters["log_lines"] = benchmark::Counter(static_cast<double>(log.lines - linesBefore),
+                                                     benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    host.loginState(12);
+    module.reset();
+}
+
+template <class M>
+void decodeOnly(benchmark::State& state, const std::string& body) {
+    for (auto _ : state) {
+        M m;
+        sox::Unpack u(body.data(), body.size());
+        m.unmarshal(u);
+        benchmark::DoNotOptimize(m);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+constexpr uint32_t kUriSessionInfo = 18183;
+constexpr uint32_t kUriApplyRes = 78339;
+
+std::string sessionInfoBody() { return sox::packToString(bench::sessionInfo()); }
+std::string applyResBody() {
+    PUint32Pair m;
+    m.first = 10000007u;
+    m.second = 1u;
+    return sox::packToString(m);
+}
+
+void SessionInfoLogOff(benchmark::State& s) { throughModule(s, kUriSessionInfo, sessionInfoBody(), 0); }
+void SessionInfoLogOn(benchmark::State& s) { throughModule(s, kUriSessionInfo, sessionInfoBody(), 1); }
+void SessionInfoDecode(benchmark::State& s) { decodeOnly<PropSet>(s, sessionInfoBody()); }
+void ApplyResLogOff(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 0); }
+void ApplyResLogOn(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 1); }
+void ApplyResDecode(benchmark::State& s) { decodeOnly<PUint32Pair>(s, applyResBody()); }
+
+BENCHMARK(SessionInfoLogOff)->Name("Dispatch/SessionInfo/onResponse/log_off");
+BENCHMARK(SessionInfoLogOn)->Name("Dispatch/SessionInfo/onResponse/log_on");
+BENCHMARK(SessionInfoDecode)->Name("Dispatch/SessionInfo/decode");
+BENCHMARK(ApplyResLogOff)->Name("Dispatch/ApplyRes/onResponse/log_off");
+BENCHMARK(ApplyResLogOn)->Name("Dispatch/ApplyRes/onResponse/log_on");
+BENCHMARK(ApplyResDecode)->Name("Dispatch/ApplyRes/decode");
+
+}  // namespace

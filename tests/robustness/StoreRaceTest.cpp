@@ -1,0 +1,283 @@
+// A reader thread against the module. The reference host runs its real-time
+// loop, on which the module logs in, syncs every list, adds, changes and
+// removes entries, hears a resync and logs out, over and over; meanwhile a
+// reader thread reads every table and field set of the account, as a user
+// interface does, subscribing to each while it reads it.
+//
+// Under ThreadSanitizer (the tsan preset) a data race anywhere ends the run.
+// In every build the test checks what the reader saw: every read of a table
+// shows a state that the table was in between two write scopes (the writer
+// records each one, on its own thread, the moment the scope ends), every
+// read of a field set's column a value the column had between two batches,
+// and the reads of each container follow the order of those states. A
+// subscriber's callback never runs once its unsubscribe has returned.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RobustnessSupport.h"
+#include "fmbase/NameId.h"
+#include "fmbase/data/Database.h"
+#include "logininfo/LInfoIds.h"
+#include "protocomm/ProtoA2U.h"
+#include "sim/Emulator.h"
+#include "sim/SimHost.h"
+#include "sim/Transcript.h"
+#include "sim/ValueParser.h"
+
+namespace {
+
+const char16_t* const kContainers[] = {u"tblLoginUInfo",     u"tblLoginSList",    u"tblLoginGuild",
+                                       u"tblLoginQList",     u"tblLoginLeaveList", u"tblLoginApplyList",
+                                       u"tblLoginIpList",    u"tblLoginInsideSessList", u"tblSpIpList",
+                                       u"tblOptSpIpInfo"};
+
+// A state of a container: the text of a table's rows as one element, or the
+// text of each column of a field set, one element a column (a reader reads
+// the columns of a field set one at a time, each on its own).
+using State = std::vector<std::string>;
+
+State tableState(Data::ITable& t, const std::vector<NameId>& columns) {
+    return {robust::rowSetText(*t.getRows(), columns)};
+}
+
+State fieldSetState(Data::IFieldSet& s, const std::vector<NameId>& columns) {
+    State out;
+    for (NameId c : columns) out.push_back(robust::fieldSetText(s, {c}));
+    return out;
+}
+
+// What a container reads as when it is empty: a table, or a field set.
+State emptyTable() { return {std::string()}; }
+State emptyFieldSet(const std::vector<NameId>& columns) {
+    State out;
+    for (NameId c : columns) out.push_back(std::to_string(c) + "=0/0/0/0//;");
+    return out;
+}
+
+// The states each container went through, as the writer left them.
+class CommitLog {
+public:
+    void record(NameId container, State state) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_states[container].push_back(std::move(state));
+    }
+    std::map<NameId, std::vector<State>> states() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_states;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<NameId, std::vector<State>> m_states;
+};
+
+// Subscribes `log` to `db`: each notice records the state that its scope
+// or batch left.
+Data::SubscriptionId follow(const comptr<Data::IDatabase>& db, CommitLog& log) {
+    Data::IDatabase* d = db.get();
+    return d->subscribe([d, &log](const Data::ChangeNotice& n) {
+        using K = Data::ChangeNotice::Kind;
+        const std::vector<NameId> columns = d->columns(n.container);
+        switch (n.kind) {
+            case K::TableScope:
+                if (comptr<Data::ITable> t = d->openTable(n.container)) log.record(n.container, tableState(*t, columns));
+                break;
+            case K::FieldSetBatch: {
+                // A batch that wrote nothing leaves the state as it was.
+                const std::vector<NameId> sets = d->fieldSets();
+                if (n.changed == 0 || std::find(sets.begin(), sets.end(), n.container) == sets.end()) break;
+                if (comptr<Data::IFieldSet> s = d->openFieldSet(n.container)) {
+                    log.record(n.container, fieldSetState(*s, columns));
+                }
+                break;
+            }
+            case K::ContainerCreated:
+            case K::ContainerRemoved:
+                // A container that comes or goes is empty.
+                log.record(n.container, emptyTable());
+                log.record(n.container, emptyFieldSet(columns));
+                break;
+        }
+    });
+}
+
+struct Probe {
+    std::atomic<bool> closed{false};
+};
+
+class Reader {
+public:
+    explicit Reader(uint32_t uid) : m_uid(uid) {
+        for (const char16_t* name : kContainers) m_names.push_back(insert_name_id(name));
+    }
+
+    void run() {
+        while (!stop.load(std::memory_order_acquire)) {
+            comptr<Data::IDatabase> db = Data::queryDatabase(m_uid);
+            if (!db) {
+                std::this_thread::yield();
+                continue;
+            }
+            ++rounds;
+            auto* dbProbe = new Probe;
+            const Data::SubscriptionId dbSub = db->subscribe([this, dbProbe](const Data::ChangeNotice&) { touch(*dbProbe); });
+            for (NameId name : m_names) {
+                const std::vector<NameId> columns = db->columns(name);
+                if (comptr<Data::ITable> t = db->openTable(name)) {
+                    auto* probe = new Probe;
+                    const Data::SubscriptionId sub = t->subscribe([this, probe](const Data::ChangeNotice&) { touch(*probe); });
+                    State state = tableState(*t, columns);
+                    // A single row read on its own agrees with some state too:
+                    // it is there, with its own key, or it is not.
+                    if (comptr<Data::IRowSet> rows = t->getRows(); rows->count() > 0) {
+                        const uint32_t key = rows->getRow(0)->getDword(t->indexColumn());
+                        if (comptr<Data::IRow> one = t->getRow(Data::RowKey{key, 1})) {
+                            if (one->getDword(t->indexColumn()) != key) ++wrongRows;
+                        }
+                    }
+                    t->unsubscribe(sub);
+                    probe->closed.store(true, std::memory_order_release);
+                    // Freed at once, as a user interface frees what its
+                    // callback used once it has unsubscribed.
+                    delete probe;
+                    observed[name].push_back(std::move(state));
+                } else {
+                    const auto sets = db->fieldSets();
+                    if (std::find(sets.begin(), sets.end(), name) == sets.end()) continue;
+                    comptr<Data::IFieldSet> s = db->openFieldSet(name);
+                    if (!s) continue;
+                    auto* probe = new Probe;
+                    const Data::SubscriptionId sub = s->subscribe([this, probe](const Data::ChangeNotice&) { touch(*probe); });
+                    State state = fieldSetState(*s, columns);
+                    s->unsubscribe(sub);
+                    probe->closed.store(true, std::memory_order_release);
+                    delete probe;
+                    observed[name].push_back(std::move(state));
+                }
+            }
+            db->unsubscribe(dbSub);
+            dbProbe->closed.store(true, std::memory_order_release);
+            delete dbProbe;
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> notices{0};
+    std::atomic<uint64_t> lateCalls{0};
+    uint64_t rounds = 0;
+    uint64_t wrongRows = 0;
+    std::map<NameId, std::vector<State>> observed;
+
+private:
+    void touch(const Probe& p) {
+        if (p.closed.load(std::memory_order_acquire)) lateCalls.fetch_add(1, std::memory_order_relaxed);
+        notices.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    uint32_t m_uid;
+    std::vector<NameId> m_names;
+};
+
+// Whether every element of the states read follows the same element of the
+// states written, in their order: for a table the whole of each read, for a
+// field set each column on its own.
+bool followsInOrder(const std::vector<State>& seen, const std::vector<State>& states, std::string& why) {
+    std::size_t width = 0;
+    for (const State& st : states) width = std::max(width, st.size());
+    for (const State& st : seen) width = std::max(width, st.size());
+    for (std::size_t e = 0; e < width; ++e) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (e >= seen[i].size()) continue;
+            while (at < states.size() && (e >= states[at].size() || states[at][e] != seen[i][e])) ++at;
+            if (at == states.size()) {
+                why = "read " + std::to_string(i) + " of " + std::to_string(seen.size()) + ", element " +
+                      std::to_string(e) + ", matches no state at or after the one before it:\n" + seen[i][e];
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
+    std::ostringstream text;
+    Emulator emulator;
+    Transcript transcript(text, Transcript::Options{false, false, false});
+    SimHost host(transcript, emulator, LINFO_MODULE_PATH);
+    host.load();
+    const uint32_t uid = emulator.uid();
+    CommitLog commits;
+    comptr<Data::IDatabase> current;
+    Data::SubscriptionId currentSub = 0;
+
+    host.loop().startRealTime();
+    Reader reader(uid);
+    std::thread readerThread([&] { reader.run(); });
+
+    auto request = [&](uint32_t id, const char* fields) { host.request(id, ValueParser::parse(fields)); };
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        // The database is made here, on the loop, before the module's login
+        // uses it, so that the log follows it from its first write.
+        host.loop().call([&] {
+            if (current) current->unsubscribe(currentSub);
+            current = Data::createDatabase(uid);
+            ASSERT_TRUE(current);
+            currentSub = follow(current, commits);
+        });
+        host.loginState(linfo::kLoginStateLoggedIn);
+        for (int burst = 0; burst < 4; ++burst) {
+            request(linfo::req::kAddFavor, "{sid=50002, value=1}");
+            request(linfo::req::kChangeSidRemarkName, "{first=0, sid=50002, remark=\"Friday concerts\"}");
+            request(linfo::req::kAddQList, "{sid=50004, tid=2}");
+            request(linfo::req::kApplyList, "{}");
+            request(linfo::req::kSyncLeaveList, "{}");
+            request(linfo::req::kRemoveFavor, "{sid=50002}");
+            request(linfo::req::kRemoveQList, "{sid=50004, tid=2}");
+            host.push("resync", {});
+            request(linfo::req::kSyncUInfo, "{uid=1001}");
+        }
+        host.loop().call([] {});
+        host.loginState(linfo::kLoginStateSessionOver);
+    }
+    host.loop().call([&] {
+        if (current) current->unsubscribe(currentSub);
+        current = nullptr;
+    });
+
+    // Let the reader finish a last look at the empty store, then stop it.
+    reader.stop.store(true, std::memory_order_release);
+    readerThread.join();
+    host.loop().stopRealTime();
+
+    EXPECT_GT(reader.rounds, 0u) << "the reader never found the database";
+    EXPECT_EQ(reader.lateCalls.load(), 0u) << "a callback ran after its unsubscribe returned";
+    EXPECT_EQ(reader.wrongRows, 0u);
+    const auto states = commits.states();
+    std::size_t reads = 0;
+    for (const auto& [name, seen] : reader.observed) {
+        SCOPED_TRACE(ProtoA2U::app2net(name_of_id(name)));
+        reads += seen.size();
+        auto it = states.find(name);
+        ASSERT_NE(it, states.end()) << "read a container the writer never wrote";
+        std::string why;
+        EXPECT_TRUE(followsInOrder(seen, it->second, why)) << why;
+    }
+    EXPECT_GT(reads, 0u);
+    const auto slist = states.find(insert_name_id(u"tblLoginSList"));
+    ASSERT_NE(slist, states.end());
+    EXPECT_GT(slist->second.size(), static_cast<std::size_t>(kRounds * 4)) << "the writer hardly wrote";
+}
