@@ -90,6 +90,16 @@ bool Table::findRow(uint32_t key, Binding& binding) {
     return true;
 }
 
+void Table::prefetchAhead(Rows::iterator it) noexcept {
+    // Rows written in key order have their nodes side by side in the map's
+    // pool (NodePool.h), so the node that follows in key order is mostly
+    // the one that follows in memory: the memory a few nodes on is asked for
+    // early, so that walking a table larger than the caches does not wait
+    // for each node in turn.
+    constexpr std::size_t kAheadBytes = 256;
+    __builtin_prefetch(reinterpret_cast<const char*>(&*it) + kAheadBytes);
+}
+
 Table::Rows::iterator Table::rowOf(uint32_t key) {
     // A list that arrives sorted writes each row just after the one before:
     // with that place as the hint the map finds or inserts it in constant
@@ -141,9 +151,7 @@ void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
     Scope scope(*this);
     // Both sequences ascend: one merge finds the rows to keep.
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        // Rows written in key order have their nodes side by side in the
-        // map's pool: the nodes a few places on are asked for early.
-        __builtin_prefetch(reinterpret_cast<const char*>(&*it) + 4 * sizeof(Rows::value_type) * 2);
+        prefetchAhead(it);
         while (keys != end && *keys < it->first) ++keys;
         if (keys != end && *keys == it->first) {
             ++it;

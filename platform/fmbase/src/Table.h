@@ -105,6 +105,8 @@ private:
 
     // The slot of a bound row, found again after erasures; null when gone.
     Slot* resolve(Binding& binding);
+    // Asks for the memory a few nodes after `it`'s (see Table.cpp).
+    static void prefetchAhead(Rows::iterator it) noexcept;
     // The row of `key`, made (and counted as added) when there is none.
     // Called within a scope.
     Rows::iterator rowOf(uint32_t key);
