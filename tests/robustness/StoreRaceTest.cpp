@@ -2,7 +2,10 @@
 // loop, on which the module logs in, syncs every list, adds, changes and
 // removes entries, hears a resync and logs out, over and over; meanwhile a
 // reader thread reads every table and field set of the account, as a user
-// interface does, subscribing to each while it reads it.
+// interface does, subscribing to each while it reads it. (It opens the
+// tables itself; the field sets it is handed by the loop after each login,
+// since opening a field set that logout has just removed would make it
+// again.)
 //
 // Under ThreadSanitizer (the tsan preset) a data race anywhere ends the run.
 // In every build the test checks what the reader saw: every read of a table
@@ -115,9 +118,28 @@ struct Probe {
     std::atomic<bool> closed{false};
 };
 
+// The field sets of the session, handed to the reader by the loop: opening
+// a field set makes it when it is missing, so the reader does not open them
+// itself (it could make one again just after logout removed it).
+class SessionSets {
+public:
+    void publish(std::map<NameId, comptr<Data::IFieldSet>> sets) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sets = std::move(sets);
+    }
+    std::map<NameId, comptr<Data::IFieldSet>> get() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sets;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<NameId, comptr<Data::IFieldSet>> m_sets;
+};
+
 class Reader {
 public:
-    explicit Reader(uint32_t uid) : m_uid(uid) {
+    Reader(uint32_t uid, SessionSets& sets) : m_uid(uid), m_sets(sets) {
         for (const char16_t* name : kContainers) m_names.push_back(insert_name_id(name));
     }
 
@@ -129,11 +151,14 @@ public:
                 continue;
             }
             ++rounds;
+            const std::map<NameId, comptr<Data::IFieldSet>> sets = m_sets.get();
             auto* dbProbe = new Probe;
             const Data::SubscriptionId dbSub = db->subscribe([this, dbProbe](const Data::ChangeNotice&) { touch(*dbProbe); });
             for (NameId name : m_names) {
-                const std::vector<NameId> columns = db->columns(name);
+                // The columns are asked for once the container is in hand:
+                // before the login has loaded the template there are none.
                 if (comptr<Data::ITable> t = db->openTable(name)) {
+                    const std::vector<NameId> columns = db->columns(name);
                     auto* probe = new Probe;
                     const Data::SubscriptionId sub = t->subscribe([this, probe](const Data::ChangeNotice&) { touch(*probe); });
                     State state = tableState(*t, columns);
@@ -152,10 +177,10 @@ public:
                     delete probe;
                     observed[name].push_back(std::move(state));
                 } else {
-                    const auto sets = db->fieldSets();
-                    if (std::find(sets.begin(), sets.end(), name) == sets.end()) continue;
-                    comptr<Data::IFieldSet> s = db->openFieldSet(name);
-                    if (!s) continue;
+                    auto found = sets.find(name);
+                    if (found == sets.end()) continue;
+                    const comptr<Data::IFieldSet>& s = found->second;
+                    const std::vector<NameId> columns = db->columns(name);
                     auto* probe = new Probe;
                     const Data::SubscriptionId sub = s->subscribe([this, probe](const Data::ChangeNotice&) { touch(*probe); });
                     State state = fieldSetState(*s, columns);
@@ -185,6 +210,7 @@ private:
     }
 
     uint32_t m_uid;
+    SessionSets& m_sets;
     std::vector<NameId> m_names;
 };
 
@@ -224,7 +250,8 @@ TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
     Data::SubscriptionId currentSub = 0;
 
     host.loop().startRealTime();
-    Reader reader(uid);
+    SessionSets sessionSets;
+    Reader reader(uid, sessionSets);
     std::thread readerThread([&] { reader.run(); });
 
     auto request = [&](uint32_t id, const char* fields) { host.request(id, ValueParser::parse(fields)); };
@@ -239,6 +266,11 @@ TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
             currentSub = follow(current, commits);
         });
         host.loginState(linfo::kLoginStateLoggedIn);
+        host.loop().call([&] {
+            std::map<NameId, comptr<Data::IFieldSet>> sets;
+            for (NameId name : current->fieldSets()) sets[name] = current->openFieldSet(name);
+            sessionSets.publish(std::move(sets));
+        });
         for (int burst = 0; burst < 4; ++burst) {
             request(linfo::req::kAddFavor, "{sid=50002, value=1}");
             request(linfo::req::kChangeSidRemarkName, "{first=0, sid=50002, remark=\"Friday concerts\"}");
