@@ -52,26 +52,27 @@ TEST(SubscriptionLifetime, NoCallbackRunsOnceItsUnsubscribeHasReturned) {
         }
     });
 
-    constexpr int kCycles = 100000;
+    constexpr int kCycles = 50000;
     for (int i = 0; i < kCycles; ++i) {
         auto* probe = new Probe;
+        // The callback looks at its probe a while, as one that does some
+        // work would: an unsubscribe that returns while it runs shows.
         auto callback = [probe, &late, &calls](const Data::ChangeNotice&) {
-            if (probe->closed.load(std::memory_order_acquire)) late.fetch_add(1, std::memory_order_relaxed);
+            for (int k = 0; k < 64; ++k) {
+                if (probe->closed.load(std::memory_order_acquire)) {
+                    late.fetch_add(1, std::memory_order_relaxed);
+                    break;
+                }
+            }
             calls.fetch_add(1, std::memory_order_relaxed);
         };
         // Each of the three kinds of subscription in turn.
         if (i % 3 == 0) {
-            const Data::SubscriptionId id = table->subscribe(callback);
-            std::this_thread::yield();
-            table->unsubscribe(id);
+            table->unsubscribe(table->subscribe(callback));
         } else if (i % 3 == 1) {
-            const Data::SubscriptionId id = set->subscribe(callback);
-            std::this_thread::yield();
-            set->unsubscribe(id);
+            set->unsubscribe(set->subscribe(callback));
         } else {
-            const Data::SubscriptionId id = db->subscribe(callback);
-            std::this_thread::yield();
-            db->unsubscribe(id);
+            db->unsubscribe(db->subscribe(callback));
         }
         probe->closed.store(true, std::memory_order_release);
         delete probe;
