@@ -1,35 +1,19 @@
 // Loads the built liblogininfo.so with dlopen, as a host does.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
 #include "info/ElfExports.h"
 #include "logininfo/LInfoEntry.h"
+#include "support/LoadedModule.h"
 #include "support/TestHost.h"
 
 namespace {
 
-class Library {
+class Library : public LoadedModule {
 public:
-    Library() : m_handle(dlopen(LINFO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) {
-        if (!m_handle) return;
-        get = reinterpret_cast<GetModuleFn>(dlsym(m_handle, "getModule"));
-        release = reinterpret_cast<ReleaseModuleFn>(dlsym(m_handle, "releaseModule"));
-    }
-    ~Library() {
-        if (m_handle) dlclose(m_handle);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    bool loaded() const { return m_handle && get && release; }
-
-    GetModuleFn get = nullptr;
-    ReleaseModuleFn release = nullptr;
-
-private:
-    void* m_handle;
+    Library() : LoadedModule(LINFO_MODULE_PATH) {}
 };
 
 }  // namespace

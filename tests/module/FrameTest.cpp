@@ -102,7 +102,9 @@ TEST_F(FrameTest, SessionAsksTheHostEveryTimeAndCopiesStrings) {
     std::string udb = session.udb();
     host.udb = "changed";
     EXPECT_EQ(udb, "alice");
-    EXPECT_EQ(session.passwd(), "s3cret-credential");
+    std::string passwd;
+    session.passwd(passwd);
+    EXPECT_EQ(passwd, "s3cret-credential");
     EXPECT_EQ(session.cookie(), std::string("\x01\x00\x02", 3));
     EXPECT_EQ(session.wanIp(), 0x0100007Fu);
     EXPECT_EQ(session.clientVersion(), "3.9.1");

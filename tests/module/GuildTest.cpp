@@ -167,6 +167,22 @@ TEST_F(Guild, LeaveAndSettleAskTheStoreForAChannelDatabaseFirst) {
     EXPECT_EQ(host.events[1].as<LInfoEvtSettleGuild>().value3, 65535u);
 }
 
+TEST_F(Guild, AGuildWithTheAccountsOwnNumberCanBeLeftAndSettled) {
+    // The account's database is registered under its uid; it is not a
+    // channel's database.
+    ASSERT_TRUE(Data::queryDatabase(host.uid));
+    LInfoReqLeaveGuild leave;
+    leave.sid = host.uid;
+    request(&leave);
+    LInfoReqSettleGuild settle;
+    settle.value = 7;
+    settle.sid = host.uid;
+    request(&settle);
+    EXPECT_EQ(sentUris(), (std::vector<uint32_t>{18695, 19975}));
+    EXPECT_EQ(toHex(host.sent[0].body), "e9030000");
+    EXPECT_TRUE(eventIds().empty());
+}
+
 TEST_F(Guild, LeaveListIsStoredAndPosted) {
     LInfoReqSyncLeaveList r;
     request(&r);

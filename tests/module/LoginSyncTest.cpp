@@ -117,16 +117,23 @@ TEST_F(LoginSync, SyncMListRequestLeavesTheTimerAlone) {
     EXPECT_EQ(host.thread().dueTime(context().slistMgr()->syncTask()), 5 * kMinute);
 }
 
-TEST_F(LoginSync, LogoutLeavesTheTimersRunningAndReleaseRemovesThem) {
+TEST_F(LoginSync, LogoutRemovesTheRetryTasksSoNothingIsSentForTheEndedSession) {
     login();
+    ASSERT_EQ(host.thread().scheduledCount(), 3u);
+    host.clearRecords();
     host.loginState(12);
-    EXPECT_EQ(host.thread().scheduledCount(), 3u);
-    host.advance(2 * kMinute);
-    EXPECT_EQ(count(sentUris(), 1795), 1);
-    std::size_t removesBefore = host.thread().removeCount();
+    EXPECT_EQ(host.thread().scheduledCount(), 0u);
+    // Far beyond every retry of the profile and the lists.
+    host.advance(60 * kMinute);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(LoginSync, ReleaseRemovesTheRetryTasks) {
+    login();
+    ASSERT_EQ(host.thread().scheduledCount(), 3u);
     module.reset();
     EXPECT_EQ(host.thread().scheduledCount(), 0u);
-    EXPECT_GE(host.thread().removeCount() - removesBefore, 3u);
 }
 
 TEST_F(LoginSync, ASecondLoginRestartsTheCountsFromZero) {

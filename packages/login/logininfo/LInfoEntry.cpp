@@ -11,7 +11,11 @@ LInfoModule* g_module = nullptr;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) protocol::ILoginProtoMod* getModule(ILoginProtoHost* host) {
-    if (!g_module) g_module = new LInfoModule(host);
+    if (!g_module) {
+        // Without a host there is nothing to run on.
+        if (!host) return nullptr;
+        g_module = new LInfoModule(host);
+    }
     return g_module;
 }
 

@@ -1,5 +1,7 @@
 #include "protocomm/ProtoA2U.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -150,8 +152,20 @@ void ProtoA2U::net2app(std::string_view bytes, std::u16string& text) {
         // replace_invalid writes one U+FFFD for each malformed sequence (a
         // lead byte with the continuation bytes that follow it) and for each
         // stray byte that cannot start a sequence; its output is valid UTF-8,
-        // so the conversion after it cannot throw.
-        const std::string clean = utf8::replace_invalid(bytes);
+        // so the conversion after it cannot throw. The text may be a secret:
+        // the intermediate copy is made in one buffer (a replacement takes
+        // at most three bytes for each byte replaced) and zeroed before it
+        // is freed.
+        std::string clean;
+        clean.reserve(3 * bytes.size());
+        struct Wipe {
+            std::string& s;
+            ~Wipe() {
+                s.resize(s.capacity());
+                explicit_bzero(s.data(), s.size());
+            }
+        } wipe{clean};
+        utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(clean));
         utf8::utf8to16(clean.begin(), clean.end(), std::back_inserter(text));
     }
 }

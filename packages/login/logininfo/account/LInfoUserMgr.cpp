@@ -1,9 +1,9 @@
 #include "account/LInfoUserMgr.h"
 
-#include <string.h>  // explicit_bzero
 
 #include "LInfoContext.h"
 #include "LInfoLog.h"
+#include "LInfoWipe.h"
 #include "account/LInfoUserMessages.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
@@ -46,9 +46,9 @@ void LInfoUserMgr::syncUInfo(uint32_t uid) {
     PGetAndCheckUInfoReq req;
     req.ver = 0;
     req.uid = uid;
-    req.passwd = m_pContext->session()->passwd();
+    linfo::WipeOnExit wipePasswd(req.passwd);
+    m_pContext->session()->passwd(req.passwd);
     m_pContext->sender()->send(kUriGetAndCheckUInfo, &req);
-    explicit_bzero(req.passwd.data(), req.passwd.capacity());
 }
 
 void LInfoUserMgr::updateUInfo(uint32_t uid, const sox::Marshallable& message) {

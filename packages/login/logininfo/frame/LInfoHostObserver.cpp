@@ -41,7 +41,12 @@ void LInfoHostObserver::onLoginState(LInfoHostObserver& self, const void* record
         context.qlistMgr()->startSync();
         context.guildMgr()->getGuildInfo(uid);
     } else if (event.state == linfo::kLoginStateSessionOver) {
-        context.store()->dropTables(uid);
+        // The session is over: its retry tasks go with it, so that nothing
+        // is sent for it later, with whatever the host then reports.
+        context.userMgr()->stopRetryMyInfoTimer();
+        context.slistMgr()->stopSync();
+        context.qlistMgr()->stopSync();
+        context.store()->dropTables();
     }
 }
 

@@ -33,6 +33,8 @@ void LInfoQlistMgr::startSync() {
     syncQList();
 }
 
+void LInfoQlistMgr::stopSync() { m_pContext->host()->getTaskThread()->remove(&m_syncTask); }
+
 void LInfoQlistMgr::onSyncTimer() {
     if (!m_synced && m_retryCount < kMaxRetries) {
         ++m_retryCount;
@@ -51,8 +53,7 @@ void LInfoQlistMgr::syncQList() {
 void LInfoQlistMgr::onSyncQListRes(const PSyncQListRes& res) {
     linfo::log("LInfoQlistMgr::onSyncQListRes");
     m_synced = true;
-    m_pContext->store()->clearQList();
-    m_pContext->store()->setQList(res.list);
+    m_pContext->store()->syncQList(res.list);
 }
 
 void LInfoQlistMgr::addQList(uint32_t sid, uint32_t tid) {

@@ -24,6 +24,8 @@ public:
     static constexpr uint32_t kMaxRetries = 5;
 
     void startSync();
+    // Removes the sync task: nothing more is sent for the session that ended.
+    void stopSync();
     void syncQList();
     void addQList(uint32_t sid, uint32_t tid);
     void removeQList(uint32_t sid, uint32_t tid);

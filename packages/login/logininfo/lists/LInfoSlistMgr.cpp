@@ -45,6 +45,8 @@ void LInfoSlistMgr::startSync() {
     syncMList();
 }
 
+void LInfoSlistMgr::stopSync() { m_pContext->host()->getTaskThread()->remove(&m_syncTask); }
+
 void LInfoSlistMgr::onSyncTimer() {
     if ((m_myListSynced && m_sListSynced) || m_retryCount >= kMaxRetries) {
         m_pContext->host()->getTaskThread()->remove(&m_syncTask);

@@ -31,6 +31,8 @@ public:
     static constexpr uint32_t kMaxRetries = 5;
 
     void startSync();
+    // Removes the sync task: nothing more is sent for the session that ended.
+    void stopSync();
     void syncSList();
     void syncMList();
     void addFavor(uint32_t sid, uint32_t collectedType);

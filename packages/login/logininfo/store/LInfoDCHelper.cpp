@@ -1,7 +1,5 @@
 #include "store/LInfoDCHelper.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <cctype>
 #include <cstring>
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "protocomm/ProtoHelper.h"
 #include "LInfoContext.h"
 #include "LInfoLog.h"
+#include "LInfoWipe.h"
 #include "fmbase/data/Database.h"
 #include "frame/LInfoSession.h"
 #include "protocomm/ProtoA2U.h"
@@ -26,12 +25,37 @@ namespace names = linfo::names;
 
 namespace {
 
-// Overwrites a temporary copy of the credential before its memory is freed.
-template <class String>
-void wipe(String& s) {
-    explicit_bzero(s.data(), s.capacity() * sizeof(typename String::value_type));
-    s.clear();
-}
+// One write-lock scope on a table: the writer is unlocked and released on
+// every way out.
+class WriteScope {
+public:
+    explicit WriteScope(Data::ITable& table) : m_writer(table.getWriter()) {
+        if (m_writer) m_writer->lock();
+    }
+    ~WriteScope() {
+        if (m_writer) m_writer->unlock();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    Data::ITableWriter* operator->() const { return m_writer.get(); }
+    explicit operator bool() const { return static_cast<bool>(m_writer); }
+
+private:
+    comptr<Data::ITableWriter> m_writer;
+};
+
+// One batch of a field set: the changes between its start and its end
+// reach subscribers as one notice, and the batch ends on every way out.
+class BatchScope {
+public:
+    explicit BatchScope(Data::IFieldSet& set) : m_set(set) { m_set.beginUpdate(); }
+    ~BatchScope() { m_set.endUpdate(); }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+private:
+    Data::IFieldSet& m_set;
+};
 
 // The dotted form of an IPv4 address whose bytes are in memory order.
 std::string dotted(uint32_t ip) {
@@ -48,16 +72,24 @@ LInfoDCHelper::LInfoDCHelper(LInfoContext* context) : m_pContext(context) {}
 LInfoDCHelper::~LInfoDCHelper() = default;
 
 bool LInfoDCHelper::createTables(uint32_t uid) {
+    // A login under another account while one is held ends the held one's
+    // session first, as a logout would: its database never takes the new
+    // account's data.
+    if (m_pDatabase && uid != m_databaseId) dropTables();
     if (m_bCreated) {
         linfo::log("LInfoDCHelper::createTables, createDatabase, m_bCreated=true.");
         return true;
     }
-    m_pDatabase = Data::queryDatabase(uid);
+    if (!m_pDatabase) m_pDatabase = Data::queryDatabase(uid);
     if (!m_pDatabase) m_pDatabase = Data::createDatabase(uid);
+    // Another component may have registered the database between the query
+    // and the create: it is then the one to use.
+    if (!m_pDatabase) m_pDatabase = Data::queryDatabase(uid);
     if (!m_pDatabase) {
         linfo::log("LInfoDCHelper::createTables, createDatabase failed, uid=", uid);
         return false;
     }
+    m_databaseId = uid;
     if (m_pDatabase->loadDataTemplateFromRes(u"LOGINTABLE") == 0) {
         linfo::log("LInfoDCHelper::createTables, loadDataTemplateFromRes failed.");
         return false;
@@ -90,35 +122,30 @@ void LInfoDCHelper::loadSessionInfo() {
     std::string udb = session.udb();
     uint32_t wanIp = session.wanIp();
     std::string cookie = session.cookie();
-    std::string passwd = session.passwd();
+    std::string passwd;
+    linfo::WipeOnExit wipePasswd(passwd);
+    session.passwd(passwd);
     std::string clientVersion = session.clientVersion();
+    std::u16string passwdText;
+    linfo::WipeOnExit wipePasswdText(passwdText);
+    ProtoA2U::net2app(passwd, passwdText);
 
-    m_pUinfoTable->beginUpdate();
+    BatchScope batch(*m_pUinfoTable);
     if (uid != 0 && uid != 0xFFFFFFFFu) m_pUinfoTable->setDword(names::uinfo::dwUid, uid);
     if (!udb.empty()) m_pUinfoTable->setString(names::uinfo::strUdb, ProtoA2U::net2app(udb));
     m_pUinfoTable->setDword(names::uinfo::dwWANIp, wanIp);
     m_pUinfoTable->setBlob(names::uinfo::blobCookie, cookie.data(), static_cast<uint32_t>(cookie.size()));
-    std::u16string passwdText = ProtoA2U::net2app(passwd);
     m_pUinfoTable->setString(names::uinfo::strPasswd, passwdText);
     m_pUinfoTable->setString(names::uinfo::strClientVersion, ProtoA2U::net2app(clientVersion));
-    m_pUinfoTable->endUpdate();
-
-    wipe(passwdText);
-    wipe(passwd);
 }
 
-void LInfoDCHelper::dropTables(uint32_t uid) {
-    if (!m_pDatabase || uid == 0) return;
-    m_pDatabase->removeFieldSet(names::tblLoginUInfo);
-    for (NameId table : {names::tblLoginGuild, names::tblLoginQList, names::tblLoginSList, names::tblLoginApplyList,
-                         names::tblLoginLeaveList, names::tblLoginIpList, names::tblLoginInsideSessList,
-                         names::tblSpIpList}) {
-        m_pDatabase->removeTable(table);
-    }
-    m_pDatabase->removeFieldSet(names::tblOptSpIpInfo);
-    m_pDatabase->closeDatabase(0);
-
-    m_pDatabase = nullptr;
+void LInfoDCHelper::dropTables() {
+    if (!m_pDatabase) return;
+    // The handles are taken out first, so that the store is empty whatever
+    // the removals below do.
+    comptr<Data::IDatabase> database = std::move(m_pDatabase);
+    const uint32_t id = std::exchange(m_databaseId, 0);
+    m_bCreated = false;
     m_pUinfoTable = nullptr;
     m_pGuildTable = nullptr;
     m_pSListTable = nullptr;
@@ -130,11 +157,29 @@ void LInfoDCHelper::dropTables(uint32_t uid) {
     m_pSpIpTable = nullptr;
     m_pOptSpIpInfo = nullptr;
 
-    Data::dropDatabase(uid);
-    m_bCreated = false;
+    // The database is dropped on every way out, so that no account's data
+    // outlives its session.
+    struct DropOnExit {
+        uint32_t id;
+        ~DropOnExit() { Data::dropDatabase(id); }
+    } drop{id};
+    database->removeFieldSet(names::tblLoginUInfo);
+    for (NameId table : {names::tblLoginGuild, names::tblLoginQList, names::tblLoginSList, names::tblLoginApplyList,
+                         names::tblLoginLeaveList, names::tblLoginIpList, names::tblLoginInsideSessList,
+                         names::tblSpIpList}) {
+        database->removeTable(table);
+    }
+    database->removeFieldSet(names::tblOptSpIpInfo);
+    database->closeDatabase(0);
+    database = nullptr;
 }
 
-bool LInfoDCHelper::hasDatabase(uint32_t id) const { return static_cast<bool>(Data::queryDatabase(id)); }
+bool LInfoDCHelper::hasDatabase(uint32_t id) const {
+    // The account's own database is not a channel's, even when a channel has
+    // the account's number.
+    if (m_pDatabase && id == m_databaseId) return false;
+    return static_cast<bool>(Data::queryDatabase(id));
+}
 
 void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     if (!m_pUinfoTable) {
@@ -144,7 +189,7 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     Data::IFieldSet& t = *m_pUinfoTable;
     std::string udb = m_pContext->session()->udb();
 
-    t.beginUpdate();
+    BatchScope batch(t);
     t.setDword(names::uinfo::dwUid, uid);
     t.setString(names::uinfo::strUdb, ProtoA2U::net2app(udb));
 
@@ -168,14 +213,12 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     number(50, names::uinfo::dwUpdateTime);
     number(51, names::uinfo::dwUpdateIp);
     number(53, names::uinfo::dwUserJF);
-    t.endUpdate();
 }
 
 template <class Write>
 void LInfoDCHelper::writeUInfo(Write&& write) {
-    m_pUinfoTable->beginUpdate();
+    BatchScope batch(*m_pUinfoTable);
     write(*m_pUinfoTable);
-    m_pUinfoTable->endUpdate();
 }
 
 void LInfoDCHelper::setUdb(const std::string& udb) {
@@ -236,33 +279,15 @@ void LInfoDCHelper::setClientVersion(const std::string& version) {
 
 void LInfoDCHelper::setPasswd(const std::string& passwd) {
     if (!m_pUinfoTable) return;
-    std::u16string text = ProtoA2U::net2app(passwd);
+    std::u16string text;
+    linfo::WipeOnExit wipeText(text);
+    ProtoA2U::net2app(passwd, text);
     writeUInfo([&](Data::IFieldSet& t) { t.setString(names::uinfo::strPasswd, text); });
-    wipe(text);
 }
 
 namespace {
 
 Data::RowKey key(uint32_t sid) { return Data::RowKey{sid, 1}; }
-
-// One write-lock scope on a table: the writer is unlocked and released on
-// every way out.
-class WriteScope {
-public:
-    explicit WriteScope(Data::ITable& table) : m_writer(table.getWriter()) {
-        if (m_writer) m_writer->lock();
-    }
-    ~WriteScope() {
-        if (m_writer) m_writer->unlock();
-    }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-    Data::ITableWriter* operator->() const { return m_writer.get(); }
-    explicit operator bool() const { return static_cast<bool>(m_writer); }
-
-private:
-    comptr<Data::ITableWriter> m_writer;
-};
 
 // An ordered set of sids, kept as a sorted vector without repeats: one
 // allocation and one pass, where a tree would allocate per sid.
@@ -521,35 +546,33 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
 
 // ---- the quick list --------------------------------------------------------
 
-void LInfoDCHelper::clearQList() {
+void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
     if (!m_pQListTable) {
-        linfo::log("LInfoDCHelper::clearQList, m_pQListTable == NULL.");
+        linfo::log("LInfoDCHelper::syncQList, m_pQListTable == NULL.");
         return;
     }
+    // One scope, so that a reader sees the old list or the new one, never
+    // an empty one between them, and a notice counts only real changes: the
+    // rows no longer listed go, a listed row is written only when it differs.
+    const SidSet fresh = listSids(list);
     WriteScope writer(*m_pQListTable);
     if (!writer) return;
-    // The quick list has no registered sid column: the rows are reached by
-    // their keys, which the table's index column holds.
-    comptr<Data::IRowSet> rows = m_pQListTable->getRows();
-    NameId index = m_pQListTable->indexColumn();
-    for (uint32_t i = 0; rows && i < rows->count(); ++i) {
-        if (comptr<Data::IRow> row = rows->getRow(i)) writer->removeRow(key(row->getDword(index)));
-    }
-}
-
-void LInfoDCHelper::setQList(const std::vector<PQListItem>& list) {
-    if (!m_pQListTable) {
-        linfo::log("LInfoDCHelper::setQList, m_pQListTable == NULL.");
-        return;
-    }
-    WriteScope writer(*m_pQListTable);
-    if (!writer) return;
+    writer->removeRowsNotIn(fresh.data(), fresh.size());
+    std::u16string name;
     for (const PQListItem& item : list) {
-        comptr<Data::IRow> row = writer->addRow(key(item.sid));
-        if (!row) continue;
-        row->setDword(names::qlist::dwAsid, item.asid);
-        row->setDword(names::qlist::dwTid, item.tid);
-        row->setString(names::qlist::strName, ProtoA2U::net2app(item.name));
+        ProtoA2U::net2app(item.name, name);
+        if (comptr<Data::IRow> row = writer->findRow(key(item.sid))) {
+            if (row->getDword(names::qlist::dwAsid) == item.asid && row->getDword(names::qlist::dwTid) == item.tid &&
+                row->getString(names::qlist::strName) == name) {
+                continue;
+            }
+        }
+        const Data::CellValue cells[] = {
+            Data::CellValue::dword(names::qlist::dwAsid, item.asid),
+            Data::CellValue::dword(names::qlist::dwTid, item.tid),
+            Data::CellValue::string(names::qlist::strName, name),
+        };
+        writer->writeRow(key(item.sid), cells, std::size(cells));
     }
 }
 

@@ -32,13 +32,17 @@ public:
 
     // ---- lifecycle ----
     // Finds or creates the database of `uid`, loads the template and opens
-    // the containers. True on success or when already created.
+    // the containers. True on success or when already created for `uid`.
+    // Holding another account's database, it drops that one first.
     bool createTables(uint32_t uid);
     // Copies the session's facts into the user-info record.
     void loadSessionInfo();
-    // Removes every container, releases every handle, drops the database.
-    void dropTables(uint32_t uid);
-    // Whether a database with that id exists; creates nothing.
+    // Removes every container, releases every handle and drops the database
+    // that createTables found or created, whatever the session's uid reads
+    // now. Nothing when no database is held.
+    void dropTables();
+    // Whether a channel's database with that id exists; creates nothing. The
+    // account's own database does not count.
     bool hasDatabase(uint32_t id) const;
 
     // ---- the user-info record ----
@@ -72,10 +76,9 @@ public:
     void setGuildList(const std::vector<PGuildItem>& list);
 
     // ---- the quick list, tblLoginQList ----
-    // Empties the table, so that the following setQList leaves exactly the
-    // channels of the server's list.
-    void clearQList();
-    void setQList(const std::vector<PQListItem>& list);
+    // Leaves exactly the channels of the server's list, each row holding its
+    // entry, in one lock scope; unchanged rows are not rewritten.
+    void syncQList(const std::vector<PQListItem>& list);
     void addQList(const PQListItem& entry);
     void removeQList(uint32_t sid);
 
@@ -89,6 +92,8 @@ public:
     void getApplyList(std::vector<ApplyItem>& out) const;
 
     bool created() const { return m_bCreated; }
+    // The id of the database held, 0 when none is.
+    uint32_t databaseId() const { return m_pDatabase ? m_databaseId : 0; }
 
 private:
     // Writes one column of the user-info record inside its own batch.
@@ -107,5 +112,7 @@ private:
     comptr<Data::ITable> m_pSpIpTable;
     comptr<Data::IFieldSet> m_pOptSpIpInfo;
     bool m_bCreated = false;
+    // The id of the database m_pDatabase holds.
+    uint32_t m_databaseId = 0;
     LInfoContext* m_pContext;
 };
