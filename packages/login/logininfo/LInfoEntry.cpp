@@ -20,8 +20,10 @@ extern "C" __attribute__((visibility("default"))) protocol::ILoginProtoMod* getM
 }
 
 extern "C" __attribute__((visibility("default"))) void releaseModule() {
+    // From inside a callback the module goes when the host's call into it
+    // returns; a later getModule creates a fresh one either way.
     if (LInfoModule* module = g_module) {
         g_module = nullptr;
-        delete module;
+        module->release();
     }
 }

@@ -1,6 +1,9 @@
 #include "LInfoModule.h"
 
+#include <utility>
+
 #include "LInfoContext.h"
+#include "frame/LInfoCallScope.h"
 #include "frame/LInfoReqHandler.h"
 #include "frame/LInfoResHandler.h"
 #include "logininfo/LInfoRequests.h"
@@ -16,7 +19,38 @@ void LInfoModule::getResUris(uint32_t* out) { m_context->resHandler()->list(out)
 uint32_t LInfoModule::getReqIdCount() { return m_context->reqHandler()->count(); }
 void LInfoModule::getReqIds(uint32_t* out) { m_context->reqHandler()->list(out); }
 uint32_t LInfoModule::getReservedValue() { return 0; }
-void LInfoModule::onResponse(IProtoPacket* packet) { m_context->resHandler()->dispatch(packet); }
+
+void LInfoModule::onResponse(IProtoPacket* packet) {
+    LInfoCallScope call(this);
+    m_context->resHandler()->dispatch(packet);
+    call.finish();
+}
+
 void LInfoModule::onRequest(const void* record) {
+    LInfoCallScope call(this);
     m_context->reqHandler()->dispatch(static_cast<const LInfoRequest*>(record));
+    call.finish();
+}
+
+void LInfoModule::release() {
+    if (m_depth == 0) {
+        delete this;
+        return;
+    }
+    m_released = true;
+}
+
+void LInfoModule::leaveCall() noexcept {
+    if (--m_depth == 0) {
+        m_hostException = nullptr;
+        if (m_released) delete this;
+    }
+}
+
+void LInfoModule::holdHostException(std::exception_ptr e) noexcept {
+    if (!m_hostException) m_hostException = std::move(e);
+}
+
+std::exception_ptr LInfoModule::takeHostExceptionIfOutermost() noexcept {
+    return m_depth == 1 ? std::exchange(m_hostException, nullptr) : nullptr;
 }

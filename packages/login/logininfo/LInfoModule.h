@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "logininfo/ILoginProtoMod.h"
 
@@ -26,7 +27,26 @@ public:
     ILoginProtoHost* host() const { return m_host; }
     LInfoContext* context() const { return m_context; }
 
+    // releaseModule: destroys the module now, or, when called from inside a
+    // call into the module, when the outermost call returns. From then on
+    // the module sends and posts nothing.
+    void release();
+    bool released() const { return m_released; }
+
+    // ---- calls in progress (LInfoCallScope) ----
+    void enterCall() noexcept { ++m_depth; }
+    // Leaves a call; the outermost call of a released module deletes it.
+    void leaveCall() noexcept;
+    // Keeps the first exception that a host callback threw during the
+    // current call; the outermost call rethrows it.
+    void holdHostException(std::exception_ptr e) noexcept;
+    // The held exception, taken, when the current call is the outermost.
+    std::exception_ptr takeHostExceptionIfOutermost() noexcept;
+
 private:
     ILoginProtoHost* m_host;
     LInfoContext* m_context;
+    unsigned m_depth = 0;
+    bool m_released = false;
+    std::exception_ptr m_hostException;
 };

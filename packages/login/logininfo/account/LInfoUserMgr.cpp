@@ -28,7 +28,7 @@ constexpr uint32_t kUriInviteCodeApply = 79121;
 }  // namespace
 
 LInfoUserMgr::LInfoUserMgr(LInfoContext* context) : m_pContext(context) {
-    m_retryTimer.set(this, &LInfoUserMgr::onRetryMyInfoTimer);
+    m_retryTimer.set(this, &LInfoUserMgr::onRetryMyInfoTimer, context->module());
     m_retryTimer.setRepeat(true);
 }
 

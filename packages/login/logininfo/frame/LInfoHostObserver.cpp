@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LInfoContext.h"
+#include "frame/LInfoCallScope.h"
 #include "frame/LInfoSession.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "protocomm/ILoginProtoHost.h"
@@ -25,7 +26,11 @@ void LInfoHostObserver::onHostEvent(const void* record) {
     if (!record) return;
     uint32_t id = 0;
     std::memcpy(&id, record, sizeof(id));
-    if (auto handler = m_handlers.find(id)) handler(*this, record);
+    auto handler = m_handlers.find(id);
+    if (!handler) return;
+    LInfoCallScope call(m_context->module());
+    handler(*this, record);
+    call.finish();
 }
 
 void LInfoHostObserver::onLoginState(LInfoHostObserver& self, const void* record) {

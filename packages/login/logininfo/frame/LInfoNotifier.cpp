@@ -1,13 +1,25 @@
 #include "frame/LInfoNotifier.h"
 
 #include "LInfoContext.h"
+#include "LInfoModule.h"
 #include "account/LInfoUserMessages.h"
 #include "lists/LInfoGuildMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "sox/PropSet.h"
 
-void LInfoNotifier::post(const void* record) { m_context->host()->postEvent(record); }
+void LInfoNotifier::post(const void* record) {
+    LInfoModule& module = *m_context->module();
+    // A released module posts nothing more.
+    if (module.released()) return;
+    try {
+        m_context->host()->postEvent(record);
+    } catch (...) {
+        // What the event reports is still stored; the host hears its
+        // exception when its call into the module returns.
+        module.holdHostException(std::current_exception());
+    }
+}
 
 void LInfoNotifier::notifyUInfo(uint32_t uid, uint32_t result, const PropSet& props) {
     LInfoEvtUInfo e;

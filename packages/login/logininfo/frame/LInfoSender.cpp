@@ -3,6 +3,7 @@
 #include <map>
 
 #include "LInfoContext.h"
+#include "LInfoModule.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginProtoHost.h"
 
@@ -49,7 +50,7 @@ void LInfoSender::send(uint32_t uri, const sox::Marshallable* message) {
     record.uri = uri;
     record.payload = message;
     record.service = routeService(uri);
-    m_context->host()->sendRequest(&record);
+    deliver(&record);
 }
 
 void LInfoSender::sendRaw(uint32_t uri, const std::string* packedBytes, std::string service) {
@@ -58,5 +59,19 @@ void LInfoSender::sendRaw(uint32_t uri, const std::string* packedBytes, std::str
     record.uri = uri;
     record.payload = packedBytes;
     record.service = service.empty() ? routeService(uri) : std::move(service);
-    m_context->host()->sendRequest(&record);
+    deliver(&record);
+}
+
+void LInfoSender::deliver(const LInfoSendRecord* record) {
+    LInfoModule& module = *m_context->module();
+    // A released module sends nothing more.
+    if (module.released()) return;
+    try {
+        m_context->host()->sendRequest(record);
+    } catch (...) {
+        // The module goes on as if the request had gone out, so that its
+        // retry tasks stay armed; the host hears its exception when its
+        // call into the module returns.
+        module.holdHostException(std::current_exception());
+    }
 }

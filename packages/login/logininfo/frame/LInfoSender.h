@@ -7,6 +7,7 @@ namespace sox {
 class Marshallable;
 }
 class LInfoContext;
+struct LInfoSendRecord;
 
 // The single way out of the module: wraps a request into a send record,
 // routed to its back-end service, and hands it to the host.
@@ -24,5 +25,9 @@ public:
     static std::string routeService(uint32_t uri);
 
 private:
+    // Hands the record to the host: not once the module is released; a host
+    // exception is held for the end of the host's call into the module.
+    void deliver(const LInfoSendRecord* record);
+
     LInfoContext* m_context;
 };

@@ -18,7 +18,7 @@ constexpr uint32_t kUriRemoveQList = 3078;
 }  // namespace
 
 LInfoQlistMgr::LInfoQlistMgr(LInfoContext* context) : m_pContext(context) {
-    m_syncTask.set(this, &LInfoQlistMgr::onSyncTimer);
+    m_syncTask.set(this, &LInfoQlistMgr::onSyncTimer, context->module());
     m_syncTask.setRepeat(true);
 }
 

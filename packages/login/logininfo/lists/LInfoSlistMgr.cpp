@@ -28,7 +28,7 @@ constexpr uint32_t kOwnRequestMark = 1000000000;
 }  // namespace
 
 LInfoSlistMgr::LInfoSlistMgr(LInfoContext* context) : m_pContext(context) {
-    m_syncTask.set(this, &LInfoSlistMgr::onSyncTimer);
+    m_syncTask.set(this, &LInfoSlistMgr::onSyncTimer, context->module());
     m_syncTask.setRepeat(true);
 }
 
