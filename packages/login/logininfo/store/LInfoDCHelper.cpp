@@ -95,6 +95,18 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
         return false;
     }
     m_bCreated = true;
+    // Should creating or opening a container fail (memory), the store goes
+    // back to holding the database only, so that the next createTables
+    // loads the template again and makes every container.
+    struct RollBack {
+        LInfoDCHelper& store;
+        bool done = false;
+        ~RollBack() {
+            if (done) return;
+            store.m_bCreated = false;
+            store.releaseContainers();
+        }
+    } rollBack{*this};
 
     m_pDatabase->openFieldSet(names::tblLoginUInfo);
     for (NameId table : {names::tblLoginQList, names::tblLoginGuild, names::tblLoginSList, names::tblLoginApplyList,
@@ -112,7 +124,21 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
     m_pInsideSessTable = m_pDatabase->openTable(names::tblLoginInsideSessList);
     m_pSpIpTable = m_pDatabase->openTable(names::tblSpIpList);
     m_pOptSpIpInfo = m_pDatabase->openFieldSet(names::tblOptSpIpInfo);
+    rollBack.done = true;
     return true;
+}
+
+void LInfoDCHelper::releaseContainers() noexcept {
+    m_pUinfoTable = nullptr;
+    m_pGuildTable = nullptr;
+    m_pSListTable = nullptr;
+    m_pQListTable = nullptr;
+    m_pApplyTable = nullptr;
+    m_pLeaveTable = nullptr;
+    m_pIpListTable = nullptr;
+    m_pInsideSessTable = nullptr;
+    m_pSpIpTable = nullptr;
+    m_pOptSpIpInfo = nullptr;
 }
 
 void LInfoDCHelper::loadSessionInfo() {
@@ -146,16 +172,7 @@ void LInfoDCHelper::dropTables() {
     comptr<Data::IDatabase> database = std::move(m_pDatabase);
     const uint32_t id = std::exchange(m_databaseId, 0);
     m_bCreated = false;
-    m_pUinfoTable = nullptr;
-    m_pGuildTable = nullptr;
-    m_pSListTable = nullptr;
-    m_pQListTable = nullptr;
-    m_pApplyTable = nullptr;
-    m_pLeaveTable = nullptr;
-    m_pIpListTable = nullptr;
-    m_pInsideSessTable = nullptr;
-    m_pSpIpTable = nullptr;
-    m_pOptSpIpInfo = nullptr;
+    releaseContainers();
 
     // The database is dropped on every way out, so that no account's data
     // outlives its session.

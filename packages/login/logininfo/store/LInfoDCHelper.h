@@ -96,6 +96,8 @@ public:
     uint32_t databaseId() const { return m_pDatabase ? m_databaseId : 0; }
 
 private:
+    // Releases the handles of the containers (not the database's).
+    void releaseContainers() noexcept;
     // Writes one column of the user-info record inside its own batch.
     template <class Write>
     void writeUInfo(Write&& write);
