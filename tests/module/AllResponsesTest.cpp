@@ -72,10 +72,10 @@ TEST_F(AllResponses, ValidBodiesReachTheirHandlersAndTruncatedOnesNone) {
     props.set(2, "n");
     props.set(257, "5");
     PUpdateUInfoRes updated;
-    updated.props = props;
+    static_cast<PropSet&>(updated) = props;
     updated.text = "x";
     PGetAndCheckUInfoRes profile;
-    profile.props = props;
+    static_cast<PropSet&>(profile) = props;
     profile.uid = 1001;
     profile.text = "t";
     ApplyItem apply;

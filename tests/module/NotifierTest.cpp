@@ -52,19 +52,25 @@ TEST_F(NotifierTest, ScalarEventsCarryTheirValuesInRecordOrder) {
 }
 
 TEST_F(NotifierTest, PointerEventsPointAtTheCallersMessageDuringThePostOnly) {
-    PropSet props;
-    props.set(257, "100");
+    PGetAndCheckUInfoRes answer;
+    answer.set(257, "100");
+    answer.text = "hi";
     const void* seen = nullptr;
-    host.onEvent = [&](const void* record) { seen = static_cast<const LInfoEvtUInfo*>(record)->props; };
-    notifier().notifyUInfo(1001, 0, props);
-    EXPECT_EQ(seen, &props);
+    host.onEvent = [&](const void* record) { seen = static_cast<const LInfoEvtUInfo*>(record)->answer; };
+    notifier().notifyUInfo(1001, 0, answer);
+    EXPECT_EQ(seen, &answer);
     const auto& e = only().as<LInfoEvtUInfo>();
     EXPECT_EQ(e.uid, 1001u);
     EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.answer, nullptr);  // the test host clears what lived only during the call
+    ASSERT_TRUE(host.events[0].answer);
+    EXPECT_EQ(host.events[0].answer->text, "hi");
     ASSERT_TRUE(host.events[0].props);
     EXPECT_EQ(host.events[0].props->get(257), "100");
 
     host.clearRecords();
+    PropSet props;
+    props.set(257, "100");
     host.onEvent = [&](const void* record) { seen = static_cast<const LInfoEvtSessionInfo*>(record)->props; };
     notifier().notifySessionInfo(100, 200, props);
     EXPECT_EQ(seen, &props);

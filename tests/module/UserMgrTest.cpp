@@ -14,7 +14,7 @@ PGetAndCheckUInfoRes profile(uint32_t uid, uint32_t ret, const char* nick) {
     res.uid = uid;
     res.ret = ret;
     res.ver = 3;
-    res.props.set(2, nick);
+    res.set(2, nick);
     return res;
 }
 
@@ -123,7 +123,7 @@ TEST_F(UserMgr, UpdateIsSentAsGivenAndItsAnswersHandled) {
 
     host.clearRecords();
     PUpdateUInfoRes failed;
-    failed.props.set(2, "ignored");
+    failed.set(2, "ignored");
     failed.res = 12;
     failed.text = "too long";
     respond(515, failed);

@@ -48,8 +48,8 @@ TEST_F(WholeLogin, ASessionFromLoginToLogoutAndASecondCleanLogin) {
     // Every first answer.
     PGetAndCheckUInfoRes me;
     me.uid = 1001;
-    me.props.set(2, "Alice");
-    me.props.set(5, "1");
+    me.set(2, "Alice");
+    me.set(5, "1");
     respond(2051, me);
     PSyncSListRes favs;
     favs.list = {favourite(10, "ten"), favourite(20, "twenty")};

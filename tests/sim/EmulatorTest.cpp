@@ -153,7 +153,7 @@ TEST_F(EmulatorTest, ProfileAnswerDependsOnCredentialAndUid) {
         EXPECT_EQ(res.ver, 3u);
         EXPECT_EQ(res.uid, c.uid);
         EXPECT_EQ(res.ret, c.ret);
-        EXPECT_EQ(res.props.props, c.props);
+        EXPECT_EQ(res.props, c.props);
         EXPECT_EQ(res.text.find(kCredential), std::string::npos);
     }
     EXPECT_EQ(own.at(EmulatorKey::kNick), "Demo User");
@@ -171,11 +171,11 @@ TEST_F(EmulatorTest, UpdateMergesChangedKeysAndPersists) {
     expected[EmulatorKey::kUpdateTime] = std::to_string(kTime + 60);
     EXPECT_EQ(res.res, 0u);
     EXPECT_EQ(res.text, "");
-    EXPECT_EQ(res.props.props, expected);
+    EXPECT_EQ(res.props, expected);
 
     PGetAndCheckUInfoRes next = profile(kUid);
     EXPECT_EQ(next.ret, 0u);
-    EXPECT_EQ(next.props.props, expected);
+    EXPECT_EQ(next.props, expected);
 }
 
 TEST_F(EmulatorTest, RefusedUpdateChangesNothing) {
@@ -197,8 +197,8 @@ TEST_F(EmulatorTest, RefusedUpdateChangesNothing) {
         PUpdateUInfoRes res = update(c.changes);
         EXPECT_EQ(res.res, c.res);
         EXPECT_FALSE(res.text.empty());
-        EXPECT_EQ(res.props.props, demo);
-        EXPECT_EQ(profile(kUid).props.props, demo);
+        EXPECT_EQ(res.props, demo);
+        EXPECT_EQ(profile(kUid).props, demo);
     }
 }
 

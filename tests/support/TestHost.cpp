@@ -55,7 +55,18 @@ void takeText(const std::string*& pointer, PostedEvent& e) {
 std::map<uint32_t, Copier>& copiers() {
     static std::map<uint32_t, Copier> table = [] {
         std::map<uint32_t, Copier> t;
-        copyAs<LInfoEvtUInfo>(t);
+        copyPointing<LInfoEvtUInfo>(t, [](LInfoEvtUInfo& r, PostedEvent& e) {
+            if (!r.answer) return;
+            e.props = static_cast<const PropSet&>(*r.answer);
+            if (const PGetAndCheckUInfoRes* sync = r.answer->asGetAndCheck()) {
+                e.answer = std::make_shared<PGetAndCheckUInfoRes>(*sync);
+            } else if (const PUpdateUInfoRes* update = r.answer->asUpdate()) {
+                e.answer = std::make_shared<PUpdateUInfoRes>(*update);
+            } else {
+                ADD_FAILURE() << "event 91000 points at an answer of uri " << r.answer->uri();
+            }
+            r.answer = nullptr;
+        });
         copyAs<LInfoEvtApplyRes>(t);
         copyAs<LInfoEvtPreCheckApplyRes>(t);
         copyAs<LInfoEvtInviteCodeApplyRes>(t);

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "logininfo/LInfoUInfoAnswers.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoManualTaskThread.h"
 #include "sox/PropSet.h"
@@ -36,7 +38,11 @@ struct SentRequest {
 struct PostedEvent {
     uint32_t id = 0;
     std::any record;              // a copy of the record's struct
-    std::optional<PropSet> props;  // a copy of what a props pointer addressed
+    std::optional<PropSet> props;  // a copy of what a props pointer addressed (91009), or of 91000's profile
+    // 91000: a copy of the whole answer the pointer addressed, of its own
+    // type (asGetAndCheck / asUpdate tell which); the pointer in `record` is
+    // cleared.
+    std::shared_ptr<const PUInfoRes> answer;
     // For the other records with pointer fields: copies of what the pointers
     // addressed during the call, in record order (a null pointer adds
     // nothing); the pointers in `record` are cleared.

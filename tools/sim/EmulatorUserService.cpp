@@ -26,9 +26,9 @@ Packets getAndCheck(EmulatorState& s, const PGetAndCheckUInfoReq& req) {
         res.ret = 1;
         res.text = "the credential was refused";
     } else if (req.uid == s.uid) {
-        res.props.props = s.profile;
+        res.props = s.profile;
     } else if (auto it = s.users.find(req.uid); it != s.users.end()) {
-        res.props.props = it->second;
+        res.props = it->second;
     }
     return {EmulatorRoutes::answer(2051, res)};
 }
@@ -51,7 +51,7 @@ Packets update(EmulatorState& s, const PropSet& changes) {
         for (const auto& [key, value] : changes.props) s.profile[key] = value;
         s.profile[EmulatorKey::kUpdateTime] = std::to_string(s.time);
     }
-    res.props.props = s.profile;
+    res.props = s.profile;
     return {EmulatorRoutes::answer(515, res)};
 }
 

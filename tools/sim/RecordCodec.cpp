@@ -68,7 +68,9 @@ Value show(const T& v) {
     else if constexpr (std::is_integral_v<T>) return Value::ofNumber(static_cast<uint64_t>(v));
     else if constexpr (std::is_same_v<T, std::string>) return Value::ofBytes(v);
     else if constexpr (std::is_same_v<T, std::u16string>) return Value::ofBytes(ProtoA2U::app2net(v));
-    else if constexpr (std::is_same_v<T, const PropSet*> || std::is_same_v<T, const sox::Marshallable*>)
+    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<sox::Marshallable, std::remove_cvref_t<std::remove_pointer_t<T>>>)
+        // A decoded message (a property set, a user-info answer): its fields
+        // by the names it declares.
         return v ? v->toValue() : Value::record();
     else if constexpr (std::is_pointer_v<T>) return v ? show(*v) : Value::record();
     else {
@@ -306,7 +308,7 @@ const std::map<uint32_t, RecordType>& eventTypes() {
         std::map<uint32_t, RecordType> t;
         auto add = [&](uint32_t id, RecordType type) { t.emplace(id, std::move(type)); };
         using namespace linfo::evt;
-        add(kUInfo, recordType<LInfoEvtUInfo>("uinfo", LINFO_F(LInfoEvtUInfo, props), LINFO_F(LInfoEvtUInfo, result),
+        add(kUInfo, recordType<LInfoEvtUInfo>("uinfo", LINFO_F(LInfoEvtUInfo, answer), LINFO_F(LInfoEvtUInfo, result),
                                               LINFO_F(LInfoEvtUInfo, uid)));
         add(kApplyRes, recordType<LInfoEvtApplyRes>("applyRes", LINFO_F(LInfoEvtApplyRes, first), LINFO_F(LInfoEvtApplyRes, second)));
         add(kPreCheckApplyRes, recordType<LInfoEvtPreCheckApplyRes>("preCheckApplyRes", LINFO_F(LInfoEvtPreCheckApplyRes, first),

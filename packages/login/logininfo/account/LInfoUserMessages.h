@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logininfo/LInfoUInfoAnswers.h"
 #include "sox/Fields.h"
 #include "sox/PropSet.h"
 
@@ -26,36 +27,8 @@ struct PGetAndCheckUInfoReq : sox::Message<PGetAndCheckUInfoReq> {
     std::ostream& trace(std::ostream& os) const override { return os << "ver = " << ver; }
 };
 
-// 2051: the profile, and whether the credential was accepted.
-struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes> {
-    PropSet props;
-    uint32_t ver = 0;
-    uint32_t uid = 0;
-    uint32_t ret = 0;  // 0 profile returned, 1 credential refused
-    std::string text;
-
-    static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Msg>("props", &PGetAndCheckUInfoRes::props),
-                               sox::field<sox::U32>("ver", &PGetAndCheckUInfoRes::ver),
-                               sox::field<sox::U32>("uid", &PGetAndCheckUInfoRes::uid),
-                               sox::field<sox::U32>("ret", &PGetAndCheckUInfoRes::ret),
-                               sox::field<sox::Str32>("text", &PGetAndCheckUInfoRes::text));
-    }
-};
-
-// 515: the profile after an update; without the trailing fields it counts
-// as success.
-struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes> {
-    PropSet props;
-    uint32_t res = 0;
-    std::string text;
-
-    static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Msg>("props", &PUpdateUInfoRes::props),
-                               sox::field<sox::U32>("res", &PUpdateUInfoRes::res, sox::kOptional),
-                               sox::field<sox::Str>("text", &PUpdateUInfoRes::text, sox::kOptional));
-    }
-};
+// 2051 and 515, the answers that event 91000 carries whole, are public:
+// logininfo/LInfoUInfoAnswers.h.
 
 // One open guild application; every field travels as a varstr.
 struct ApplyItem : sox::Message<ApplyItem> {

@@ -72,8 +72,8 @@ void LInfoUserMgr::onGetAndCheckUInfo(const PGetAndCheckUInfoRes& res) {
     linfo::log("LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret=", res.ver, res.uid, res.ret);
     if (res.ret == 0 && res.uid == m_pContext->session()->uid()) {
         stopRetryMyInfoTimer();
-        m_pContext->notifier()->notifyUInfo(res.uid, res.ret, res.props);
-        m_pContext->store()->setUInfo(res.uid, res.props);
+        m_pContext->notifier()->notifyUInfo(res.uid, res.ret, res);
+        m_pContext->store()->setUInfo(res.uid, res);
     } else if (res.ret == 1 && res.uid == m_pContext->session()->uid()) {
         linfo::log("LInfoUserMgr::onGetAndCheckUInfo, password error");
     }
@@ -82,8 +82,8 @@ void LInfoUserMgr::onGetAndCheckUInfo(const PGetAndCheckUInfoRes& res) {
 void LInfoUserMgr::onUpdateUInfo(const PUpdateUInfoRes& res) {
     linfo::log("LInfoUserMgr::onUpdateUInfo, res=", res.res);
     if (res.res == 0) {
-        m_pContext->notifier()->notifyUInfo(m_pContext->session()->uid(), 0, res.props);
-        m_pContext->store()->setUInfo(m_pContext->session()->uid(), res.props);
+        m_pContext->notifier()->notifyUInfo(m_pContext->session()->uid(), 0, res);
+        m_pContext->store()->setUInfo(m_pContext->session()->uid(), res);
     } else {
         linfo::log("LInfoUserMgr::onUpdateUInfo failed, errorcode=", res.res);
         m_pContext->notifier()->notifyUpdateUInfoFailed(res.res, res.text);

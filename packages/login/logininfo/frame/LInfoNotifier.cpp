@@ -21,9 +21,9 @@ void LInfoNotifier::post(const void* record) {
     }
 }
 
-void LInfoNotifier::notifyUInfo(uint32_t uid, uint32_t result, const PropSet& props) {
+void LInfoNotifier::notifyUInfo(uint32_t uid, uint32_t result, const PUInfoRes& answer) {
     LInfoEvtUInfo e;
-    e.props = &props;
+    e.answer = &answer;
     e.result = result;
     e.uid = uid;
     post(&e);

@@ -6,6 +6,7 @@
 
 class LInfoContext;
 class PropSet;
+struct PUInfoRes;
 struct ApplyItem;
 struct PGuildInfoItem;
 struct PLeaveItem;
@@ -17,8 +18,9 @@ class LInfoNotifier {
 public:
     explicit LInfoNotifier(LInfoContext* context) : m_context(context) {}
 
-    // 91000: points at the caller's decoded profile for the call only.
-    void notifyUInfo(uint32_t uid, uint32_t result, const PropSet& props);
+    // 91000: points at the caller's decoded answer (2051 or 515) for the
+    // call only.
+    void notifyUInfo(uint32_t uid, uint32_t result, const PUInfoRes& answer);
     void notifyApplyRes(uint32_t first, uint32_t second);                        // 91001
     void notifyPreCheckApplyRes(uint32_t first, uint32_t second);                // 91002
     void notifyInviteCodeApplyRes(uint32_t first, uint32_t second, uint16_t code,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logininfo/LInfoIds.h"
+#include "logininfo/LInfoUInfoAnswers.h"
 
 class PropSet;
 
@@ -26,11 +27,15 @@ struct LInfoEventOf : LInfoEvent {
 };
 
 // ---- own profile and applications -----------------------------------------
-// The profile of a user-info answer (sync or update).
+// A user-info answer with its profile (the sync's 2051 or an update's 515).
 struct LInfoEvtUInfo : LInfoEventOf<linfo::evt::kUInfo> {
-    const PropSet* props = nullptr;
-    uint32_t result = 0;
-    uint32_t uid = 0;
+    // The whole decoded answer, owned by the module, valid only during
+    // postEvent. It is the profile PropSet itself (read it as a
+    // `const PropSet*` for the profile alone); answer->uri(),
+    // asGetAndCheck() and asUpdate() reach the rest (LInfoUInfoAnswers.h).
+    const PUInfoRes* answer = nullptr;
+    uint32_t result = 0;  // the answer's ret (2051) or res (515): always 0 here
+    uint32_t uid = 0;     // the own uid
 };
 struct LInfoEvtApplyRes : LInfoEventOf<linfo::evt::kApplyRes> {
     uint32_t first = 0;

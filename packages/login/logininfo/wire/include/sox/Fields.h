@@ -273,8 +273,18 @@ struct Msg {
     static bool encodable(const M& m) {
         return m.encodableFields();
     }
-    static Value value(const Marshallable& m) { return m.toValue(); }
-    static void assign(Marshallable& m, const Value& v) { m.fromValue(v); }
+    // A plain message is shown and set without the virtual call, so that a
+    // message's own base part (baseField) is shown as that base.
+    template <class M>
+    static Value value(const M& m) {
+        if constexpr (detail::PlainMessage<M>) return m.M::toValue();
+        else return static_cast<const Marshallable&>(m).toValue();
+    }
+    template <class M>
+    static void assign(M& m, const Value& v) {
+        if constexpr (detail::PlainMessage<M>) m.M::fromValue(v);
+        else static_cast<Marshallable&>(m).fromValue(v);
+    }
 };
 
 namespace detail {
@@ -462,6 +472,15 @@ struct Field {
     const char* name;
     Member Owner::*member;
     unsigned flags;
+
+    template <class S>
+    const Member& of(const S& self) const {
+        return self.*member;
+    }
+    template <class S>
+    Member& of(S& self) const {
+        return self.*member;
+    }
 };
 
 template <class W, class Owner, class Member>
@@ -469,11 +488,59 @@ constexpr Field<W, Owner, Member> field(const char* name, Member Owner::*member,
     return Field<W, Owner, Member>{name, member, flags};
 }
 
+// A message's base part B declared as one of its own fields: for a message
+// that IS a B (a receiver may read it as one) while on the wire and in dumps
+// the B travels as the field `name`, in its place among the other fields.
+//
+//   struct PAnswer : sox::Message<PAnswer, PropSet> {
+//       uint32_t ver = 0;
+//       static constexpr auto fields() {
+//           return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
+//                                  sox::field<sox::U32>("ver", &PAnswer::ver));
+//       }
+//   };
+//
+// A message that declares its base so does not put the base's fields first
+// on its own; its wire bytes and dump are those of a message holding a B
+// member named `name`.
+template <class W, class B>
+struct BaseField {
+    using Wire = W;
+    using MemberType = B;
+    const char* name;
+    unsigned flags;
+
+    template <class S>
+    static const B& of(const S& self) {
+        return self;
+    }
+    template <class S>
+    static B& of(S& self) {
+        return self;
+    }
+};
+
+template <class W, class B>
+constexpr BaseField<W, B> baseField(const char* name, unsigned flags = 0) {
+    return BaseField<W, B>{name, flags};
+}
+
 namespace detail {
 
 template <class D, class Tuple, class F>
 void forEachField(const Tuple& t, F&& f) {
     std::apply([&](const auto&... fl) { (f(fl), ...); }, t);
+}
+
+template <class F>
+inline constexpr bool kIsBaseField = false;
+template <class W, class B>
+inline constexpr bool kIsBaseField<BaseField<W, B>> = true;
+
+// Whether a field list declares the message's base part as a field.
+template <class Tuple>
+constexpr bool declaresBase(const Tuple& t) {
+    return std::apply([](const auto&... fl) { return (kIsBaseField<std::decay_t<decltype(fl)>> || ... || false); }, t);
 }
 
 template <class Tuple>
@@ -497,6 +564,9 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
 template <class D, class Base>
 class Message : public Base {
 public:
+    // A base with constructors of its own is built through them.
+    using Base::Base;
+
     // What detail::PlainMessage looks at.
     using SoxMessageSelf = D;
     using SoxMessageBase = Base;
@@ -521,10 +591,17 @@ public:
         marshalFields(p);
     }
 
+    // Whether the base's fields come first on the wire: when the base is a
+    // message and the fields do not declare it themselves (baseField).
+    static constexpr bool baseFirst() {
+        if constexpr (std::is_same_v<Base, Marshallable>) return false;
+        else return !detail::declaresBase(D::fields());
+    }
+
     // Whether every field's kind (and the base's) can write directly.
     static constexpr bool direct() {
         bool base = true;
-        if constexpr (!std::is_same_v<Base, Marshallable>) {
+        if constexpr (baseFirst()) {
             if constexpr (detail::PlainMessage<Base>) base = Base::direct();
             else base = false;
         }
@@ -540,11 +617,11 @@ public:
     // The bytes of marshalFields, written from `out` on, which must have room
     // for wireSize() bytes; returns the end. Only where direct().
     unsigned char* writeFields(unsigned char* out) const {
-        if constexpr (!std::is_same_v<Base, Marshallable>) out = Base::writeFields(out);
+        if constexpr (baseFirst()) out = Base::writeFields(out);
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            out = W::write(out, self.*(f.member));
+            out = W::write(out, f.of(self));
         });
         return out;
     }
@@ -552,11 +629,11 @@ public:
     // True when marshalFields would not throw for a value: only where direct().
     bool encodableFields() const {
         bool ok = true;
-        if constexpr (!std::is_same_v<Base, Marshallable>) ok = Base::encodableFields();
+        if constexpr (baseFirst()) ok = Base::encodableFields();
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            ok = ok && W::encodable(self.*(f.member));
+            ok = ok && W::encodable(f.of(self));
         });
         return ok;
     }
@@ -566,21 +643,21 @@ public:
     // marshal and unmarshal without the virtual call: what a vector of
     // these messages, or a nested one, uses.
     void marshalFields(Pack& p) const {
-        if constexpr (!std::is_same_v<Base, Marshallable>) Base::marshal(p);
+        if constexpr (baseFirst()) Base::marshal(p);
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            W::put(p, self.*(f.member));
+            W::put(p, f.of(self));
         });
     }
 
     void unmarshalFields(Unpack& u) {
-        if constexpr (!std::is_same_v<Base, Marshallable>) Base::unmarshal(u);
+        if constexpr (baseFirst()) Base::unmarshal(u);
         D& self = static_cast<D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             if ((f.flags & kOptional) && u.remaining() == 0) return;
-            W::get(u, self.*(f.member));
+            W::get(u, f.of(self));
         });
     }
 
@@ -588,23 +665,23 @@ public:
     // that cannot tell).
     std::size_t wireSize() const {
         std::size_t n = 0;
-        if constexpr (detail::PlainMessage<Base>) n = Base::wireSize();
+        if constexpr (baseFirst() && detail::PlainMessage<Base>) n = Base::wireSize();
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            n += detail::sizeOf<W>(self.*(f.member));
+            n += detail::sizeOf<W>(f.of(self));
         });
         return n;
     }
 
     Value toValue() const override {
         Value v;
-        if constexpr (!std::is_same_v<Base, Marshallable>) v = Base::toValue();
+        if constexpr (baseFirst()) v = Base::toValue();
         else v = Value::record();
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            Value fv = W::value(self.*(f.member));
+            Value fv = W::value(f.of(self));
             if (f.flags & kSecret) {
                 fv = Value::ofBytes(std::string(), true);
             }
@@ -615,18 +692,18 @@ public:
 
     void fromValue(const Value& v) override {
         detail::expect(v, Value::Type::Record, "a record");
-        if constexpr (!std::is_same_v<Base, Marshallable>) Base::fromValue(v);
+        if constexpr (baseFirst()) Base::fromValue(v);
         D& self = static_cast<D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            if (const Value* fv = v.find(f.name)) W::assign(self.*(f.member), *fv);
+            if (const Value* fv = v.find(f.name)) W::assign(f.of(self), *fv);
         });
     }
 
     // The least number of bytes the message takes on the wire.
     static constexpr std::size_t minWireSize() {
         std::size_t base = 0;
-        if constexpr (requires { Base::minWireSize(); }) base = Base::minWireSize();
+        if constexpr (baseFirst() && requires { Base::minWireSize(); }) base = Base::minWireSize();
         return base + detail::minWireSizeOf(D::fields());
     }
 
