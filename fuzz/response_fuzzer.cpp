@@ -23,6 +23,9 @@
 //     before the step still shows what it showed;
 //   - the test host saw nothing it does not expect (unknown event ids,
 //     unknown properties);
+//   - an event 91000 carries the answer of the packet that posted it, whole:
+//     marshalled again it gives the bytes the body began with (a 515 answer
+//     that ended early gains its zero res and empty text);
 //   - after logout and release nothing is left on the task thread, no
 //     observer is registered and the account database is gone.
 
@@ -41,6 +44,7 @@
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "sox/BytesPacket.h"
+#include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 #include "support/TestHost.h"
 
@@ -103,6 +107,7 @@ void packet(TestHost& host, LInfoModule& module, StoreWatch& watch, uint32_t uri
     fuzz::StoreSnapshots before;
     if (watch.db()) before.take(*watch.db());
 
+    const std::string bytes = body;
     sox::BytesPacket p(uri, code, std::move(body));
     bool threw = false;
     try {
@@ -116,6 +121,15 @@ void packet(TestHost& host, LInfoModule& module, StoreWatch& watch, uint32_t uri
         FUZZ_CHECK(host.sent.size() + host.packErrors.size() == sent);
         FUZZ_CHECK(host.events.size() == posted);
         FUZZ_CHECK(watch.notices() == notices);
+    }
+    for (std::size_t i = posted; i < host.events.size(); ++i) {
+        const PostedEvent& e = host.events[i];
+        if (e.id != 91000) continue;
+        FUZZ_CHECK(e.answer && e.answer->uri() == uri);
+        const std::string again = sox::packToString(*e.answer);
+        const std::size_t n = std::min(again.size(), bytes.size());
+        FUZZ_CHECK(bytes.compare(0, n, again, 0, n) == 0);
+        FUZZ_CHECK(n == again.size() || (uri == 515 && again.find_first_not_of('\0', n) == std::string::npos));
     }
     before.checkUnchanged();
 }

@@ -10,13 +10,17 @@
 
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
+#include "logininfo/ILoginProtoMod.h"
 #include "logininfo/LInfoEntry.h"
+#include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginHostObserver.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoManualTaskThread.h"
+#include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
+#include "sox/PropSet.h"
 
 namespace {
 
@@ -27,7 +31,19 @@ public:
         uris.push_back(r.uri);
         if (r.id == linfo::kSendMessage) sox::packToString(*static_cast<const sox::Marshallable*>(r.payload));
     }
-    int postEvent(const void*) override { return 0; }
+    int postEvent(const void* record) override {
+        // The profile answer, read as a user interface does, from the
+        // installed headers alone.
+        const auto& e = *static_cast<const LInfoEvtUInfo*>(record);
+        if (e.id != linfo::evt::kUInfo || !e.answer) return 0;
+        const PropSet* profile = e.answer;
+        nick = profile->get(2);
+        if (const PGetAndCheckUInfoRes* sync = e.answer->asGetAndCheck()) {
+            text = sync->text;
+            ver = sync->ver;
+        }
+        return 0;
+    }
     void getProperty(int key, const void** value) override {
         bool text = key == 103 || key == 108 || key == 112 || key == 113;
         *value = text ? static_cast<const void*>(&m_text) : &m_uid;
@@ -37,6 +53,8 @@ public:
     void removeObserver(ILoginHostObserver*) override { observer = nullptr; }
 
     std::vector<uint32_t> uris;
+    std::string nick, text;
+    uint32_t ver = 0;
     ILoginHostObserver* observer = nullptr;
 
 private:
@@ -56,14 +74,23 @@ int main() {
     auto get = reinterpret_cast<GetModuleFn>(dlsym(lib, "getModule"));
     auto release = reinterpret_cast<ReleaseModuleFn>(dlsym(lib, "releaseModule"));
     Host host;
-    get(&host);
+    protocol::ILoginProtoMod* module = get(&host);
     LInfoHostLoginState login;
     login.state = 5;
     host.observer->onHostEvent(&login);
+    PGetAndCheckUInfoRes answer;
+    answer.set(2, "Neo");
+    answer.ver = 7;
+    answer.uid = 777;
+    answer.text = "welcome";
+    sox::BytesPacket packet(2051, 200, sox::packToString(answer));
+    module->onResponse(&packet);
     bool ok = host.uris.size() == 5 && host.uris[0] == 1795 &&
-              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(insert_name_id(u"tblLoginSList"));
+              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(insert_name_id(u"tblLoginSList")) &&
+              host.nick == "Neo" && host.text == "welcome" && host.ver == 7;
     release();
     dlclose(lib);
-    std::printf("%s: %zu requests after login\n", ok ? "ok" : "FAILED", host.uris.size());
+    std::printf("%s: %zu requests after login, profile answer \"%s\" \"%s\" %u\n", ok ? "ok" : "FAILED",
+                host.uris.size(), host.nick.c_str(), host.text.c_str(), host.ver);
     return ok ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <string>
+
 #include "account/LInfoUserMessages.h"
 #include "account/LInfoUserMgr.h"
 #include "logininfo/LInfoEvents.h"
@@ -65,6 +69,111 @@ TEST_F(UserMgr, ProfileAnswersByResultAndUid) {
         } else {
             EXPECT_TRUE(host.events.empty());
         }
+        host.loginState(12);
+    }
+}
+
+// The 91000 record as a receiver built when its pointer was a
+// `const PropSet* props` reads it.
+struct PropSetUInfoRecord {
+    uint32_t id;
+    const PropSet* props;
+    uint32_t result;
+    uint32_t uid;
+};
+static_assert(sizeof(PropSetUInfoRecord) == sizeof(LInfoEvtUInfo));
+
+TEST_F(UserMgr, TheWholeAnswerReachesTheUserInterfaceThroughThePointer) {
+    struct Case {
+        const char* label;
+        uint32_t uri;
+        const char* body;      // hex
+        uint32_t answerUri;    // what answer->uri() says
+        const char* text;      // answer->text
+        const char* dump;      // the answer's fields, as the user interface reads them
+        const char* remarshal; // hex of the answer marshalled again
+    } cases[] = {
+        {"2051", 2051, "01000000 0200 0300 4e656f  07000000 e9030000 00000000 07000000 77656c636f6d65", 2051, "welcome",
+         R"({props={props=[{key=2, value="Neo"}]}, ver=7, uid=1001, ret=0, text="welcome"})",
+         "0100000002000300" "4e656f" "07000000e90300000000000007000000" "77656c636f6d65"},
+        {"515 with res and text", 515, "01000000 0200 0300 4e656f  00000000 0500 7361766564", 515, "saved",
+         R"({props={props=[{key=2, value="Neo"}]}, res=0, text="saved"})",
+         "01000000020003004e656f" "00000000" "0500" "7361766564"},
+        {"515 ending after the profile", 515, "01000000 0200 0300 4e656f", 515, "",
+         R"({props={props=[{key=2, value="Neo"}]}, res=0, text=""})", "01000000020003004e656f" "00000000" "0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        login();
+        // Read while postEvent runs, as a user interface does.
+        struct Seen {
+            int calls = 0;
+            uint32_t uri = 0;
+            std::string dump;
+            std::map<uint16_t, std::string> viaPropSet;
+            std::map<uint16_t, std::string> viaOldRecord;
+            uint32_t oldResult = 99, oldUid = 0;
+            uint32_t ver = 99, uid = 0, ret = 99, res = 99;
+            std::string text = "unset", syncText = "unset", updateText = "unset";
+        } seen;
+        host.onEvent = [&](const void* record) {
+            const auto& e = *static_cast<const LInfoEvtUInfo*>(record);
+            if (e.id != 91000 || !e.answer) return;
+            ++seen.calls;
+            const PUInfoRes& a = *e.answer;
+            seen.uri = a.uri();
+            seen.dump = sox::toText(a.toValue());
+            seen.text = a.text;
+            const PropSet* profile = e.answer;
+            seen.viaPropSet = profile->props;
+            PropSetUInfoRecord old;
+            std::memcpy(&old, record, sizeof old);
+            seen.viaOldRecord = old.props->props;
+            seen.oldResult = old.result;
+            seen.oldUid = old.uid;
+            if (const PGetAndCheckUInfoRes* sync = a.asGetAndCheck()) {
+                seen.ver = sync->ver;
+                seen.uid = sync->uid;
+                seen.ret = sync->ret;
+                seen.syncText = sync->text;
+            }
+            if (const PUpdateUInfoRes* update = a.asUpdate()) {
+                seen.res = update->res;
+                seen.updateText = update->text;
+            }
+        };
+        respondBytes(c.uri, fromHex(c.body));
+        host.onEvent = nullptr;
+
+        ASSERT_EQ(eventIds(), (std::vector<uint32_t>{91000}));
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.uri, c.answerUri);
+        EXPECT_EQ(seen.dump, c.dump);
+        const std::map<uint16_t, std::string> neo{{2, "Neo"}};
+        EXPECT_EQ(seen.viaPropSet, neo);
+        EXPECT_EQ(seen.viaOldRecord, neo);
+        EXPECT_EQ(seen.oldResult, 0u);
+        EXPECT_EQ(seen.oldUid, 1001u);
+        const std::string text = c.text;
+        EXPECT_EQ(seen.text, text);
+        if (c.uri == 2051) {
+            EXPECT_EQ(seen.ver, 7u);
+            EXPECT_EQ(seen.uid, 1001u);
+            EXPECT_EQ(seen.ret, 0u);
+            EXPECT_EQ(seen.syncText, text);
+            EXPECT_EQ(seen.res, 99u);  // asUpdate() is null for a 2051 answer
+        } else {
+            EXPECT_EQ(seen.res, 0u);
+            EXPECT_EQ(seen.updateText, text);
+            EXPECT_EQ(seen.ver, 99u);  // asGetAndCheck() is null for a 515 answer
+        }
+        EXPECT_EQ(nick(), u"Neo");
+
+        // The test host's copy is the whole answer too, and marshals to the
+        // same bytes (515's optional fields are always written).
+        ASSERT_TRUE(host.events[0].answer);
+        EXPECT_EQ(sox::toText(host.events[0].answer->toValue()), c.dump);
+        EXPECT_EQ(toHex(sox::packToString(*host.events[0].answer)), c.remarshal);
         host.loginState(12);
     }
 }

@@ -325,6 +325,71 @@ TEST(FieldsDerived, BaseFieldsComeFirst) {
     EXPECT_EQ(got.rank, 9u);
 }
 
+// A message that IS an Item but carries it as its first field, and the same
+// fields as a message holding an Item member: the two must not differ on
+// the wire or in dumps.
+struct ItemAsField : sox::Message<ItemAsField, Item> {
+    uint8_t rank = 0;
+    std::string note;
+    static constexpr auto fields() {
+        return std::make_tuple(sox::baseField<sox::Msg, Item>("item"), sox::field<sox::U8>("rank", &ItemAsField::rank),
+                               sox::field<sox::Str>("note", &ItemAsField::note, sox::kOptional));
+    }
+};
+
+struct ItemHolder : sox::Message<ItemHolder> {
+    Item item;
+    uint8_t rank = 0;
+    std::string note;
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::Msg>("item", &ItemHolder::item), sox::field<sox::U8>("rank", &ItemHolder::rank),
+                               sox::field<sox::Str>("note", &ItemHolder::note, sox::kOptional));
+    }
+};
+
+TEST(FieldsDerived, ABaseDeclaredAsAFieldTravelsAndShowsAsThatField) {
+    ItemAsField m;
+    m.id = 7;
+    m.name = "n";
+    m.rank = 9;
+    m.note = "hi";
+    ItemHolder h;
+    h.item.id = 7;
+    h.item.name = "n";
+    h.rank = 9;
+    h.note = "hi";
+
+    const std::string body = sox::packToString(m);
+    EXPECT_EQ(hex(body), "07 00 00 00 01 00 6e 09 02 00 68 69");
+    EXPECT_EQ(body, sox::packToString(h));
+    EXPECT_EQ(sox::toText(m.toValue()), "{item={id=7, name=\"n\"}, rank=9, note=\"hi\"}");
+    EXPECT_EQ(m.toValue(), h.toValue());
+    EXPECT_EQ(ItemAsField::minWireSize(), ItemHolder::minWireSize());
+    const std::vector<const char*> names = ItemAsField::fieldNames();
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), (std::vector<std::string>{"item", "rank", "note"}));
+    // The base part is the object itself, at its start: a reader of an Item
+    // pointer sees the same fields.
+    const Item* asItem = &m;
+    EXPECT_EQ(static_cast<const void*>(asItem), static_cast<const void*>(&m));
+    EXPECT_EQ(sox::toText(asItem->Item::toValue()), "{id=7, name=\"n\"}");
+
+    ItemAsField got;
+    sox::unpackFromString(got, body);
+    EXPECT_EQ(got.toValue(), m.toValue());
+    // The optional field after the base part is read only when bytes remain.
+    ItemAsField shortOne;
+    sox::unpackFromString(shortOne, body.substr(0, 8));
+    EXPECT_EQ(sox::toText(shortOne.toValue()), "{item={id=7, name=\"n\"}, rank=9, note=\"\"}");
+    EXPECT_EQ(thrownText<sox::UnpackError>([&] { sox::unpackFromString(shortOne, body.substr(0, 7)); }),
+              "pop_uint8: not enough data");
+
+    ItemAsField set;
+    set.fromValue(h.toValue());
+    EXPECT_EQ(set.id, 7u);
+    EXPECT_EQ(set.name, "n");
+    EXPECT_EQ(set.note, "hi");
+}
+
 // ---- value trees --------------------------------------------------------------
 
 struct Login : sox::Message<Login> {
