@@ -23,9 +23,9 @@
 //     before the step still shows what it showed;
 //   - the test host saw nothing it does not expect (unknown event ids,
 //     unknown properties);
-//   - an event 91000 carries the answer of the packet that posted it, whole:
-//     marshalled again it gives the bytes the body began with (a 515 answer
-//     that ended early gains its zero res and empty text);
+//   - an event 91000 carries the answer of the packet that posted it, whole
+//     and of its own type: every field that a fresh decoding of the body
+//     gives;
 //   - after logout and release nothing is left on the task thread, no
 //     observer is registered and the account database is gone.
 
@@ -126,10 +126,17 @@ void packet(TestHost& host, LInfoModule& module, StoreWatch& watch, uint32_t uri
         const PostedEvent& e = host.events[i];
         if (e.id != 91000) continue;
         FUZZ_CHECK(e.answer && e.answer->uri() == uri);
-        const std::string again = sox::packToString(*e.answer);
-        const std::size_t n = std::min(again.size(), bytes.size());
-        FUZZ_CHECK(bytes.compare(0, n, again, 0, n) == 0);
-        FUZZ_CHECK(n == again.size() || (uri == 515 && again.find_first_not_of('\0', n) == std::string::npos));
+        sox::Value fresh;
+        if (uri == PUInfoRes::kGetAndCheckUri) {
+            PGetAndCheckUInfoRes m;
+            sox::unpackFromString(m, bytes);
+            fresh = m.toValue();
+        } else {
+            PUpdateUInfoRes m;
+            sox::unpackFromString(m, bytes);
+            fresh = m.toValue();
+        }
+        FUZZ_CHECK(e.answer->toValue() == fresh);
     }
     before.checkUnchanged();
 }
