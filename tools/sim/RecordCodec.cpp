@@ -68,7 +68,8 @@ Value show(const T& v) {
     else if constexpr (std::is_integral_v<T>) return Value::ofNumber(static_cast<uint64_t>(v));
     else if constexpr (std::is_same_v<T, std::string>) return Value::ofBytes(v);
     else if constexpr (std::is_same_v<T, std::u16string>) return Value::ofBytes(ProtoA2U::app2net(v));
-    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<sox::Marshallable, std::remove_cvref_t<std::remove_pointer_t<T>>>)
+    else if constexpr (std::is_pointer_v<T> &&
+                       std::is_base_of_v<sox::Marshallable, std::remove_cvref_t<std::remove_pointer_t<T>>>)
         // A decoded message (a property set, a user-info answer): its fields
         // by the names it declares.
         return v ? v->toValue() : Value::record();

@@ -560,7 +560,8 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
 
 // The base of a message that declares its fields with a static fields()
 // function. Base is Marshallable, or another message whose fields come first
-// on the wire.
+// on the wire (or, when fields() declares it with baseField, wherever that
+// field stands).
 template <class D, class Base>
 class Message : public Base {
 public:
