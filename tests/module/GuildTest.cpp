@@ -122,6 +122,16 @@ TEST_F(Guild, GuildInformationIsPosted) {
     EXPECT_EQ(e.tailValue, 9u);
     EXPECT_TRUE(e.tailFlag);
 
+    // The event keeps the low 8 bits of the answer's 16-bit code: every bit
+    // of the low byte, none of the high one.
+    for (uint16_t code : {uint16_t{0x00FF}, uint16_t{0x0180}, uint16_t{0xFF7F}, uint16_t{0xAB00}, uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(code);
+        host.clearRecords();
+        info.entries[0].infoCode = code;
+        respond(20999, info);
+        EXPECT_EQ(host.events.at(0).as<LInfoEvtGuildInfo>().entries.at(0).infoCode, code & 0xFFu);
+    }
+
     host.clearRecords();
     log.clear();
     respond(20999, PGetGuildInfoRes());

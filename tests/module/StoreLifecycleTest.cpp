@@ -139,6 +139,25 @@ TEST_F(StoreLifecycle, LogoutBeforeLoginAndOtherStatesDoNothing) {
     EXPECT_EQ(uidReads, 2);
 }
 
+TEST_F(StoreLifecycle, StatesOtherThanLoginAndLogoutChangeNothingInASession) {
+    host.loginState(5);
+    const std::size_t scheduled = host.thread().scheduledCount();
+    auto db = Data::queryDatabase(1001);
+    ASSERT_TRUE(db);
+    host.clearRecords();
+    log.clear();
+    for (uint32_t state : {0u, 1u, 4u, 6u, 7u, 11u, 13u, 105u, 0x10005u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        host.loginState(state);
+        EXPECT_EQ(Data::queryDatabase(1001).get(), db.get());
+        EXPECT_TRUE(host.sent.empty());
+        EXPECT_TRUE(host.events.empty());
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(host.thread().scheduledCount(), scheduled);
+    }
+    EXPECT_TRUE(UInfoReader(1001).exists());
+}
+
 TEST_F(StoreLifecycle, TemplateThatCannotBeLoadedLeavesOnlyTheDatabase) {
     Data::unregisterResource(u"DATATEMPLATE", u"LOGINTABLE", kLoginTableTemplate);
     host.loginState(5);
