@@ -2,6 +2,7 @@
 
 #include "LInfoContext.h"
 #include "LInfoLog.h"
+#include "logininfo/LInfoPropKeys.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
 #include "frame/LInfoSession.h"
@@ -127,8 +128,8 @@ void LInfoSlistMgr::onRemarkSListSidNameRes(const PRemarkSListSidName& res) {
     linfo::log("LInfoSlistMgr::onRemarkSListSidNameRes");
     if (res.first != 0) return;
     PropSet props;
-    props.set(257, ProtoHelper::toString(res.sid));
-    props.set(319, res.remark);
+    props.set(linfo::prop::channel::kSid, ProtoHelper::toString(res.sid));
+    props.set(linfo::prop::channel::kRemark, res.remark);
     m_pContext->store()->setSList(props);
     m_pContext->store()->setSListRemark(res.sid, res.remark);
 }
@@ -142,7 +143,7 @@ void LInfoSlistMgr::getSessionInfo(uint32_t sid) {
 
 void LInfoSlistMgr::onSyncSInfoRes(const PropSet& props) {
     linfo::log("LInfoSlistMgr::onSyncSInfoRes");
-    m_pContext->notifier()->notifySessionInfo(props.getNumber(257), props.getNumber(277), props);
+    m_pContext->notifier()->notifySessionInfo(props.getNumber(linfo::prop::channel::kSid), props.getNumber(linfo::prop::channel::kAsid), props);
 }
 
 void LInfoSlistMgr::onResyncSList(const PEmpty&) {

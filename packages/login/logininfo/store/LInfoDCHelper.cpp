@@ -8,6 +8,7 @@
 
 #include "account/LInfoUserMessages.h"
 #include "fmbase/data/ITableWriter.h"
+#include "logininfo/LInfoPropKeys.h"
 #include "lists/LInfoGuildMessages.h"
 #include "lists/LInfoQlistMessages.h"
 #include "lists/LInfoSlistMessages.h"
@@ -20,8 +21,11 @@
 #include "protocomm/ProtoA2U.h"
 #include "sox/PropSet.h"
 #include "store/LInfoNames.h"
+#include "store/LInfoSyncOrder.h"
 
 namespace names = linfo::names;
+namespace uk = linfo::prop::uinfo;
+namespace ck = linfo::prop::channel;
 
 namespace {
 
@@ -56,6 +60,15 @@ public:
 private:
     Data::IFieldSet& m_set;
 };
+
+// A container handle that is null (no login yet, or the template did not
+// load): the operation logs its line and does nothing.
+template <class Handle>
+bool missing(const Handle& handle, const char* line) {
+    if (handle) return false;
+    linfo::log(line);
+    return true;
+}
 
 // The dotted form of an IPv4 address whose bytes are in memory order.
 std::string dotted(uint32_t ip) {
@@ -199,10 +212,7 @@ bool LInfoDCHelper::hasDatabase(uint32_t id) const {
 }
 
 void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
-    if (!m_pUinfoTable) {
-        linfo::log("LInfoDCHelper::setUInfo, m_pUinfoTable == NULL.");
-        return;
-    }
+    if (missing(m_pUinfoTable, "LInfoDCHelper::setUInfo, m_pUinfoTable == NULL.")) return;
     Data::IFieldSet& t = *m_pUinfoTable;
     std::string udb = m_pContext->session()->udb();
 
@@ -216,20 +226,20 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     auto number = [&](uint16_t key, NameId col) {
         if (props.has(key)) t.setDword(col, props.getNumber(key));
     };
-    text(2, names::uinfo::strNick);
-    text(54, names::uinfo::strSign);
-    number(5, names::uinfo::dwSex);
-    number(59, names::uinfo::dwImid);
-    number(3, names::uinfo::dwBirthday);
-    number(8, names::uinfo::dwArea);
-    number(9, names::uinfo::dwProvince);
-    number(10, names::uinfo::dwCity);
+    text(uk::kNick, names::uinfo::strNick);
+    text(uk::kSign, names::uinfo::strSign);
+    number(uk::kSex, names::uinfo::dwSex);
+    number(uk::kImid, names::uinfo::dwImid);
+    number(uk::kBirthday, names::uinfo::dwBirthday);
+    number(uk::kArea, names::uinfo::dwArea);
+    number(uk::kProvince, names::uinfo::dwProvince);
+    number(uk::kCity, names::uinfo::dwCity);
     // The server's flag is the inverse of the column: 0 means validated.
-    if (props.has(11)) t.setBool(names::uinfo::bValidate, props.getNumber(11) == 0);
-    text(7, names::uinfo::strResume);
-    number(50, names::uinfo::dwUpdateTime);
-    number(51, names::uinfo::dwUpdateIp);
-    number(53, names::uinfo::dwUserJF);
+    if (props.has(uk::kValidate)) t.setBool(names::uinfo::bValidate, props.getNumber(uk::kValidate) == 0);
+    text(uk::kResume, names::uinfo::strResume);
+    number(uk::kUpdateTime, names::uinfo::dwUpdateTime);
+    number(uk::kUpdateIp, names::uinfo::dwUpdateIp);
+    number(uk::kPoints, names::uinfo::dwUserJF);
 }
 
 template <class Write>
@@ -251,10 +261,7 @@ void LInfoDCHelper::setWlanI(uint32_t ip) {
 }
 
 void LInfoDCHelper::setImid(uint32_t imid) {
-    if (!m_pUinfoTable) {
-        linfo::log("LInfoDCHelper::setImid, m_pUinfoTable == NULL.");
-        return;
-    }
+    if (missing(m_pUinfoTable, "LInfoDCHelper::setImid, m_pUinfoTable == NULL.")) return;
     writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwImid, imid); });
 }
 
@@ -306,77 +313,10 @@ namespace {
 
 Data::RowKey key(uint32_t sid) { return Data::RowKey{sid, 1}; }
 
-// An ordered set of sids, kept as a sorted vector without repeats: one
-// allocation and one pass, where a tree would allocate per sid.
-class SidSet {
-public:
-    void insert(uint32_t sid) { m_sids.push_back(sid); }
-    void seal() {
-        // A list that arrives in order needs no sort.
-        if (!std::is_sorted(m_sids.begin(), m_sids.end())) std::sort(m_sids.begin(), m_sids.end());
-        m_sids.erase(std::unique(m_sids.begin(), m_sids.end()), m_sids.end());
-    }
-    void reserve(std::size_t n) { m_sids.reserve(n); }
-    const uint32_t* data() const { return m_sids.data(); }
-    std::size_t size() const { return m_sids.size(); }
-
-private:
-    std::vector<uint32_t> m_sids;
-};
-
-template <class Item>
-SidSet listSids(const std::vector<Item>& list) {
-    SidSet sids;
-    sids.reserve(list.size());
-    for (const Item& item : list) sids.insert(item.sid);
-    sids.seal();
-    return sids;
-}
-
-// The order in which to write a list's rows: by ascending sid, so that the
-// table finds each row next to the one before rather than anywhere in a
-// large table. Empty when the list is in that order already. Entries with
-// the same sid keep their order, so the last of them still wins.
-template <class Item>
-std::vector<uint32_t> writeOrder(const std::vector<Item>& list) {
-    const auto bySid = [](const Item& a, const Item& b) { return a.sid < b.sid; };
-    if (std::is_sorted(list.begin(), list.end(), bySid)) return {};
-    // (sid, position) in one number: sorting those sorts by sid, then by
-    // position among equal sids.
-    std::vector<uint64_t> keyed(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) keyed[i] = (uint64_t{list[i].sid} << 32) | i;
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t> order(list.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = static_cast<uint32_t>(keyed[i]);
-    return order;
-}
-
-// Calls write(item) for every entry of the list, in writeOrder.
-template <class Item, class Write>
-void forEachInSidOrder(const std::vector<Item>& list, Write&& write) {
-    const std::vector<uint32_t> order = writeOrder(list);
-    if (order.empty()) {
-        for (const Item& item : list) write(item);
-        return;
-    }
-    // The entries are visited out of place: the ones a few steps ahead are
-    // asked for early, so that a large list does not wait for memory at each.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + kAhead < order.size()) {
-            const Item& next = list[order[k + kAhead]];
-            __builtin_prefetch(&next);
-            __builtin_prefetch(reinterpret_cast<const char*>(&next) + 64);
-            __builtin_prefetch(reinterpret_cast<const char*>(&next) + 128);
-        }
-        write(list[order[k]]);
-    }
-}
-
 // Drops, in one pass, the rows of a table whose sid is not in the list.
 template <class Item>
 void dropRowsNotIn(Data::ITable& table, const std::vector<Item>& list) {
-    const SidSet fresh = listSids(list);
+    const LInfoSyncOrder::SidSet fresh = LInfoSyncOrder::sids(list);
     WriteScope writer(table);
     if (writer) writer->removeRowsNotIn(fresh.data(), fresh.size());
 }
@@ -403,18 +343,12 @@ uint32_t readInt64Low32(const std::string& text) {
 
 void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
     linfo::log("LInfoDCHelper::syncSList, count = ", static_cast<uint32_t>(list.size()));
-    if (!m_pSListTable) {
-        linfo::log("LInfoDCHelper::syncSList, m_pSListTable == NULL.");
-        return;
-    }
+    if (missing(m_pSListTable, "LInfoDCHelper::syncSList, m_pSListTable == NULL.")) return;
     dropRowsNotIn(*m_pSListTable, list);
 }
 
 void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
-    if (!m_pSListTable) {
-        linfo::log("LInfoDCHelper::addSList, m_pSListTable == NULL.");
-        return;
-    }
+    if (missing(m_pSListTable, "LInfoDCHelper::addSList, m_pSListTable == NULL.")) return;
     WriteScope writer(*m_pSListTable);
     if (!writer) return;
     // Each row in one call, in ascending sid order; the texts are converted
@@ -422,7 +356,7 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     std::u16string name;
     std::u16string custLogoUrl;
     std::u16string remark;
-    forEachInSidOrder(list, [&](const PSListItem& item) {
+    LInfoSyncOrder::forEachInSidOrder(list, [&](const PSListItem& item) {
         ProtoA2U::net2app(item.name, name);
         ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
         ProtoA2U::net2app(item.remark, remark);
@@ -445,10 +379,7 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
 }
 
 void LInfoDCHelper::addSList(const PAddSess& entry) {
-    if (!m_pSListTable) {
-        linfo::log("LInfoDCHelper::addSList, m_pSListTable == NULL.");
-        return;
-    }
+    if (missing(m_pSListTable, "LInfoDCHelper::addSList, m_pSListTable == NULL.")) return;
     WriteScope writer(*m_pSListTable);
     if (!writer) return;
     comptr<Data::IRow> row = writer->addRow(key(entry.sid));
@@ -462,19 +393,13 @@ void LInfoDCHelper::addSList(const PAddSess& entry) {
 }
 
 void LInfoDCHelper::removeSList(uint32_t sid) {
-    if (!m_pSListTable) {
-        linfo::log("LInfoDCHelper::removeSList, m_pSListTable == NULL.");
-        return;
-    }
+    if (missing(m_pSListTable, "LInfoDCHelper::removeSList, m_pSListTable == NULL.")) return;
     WriteScope writer(*m_pSListTable);
     if (writer) writer->removeRow(key(sid));
 }
 
 void LInfoDCHelper::setSListRemark(uint32_t sid, const std::string& remark) {
-    if (!m_pSListTable) {
-        linfo::log("LInfoDCHelper::setSListRemark, m_pSListTable == NULL.");
-        return;
-    }
+    if (missing(m_pSListTable, "LInfoDCHelper::setSListRemark, m_pSListTable == NULL.")) return;
     WriteScope writer(*m_pSListTable);
     if (!writer) return;
     if (comptr<Data::IRow> row = writer->findRow(key(sid))) {
@@ -483,13 +408,10 @@ void LInfoDCHelper::setSListRemark(uint32_t sid, const std::string& remark) {
 }
 
 void LInfoDCHelper::setSList(const PropSet& props) {
-    if (!m_pSListTable) {
-        linfo::log("LInfoDCHelper::setSList, m_pSListTable == NULL.");
-        return;
-    }
+    if (missing(m_pSListTable, "LInfoDCHelper::setSList, m_pSListTable == NULL.")) return;
     WriteScope writer(*m_pSListTable);
     if (!writer) return;
-    uint32_t sid = props.getNumber(257);
+    uint32_t sid = props.getNumber(ck::kSid);
     if (sid == 0) return;
     comptr<Data::IRow> row = writer->addRow(key(sid));
     if (!row) {
@@ -505,39 +427,33 @@ void LInfoDCHelper::setSList(const PropSet& props) {
     auto text = [&](uint16_t k, NameId col) {
         if (props.has(k)) row->setString(col, props.getText(k));
     };
-    number(277, names::slist::dwAsid);
-    number(262, names::slist::dwPid);
-    text(256, names::slist::strName);
-    number(263, names::slist::dwOwner);
-    number(278, names::slist::dwType);
-    flag(259, names::slist::bLimit);
-    flag(258, names::slist::bPublic);
-    number(291, names::slist::dwLogoIndex);
-    text(292, names::slist::strCustLogoUrl);
-    text(319, names::slist::strRemark);
+    number(ck::kAsid, names::slist::dwAsid);
+    number(ck::kPid, names::slist::dwPid);
+    text(ck::kName, names::slist::strName);
+    number(ck::kOwner, names::slist::dwOwner);
+    number(ck::kType, names::slist::dwType);
+    flag(ck::kLimit, names::slist::bLimit);
+    flag(ck::kPublic, names::slist::bPublic);
+    number(ck::kLogoIndex, names::slist::dwLogoIndex);
+    text(ck::kCustLogoUrl, names::slist::strCustLogoUrl);
+    text(ck::kRemark, names::slist::strRemark);
 }
 
 // ---- the guild list --------------------------------------------------------
 
 void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
     linfo::log("LInfoDCHelper::syncGuild, guild count = ", static_cast<uint32_t>(list.size()));
-    if (!m_pGuildTable) {
-        linfo::log("LInfoDCHelper::syncGuild, m_pGuildTable == NULL.");
-        return;
-    }
+    if (missing(m_pGuildTable, "LInfoDCHelper::syncGuild, m_pGuildTable == NULL.")) return;
     dropRowsNotIn(*m_pGuildTable, list);
 }
 
 void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
-    if (!m_pGuildTable) {
-        linfo::log("LInfoDCHelper::setGuildList, m_pGuildTable == NULL.");
-        return;
-    }
+    if (missing(m_pGuildTable, "LInfoDCHelper::setGuildList, m_pGuildTable == NULL.")) return;
     WriteScope writer(*m_pGuildTable);
     if (!writer) return;
     std::u16string name;
     std::u16string custLogoUrl;
-    forEachInSidOrder(list, [&](const PGuildItem& item) {
+    LInfoSyncOrder::forEachInSidOrder(list, [&](const PGuildItem& item) {
         ProtoA2U::net2app(item.name, name);
         ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
         const Data::CellValue cells[] = {
@@ -564,14 +480,11 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
 // ---- the quick list --------------------------------------------------------
 
 void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
-    if (!m_pQListTable) {
-        linfo::log("LInfoDCHelper::syncQList, m_pQListTable == NULL.");
-        return;
-    }
+    if (missing(m_pQListTable, "LInfoDCHelper::syncQList, m_pQListTable == NULL.")) return;
     // One scope, so that a reader sees the old list or the new one, never
     // an empty one between them, and a notice counts only real changes: the
     // rows no longer listed go, a listed row is written only when it differs.
-    const SidSet fresh = listSids(list);
+    const LInfoSyncOrder::SidSet fresh = LInfoSyncOrder::sids(list);
     WriteScope writer(*m_pQListTable);
     if (!writer) return;
     writer->removeRowsNotIn(fresh.data(), fresh.size());
@@ -594,10 +507,7 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
 }
 
 void LInfoDCHelper::addQList(const PQListItem& entry) {
-    if (!m_pQListTable) {
-        linfo::log("LInfoDCHelper::addQList, m_pQListTable == NULL.");
-        return;
-    }
+    if (missing(m_pQListTable, "LInfoDCHelper::addQList, m_pQListTable == NULL.")) return;
     WriteScope writer(*m_pQListTable);
     if (!writer) return;
     comptr<Data::IRow> row = writer->addRow(key(entry.sid));
@@ -608,10 +518,7 @@ void LInfoDCHelper::addQList(const PQListItem& entry) {
 }
 
 void LInfoDCHelper::removeQList(uint32_t sid) {
-    if (!m_pQListTable) {
-        linfo::log("LInfoDCHelper::removeQList, m_pQListTable == NULL.");
-        return;
-    }
+    if (missing(m_pQListTable, "LInfoDCHelper::removeQList, m_pQListTable == NULL.")) return;
     WriteScope writer(*m_pQListTable);
     if (writer) writer->removeRow(key(sid));
 }
@@ -620,10 +527,7 @@ void LInfoDCHelper::removeQList(uint32_t sid) {
 
 void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
     linfo::log("LInfoDCHelper::setLeaveList, size=", static_cast<uint32_t>(list.size()));
-    if (!m_pLeaveTable) {
-        linfo::log("LInfoDCHelper::setLeaveList, m_pLeaveTable == NULL.");
-        return;
-    }
+    if (missing(m_pLeaveTable, "LInfoDCHelper::setLeaveList, m_pLeaveTable == NULL.")) return;
     WriteScope writer(*m_pLeaveTable);
     if (!writer) return;
     for (const PLeaveItem& item : list) {
@@ -643,10 +547,7 @@ void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
 // ---- the open applications -------------------------------------------------
 
 void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
-    if (!m_pApplyTable) {
-        linfo::log("LInfoDCHelper::setApplyList, m_pApplyTable == NULL.");
-        return;
-    }
+    if (missing(m_pApplyTable, "LInfoDCHelper::setApplyList, m_pApplyTable == NULL.")) return;
     WriteScope writer(*m_pApplyTable);
     if (!writer) return;
     for (const ApplyItem& item : items) {
@@ -662,19 +563,13 @@ void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
 }
 
 void LInfoDCHelper::removeApplyList(uint32_t sid) {
-    if (!m_pApplyTable) {
-        linfo::log("LInfoDCHelper::removeApplyList, m_pApplyTable == NULL.");
-        return;
-    }
+    if (missing(m_pApplyTable, "LInfoDCHelper::removeApplyList, m_pApplyTable == NULL.")) return;
     WriteScope writer(*m_pApplyTable);
     if (writer) writer->removeRow(key(sid));
 }
 
 void LInfoDCHelper::getApplyList(std::vector<ApplyItem>& out) const {
-    if (!m_pApplyTable) {
-        linfo::log("LInfoDCHelper::getApplyList, m_pApplyTable == NULL.");
-        return;
-    }
+    if (missing(m_pApplyTable, "LInfoDCHelper::getApplyList, m_pApplyTable == NULL.")) return;
     comptr<Data::IRowSet> rows = m_pApplyTable->getRows();
     for (uint32_t i = 0; rows && i < rows->count(); ++i) {
         comptr<Data::IRow> row = rows->getRow(i);
