@@ -8,27 +8,27 @@
 #include "frame/LInfoResHandler.h"
 #include "logininfo/LInfoRequests.h"
 
-LInfoModule::LInfoModule(ILoginProtoHost* host) : m_host(host), m_context(nullptr) {
-    m_context = new LInfoContext(this, host);
+LInfoModule::LInfoModule(ILoginProtoHost* host) : m_host(host), m_pContext(nullptr) {
+    m_pContext = new LInfoContext(this, host);
 }
 
-LInfoModule::~LInfoModule() { delete m_context; }
+LInfoModule::~LInfoModule() { delete m_pContext; }
 
-uint32_t LInfoModule::getResUriCount() { return m_context->resHandler()->count(); }
-void LInfoModule::getResUris(uint32_t* out) { m_context->resHandler()->list(out); }
-uint32_t LInfoModule::getReqIdCount() { return m_context->reqHandler()->count(); }
-void LInfoModule::getReqIds(uint32_t* out) { m_context->reqHandler()->list(out); }
+uint32_t LInfoModule::getResUriCount() { return m_pContext->resHandler()->count(); }
+void LInfoModule::getResUris(uint32_t* out) { m_pContext->resHandler()->list(out); }
+uint32_t LInfoModule::getReqIdCount() { return m_pContext->reqHandler()->count(); }
+void LInfoModule::getReqIds(uint32_t* out) { m_pContext->reqHandler()->list(out); }
 uint32_t LInfoModule::getReservedValue() { return 0; }
 
 void LInfoModule::onResponse(IProtoPacket* packet) {
     LInfoCallScope call(this);
-    m_context->resHandler()->dispatch(packet);
+    m_pContext->resHandler()->dispatch(packet);
     call.finish();
 }
 
 void LInfoModule::onRequest(const void* record) {
     LInfoCallScope call(this);
-    m_context->reqHandler()->dispatch(static_cast<const LInfoRequest*>(record));
+    m_pContext->reqHandler()->dispatch(static_cast<const LInfoRequest*>(record));
     call.finish();
 }
 

@@ -25,7 +25,7 @@ public:
     void onRequest(const void* record) override;
 
     ILoginProtoHost* host() const { return m_host; }
-    LInfoContext* context() const { return m_context; }
+    LInfoContext* context() const { return m_pContext; }
 
     // releaseModule: destroys the module now, or, when called from inside a
     // call into the module, when the outermost call returns. From then on
@@ -45,7 +45,7 @@ public:
 
 private:
     ILoginProtoHost* m_host;
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
     unsigned m_depth = 0;
     bool m_released = false;
     std::exception_ptr m_hostException;

@@ -14,13 +14,13 @@
 #include "lists/LInfoSlistMgr.h"
 #include "store/LInfoDCHelper.h"
 
-LInfoHostObserver::LInfoHostObserver(LInfoContext* context) : m_context(context) {
+LInfoHostObserver::LInfoHostObserver(LInfoContext* context) : m_pContext(context) {
     m_handlers.add(linfo::kHostLoginState, &LInfoHostObserver::onLoginState);
     m_handlers.add(linfo::kHostLoginFacts, &LInfoHostObserver::onLoginFacts);
-    m_context->host()->addObserver(this);
+    m_pContext->host()->addObserver(this);
 }
 
-LInfoHostObserver::~LInfoHostObserver() { m_context->host()->removeObserver(this); }
+LInfoHostObserver::~LInfoHostObserver() { m_pContext->host()->removeObserver(this); }
 
 void LInfoHostObserver::onHostEvent(const void* record) {
     if (!record) return;
@@ -28,14 +28,14 @@ void LInfoHostObserver::onHostEvent(const void* record) {
     std::memcpy(&id, record, sizeof(id));
     auto handler = m_handlers.find(id);
     if (!handler) return;
-    LInfoCallScope call(m_context->module());
+    LInfoCallScope call(m_pContext->module());
     handler(*this, record);
     call.finish();
 }
 
 void LInfoHostObserver::onLoginState(LInfoHostObserver& self, const void* record) {
     const auto& event = *static_cast<const LInfoHostLoginState*>(record);
-    LInfoContext& context = *self.m_context;
+    LInfoContext& context = *self.m_pContext;
     // The uid is read before the state is looked at, whatever the state.
     uint32_t uid = context.session()->uid();
     if (event.state == linfo::kLoginStateLoggedIn) {
@@ -57,7 +57,7 @@ void LInfoHostObserver::onLoginState(LInfoHostObserver& self, const void* record
 
 void LInfoHostObserver::onLoginFacts(LInfoHostObserver& self, const void* record) {
     const auto& facts = *static_cast<const LInfoHostLoginFacts*>(record);
-    LInfoDCHelper& store = *self.m_context->store();
+    LInfoDCHelper& store = *self.m_pContext->store();
     store.setIspType(facts.ispType);
     store.setAreaType(facts.areaType);
     store.setCookie(facts.cookie);

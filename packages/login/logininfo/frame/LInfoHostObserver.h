@@ -19,12 +19,12 @@ public:
 
     void onHostEvent(const void* record) override;
 
-    LInfoContext* context() const { return m_context; }
+    LInfoContext* context() const { return m_pContext; }
 
 private:
     static void onLoginState(LInfoHostObserver& self, const void* record);
     static void onLoginFacts(LInfoHostObserver& self, const void* record);
 
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
     LInfoDispatchTable<LInfoHostObserver, const void*> m_handlers;
 };

@@ -9,11 +9,11 @@
 #include "sox/PropSet.h"
 
 void LInfoNotifier::post(const void* record) {
-    LInfoModule& module = *m_context->module();
+    LInfoModule& module = *m_pContext->module();
     // A released module posts nothing more.
     if (module.released()) return;
     try {
-        m_context->host()->postEvent(record);
+        m_pContext->host()->postEvent(record);
     } catch (...) {
         // What the event reports is still stored; the host hears its
         // exception when its call into the module returns.

@@ -16,7 +16,7 @@ struct PLeaveItem;
 // value is ignored. Strings are copied as they are (network-form text).
 class LInfoNotifier {
 public:
-    explicit LInfoNotifier(LInfoContext* context) : m_context(context) {}
+    explicit LInfoNotifier(LInfoContext* context) : m_pContext(context) {}
 
     // 91000: points at the caller's decoded answer (2051 or 515) for the
     // call only.
@@ -57,5 +57,5 @@ public:
 private:
     void post(const void* record);
 
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
 };

@@ -128,11 +128,11 @@ void setRoamConfig2(LInfoContext& c, const LInfoReqSetRoamConfig2& r) {
 template <class Record, void (*Fn)(LInfoContext&, const Record&)>
 void LInfoReqHandler::on() {
     m_handlers.add(Record::kId, [](LInfoReqHandler& self, const LInfoRequest* record) {
-        Fn(*self.m_context, *static_cast<const Record*>(record));
+        Fn(*self.m_pContext, *static_cast<const Record*>(record));
     });
 }
 
-LInfoReqHandler::LInfoReqHandler(LInfoContext* context) : m_context(context) {
+LInfoReqHandler::LInfoReqHandler(LInfoContext* context) : m_pContext(context) {
     on<LInfoReqPrepareCheck, &prepareCheck>();
     on<LInfoReqApplyGuild, &applyGuild>();
     on<LInfoReqInviteCodeApply, &inviteCodeApply>();

@@ -20,12 +20,12 @@ public:
     // A null record or an unknown id does nothing at all.
     void dispatch(const LInfoRequest* record);
 
-    LInfoContext* context() const { return m_context; }
+    LInfoContext* context() const { return m_pContext; }
 
 private:
     template <class Record, void (*Fn)(LInfoContext&, const Record&)>
     void on();
 
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
     LInfoDispatchTable<LInfoReqHandler, const LInfoRequest*> m_handlers;
 };

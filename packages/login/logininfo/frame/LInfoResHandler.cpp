@@ -34,11 +34,11 @@ void LInfoResHandler::on(uint32_t uri) {
         if (!packet || packet->getResCode() != kResultOk) return;
         Message message;
         packet->unmarshal(message);
-        Fn(*self.m_context, message);
+        Fn(*self.m_pContext, message);
     });
 }
 
-LInfoResHandler::LInfoResHandler(LInfoContext* context) : m_context(context) {
+LInfoResHandler::LInfoResHandler(LInfoContext* context) : m_pContext(context) {
     using C = LInfoContext;
     using U = LInfoUserMgr;
     using S = LInfoSlistMgr;

@@ -22,7 +22,7 @@ public:
     void list(uint32_t* out) const { m_handlers.list(out); }
     void dispatch(IProtoPacket* packet);
 
-    LInfoContext* context() const { return m_context; }
+    LInfoContext* context() const { return m_pContext; }
 
     static constexpr uint32_t kResultOk = 200;
 
@@ -32,6 +32,6 @@ private:
     template <class Message, void (*Fn)(LInfoContext&, const Message&)>
     void on(uint32_t uri);
 
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
     LInfoDispatchTable<LInfoResHandler, IProtoPacket*> m_handlers;
 };

@@ -63,11 +63,11 @@ void LInfoSender::sendRaw(uint32_t uri, const std::string* packedBytes, std::str
 }
 
 void LInfoSender::deliver(const LInfoSendRecord* record) {
-    LInfoModule& module = *m_context->module();
+    LInfoModule& module = *m_pContext->module();
     // A released module sends nothing more.
     if (module.released()) return;
     try {
-        m_context->host()->sendRequest(record);
+        m_pContext->host()->sendRequest(record);
     } catch (...) {
         // The module goes on as if the request had gone out, so that its
         // retry tasks stay armed; the host hears its exception when its

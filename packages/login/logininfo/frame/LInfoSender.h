@@ -13,7 +13,7 @@ struct LInfoSendRecord;
 // routed to its back-end service, and hands it to the host.
 class LInfoSender {
 public:
-    explicit LInfoSender(LInfoContext* context) : m_context(context) {}
+    explicit LInfoSender(LInfoContext* context) : m_pContext(context) {}
 
     // A 90101 record: the host marshals `message` during the call.
     void send(uint32_t uri, const sox::Marshallable* message);
@@ -29,5 +29,5 @@ private:
     // exception is held for the end of the host's call into the module.
     void deliver(const LInfoSendRecord* record);
 
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
 };

@@ -8,7 +8,7 @@
 // answers 0 or the empty string.
 uint32_t LInfoSession::number(int key) const {
     const void* value = nullptr;
-    m_context->host()->getProperty(key, &value);
+    m_pContext->host()->getProperty(key, &value);
     return value ? *static_cast<const uint32_t*>(value) : 0;
 }
 
@@ -20,7 +20,7 @@ std::string LInfoSession::text(int key) const {
 
 void LInfoSession::text(int key, std::string& out) const {
     const void* value = nullptr;
-    m_context->host()->getProperty(key, &value);
+    m_pContext->host()->getProperty(key, &value);
     if (value) {
         out.assign(*static_cast<const std::string*>(value));
     } else {

@@ -10,7 +10,7 @@ class LInfoContext;
 // not write reads as 0 or as the empty string.
 class LInfoSession {
 public:
-    explicit LInfoSession(LInfoContext* context) : m_context(context) {}
+    explicit LInfoSession(LInfoContext* context) : m_pContext(context) {}
 
     uint32_t uid() const;                // 102
     std::string cookie() const;          // 103
@@ -27,5 +27,5 @@ private:
     std::string text(int key) const;
     void text(int key, std::string& out) const;
 
-    LInfoContext* m_context;
+    LInfoContext* m_pContext;
 };
