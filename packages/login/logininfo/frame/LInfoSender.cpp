@@ -1,6 +1,7 @@
 #include "frame/LInfoSender.h"
 
 #include <map>
+#include <string_view>
 
 #include "LInfoContext.h"
 #include "LInfoModule.h"
@@ -22,6 +23,12 @@ constexpr const char* kServiceNames[33] = {
 
 enum Service : uint8_t { kUInfo = 11, kSList = 13, kAcctSafety = 15, kOnlineUserAp = 19, kPipm = 21, kXauthd = 22,
                          kDefault = 32 };
+
+constexpr bool named(Service service, std::string_view name) { return kServiceNames[service] == name; }
+static_assert(named(kUInfo, "UInfo") && named(kSList, "SList") && named(kAcctSafety, "acct_safety") &&
+                  named(kOnlineUserAp, "onlineuser_ap") && named(kPipm, "pipm") && named(kXauthd, "xauthd") &&
+                  named(kDefault, "default"),
+              "each service number names its service");
 
 const std::map<uint32_t, uint8_t>& routes() {
     static const std::map<uint32_t, uint8_t> table = {
