@@ -15,18 +15,6 @@
 #include "store/LInfoDCHelper.h"
 #include "wire/LInfoCommonMessages.h"
 
-namespace {
-
-constexpr uint32_t kUriUpdateUInfo = 515;
-constexpr uint32_t kUriGetAndCheckUInfo = 1795;
-constexpr uint32_t kUriApplyList = 76547;
-constexpr uint32_t kUriAbandon = 77059;
-constexpr uint32_t kUriPrepareCheck = 77571;
-constexpr uint32_t kUriApplyGuild = 78083;
-constexpr uint32_t kUriInviteCodeApply = 79121;
-
-}  // namespace
-
 LInfoUserMgr::LInfoUserMgr(LInfoContext* context) : m_pContext(context) {
     m_retryTimer.set(this, &LInfoUserMgr::onRetryMyInfoTimer, context->module());
     m_retryTimer.setRepeat(true);
@@ -48,12 +36,12 @@ void LInfoUserMgr::syncUInfo(uint32_t uid) {
     req.uid = uid;
     linfo::WipeOnExit wipePasswd(req.passwd);
     m_pContext->session()->passwd(req.passwd);
-    m_pContext->sender()->send(kUriGetAndCheckUInfo, &req);
+    m_pContext->sender()->send<linfo::uri::kGetAndCheckUInfo>(req);
 }
 
 void LInfoUserMgr::updateUInfo(uint32_t uid, const sox::Marshallable& message) {
     linfo::log("LInfoUserMgr::updateUInfo, uid=", uid);
-    m_pContext->sender()->send(kUriUpdateUInfo, &message);
+    m_pContext->sender()->send<linfo::uri::kUpdateUInfo>(message);
 }
 
 void LInfoUserMgr::onRetryMyInfoTimer() {
@@ -94,7 +82,7 @@ void LInfoUserMgr::prepareCheck(uint32_t sid) {
     linfo::log("LInfoUserMgr::prepareCheck");
     PUint32 req;
     req.value = sid;
-    m_pContext->sender()->send(kUriPrepareCheck, &req);
+    m_pContext->sender()->send<linfo::uri::kPrepareCheck>(req);
 }
 
 void LInfoUserMgr::applyGuild(uint32_t sid, const std::u16string& reason) {
@@ -105,7 +93,7 @@ void LInfoUserMgr::applyGuild(uint32_t sid, const std::u16string& reason) {
     // The event says the application went out: a reason too long for the
     // wire ends in sox::PackError here, before the request and the event.
     (void)sox::packToString(req);
-    m_pContext->sender()->send(kUriApplyGuild, &req);
+    m_pContext->sender()->send<linfo::uri::kApplyGuild>(req);
     m_pContext->notifier()->notifyApplyGuild(sid);
 }
 
@@ -114,21 +102,21 @@ void LInfoUserMgr::inviteCodeApply(uint32_t sid, const std::u16string& code) {
     PUint32String req;
     req.value = sid;
     req.text = ProtoA2U::app2net(code);
-    m_pContext->sender()->send(kUriInviteCodeApply, &req);
+    m_pContext->sender()->send<linfo::uri::kInviteCodeApply>(req);
 }
 
 void LInfoUserMgr::applyList() {
     linfo::log("LInfoUserMgr::applyList");
     PUint32 req;
     req.value = 0;
-    m_pContext->sender()->send(kUriApplyList, &req);
+    m_pContext->sender()->send<linfo::uri::kApplyList>(req);
 }
 
 void LInfoUserMgr::abandon(uint32_t sid) {
     linfo::log("LInfoUserMgr::abandon");
     PUint32 req;
     req.value = sid;
-    m_pContext->sender()->send(kUriAbandon, &req);
+    m_pContext->sender()->send<linfo::uri::kAbandon>(req);
 }
 
 void LInfoUserMgr::onApplyRes(const PUint32Pair& res) {

@@ -27,10 +27,10 @@ public:
     static constexpr uint32_t kResultOk = 200;
 
 private:
-    // Registers `uri`: a packet with code 200 is decoded into a Message on
-    // the stack and passed to Fn.
-    template <class Message, void (*Fn)(LInfoContext&, const Message&)>
-    void on(uint32_t uri);
+    // Registers `Uri`: a packet with code 200 is decoded into a Message on
+    // the stack and passed to the manager operation Op.
+    template <uint32_t Uri, class Message, auto Op>
+    void on();
 
     LInfoContext* m_pContext;
     LInfoDispatchTable<LInfoResHandler, IProtoPacket*> m_handlers;

@@ -21,34 +21,34 @@ constexpr const char* kServiceNames[33] = {
     "channelInfoTest",   "aplbs_mgr",         "default",
 };
 
-enum Service : uint8_t { kUInfo = 11, kSList = 13, kAcctSafety = 15, kOnlineUserAp = 19, kPipm = 21, kXauthd = 22,
-                         kDefault = 32 };
-
-constexpr bool named(Service service, std::string_view name) { return kServiceNames[service] == name; }
-static_assert(named(kUInfo, "UInfo") && named(kSList, "SList") && named(kAcctSafety, "acct_safety") &&
-                  named(kOnlineUserAp, "onlineuser_ap") && named(kPipm, "pipm") && named(kXauthd, "xauthd") &&
-                  named(kDefault, "default"),
-              "each service number names its service");
-
-const std::map<uint32_t, uint8_t>& routes() {
-    static const std::map<uint32_t, uint8_t> table = {
-        {515, kUInfo},      {1795, kUInfo},     {76547, kUInfo},    {77059, kUInfo},   {77571, kUInfo},
-        {78083, kUInfo},    {1286, kSList},     {2054, kSList},     {2566, kSList},    {3078, kSList},
-        {4102, kSList},     {4614, kSList},     {5126, kSList},     {2311, kSList},    {18183, kSList},
-        {18695, kSList},    {19975, kSList},    {20743, kSList},    {62727, kSList},   {1138, kAcctSafety},
-        {46358, kOnlineUserAp}, {46870, kOnlineUserAp}, {342, kPipm}, {854, kPipm},    {1366, kPipm},
-        {1878, kPipm},      {2646, kPipm},      {9046, kPipm},      {9558, kPipm},     {361, kXauthd},
-        {873, kXauthd},     {1385, kXauthd},
+// Where each request goes: the service of its exchange.
+const std::map<uint32_t, std::string_view>& routes() {
+    static const std::map<uint32_t, std::string_view> table = {
+#define LINFO_ROUTE(uri_, service_, message_) {linfo::uri::uri_, service_},
+        LINFO_REQUESTS(LINFO_ROUTE)
+#undef LINFO_ROUTE
     };
     return table;
 }
+
+// Every service a row names is one of the back end's.
+constexpr bool known(std::string_view service) {
+    for (const char* name : kServiceNames) {
+        if (service == name) return true;
+    }
+    return false;
+}
+#define LINFO_KNOWN_SERVICE(uri_, service_, message_) \
+    static_assert(known(service_), "the service of a request is one of the back end's");
+LINFO_REQUESTS(LINFO_KNOWN_SERVICE)
+#undef LINFO_KNOWN_SERVICE
 
 }  // namespace
 
 std::string LInfoSender::routeService(uint32_t uri) {
     const auto& table = routes();
     auto it = table.find(uri);
-    return kServiceNames[it == table.end() ? uint8_t{kDefault} : it->second];
+    return std::string(it == table.end() ? std::string_view("default") : it->second);
 }
 
 void LInfoSender::send(uint32_t uri, const sox::Marshallable* message) {

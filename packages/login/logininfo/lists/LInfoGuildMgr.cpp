@@ -7,20 +7,11 @@
 #include "lists/LInfoGuildMessages.h"
 #include "store/LInfoDCHelper.h"
 
-namespace {
-
-constexpr uint32_t kUriLeaveGuild = 18695;
-constexpr uint32_t kUriSettleGuild = 19975;
-constexpr uint32_t kUriGuildInfo = 20743;
-constexpr uint32_t kUriSyncLeaveList = 62727;
-
-}  // namespace
-
 void LInfoGuildMgr::getGuildInfo(uint32_t uid) {
     linfo::log("LInfoGuildMgr::getGuildInfo, uid=", uid);
     PGetGuildInfoReq req;
     req.uid = uid;
-    m_pContext->sender()->send(kUriGuildInfo, &req);
+    m_pContext->sender()->send<linfo::uri::kGuildInfo>(req);
 }
 
 void LInfoGuildMgr::onGetGuildInfoRes(const PGetGuildInfoRes& res) {
@@ -32,7 +23,7 @@ void LInfoGuildMgr::leaveGuild(uint32_t sid) {
     linfo::log("LInfoGuildMgr::leaveGuild, sid=", sid);
     PLeaveGuildReq req;
     req.sid = sid;
-    m_pContext->sender()->send(kUriLeaveGuild, &req);
+    m_pContext->sender()->send<linfo::uri::kLeaveGuild>(req);
 }
 
 void LInfoGuildMgr::onLeaveGuild(const PLeaveGuildRes& res) {
@@ -45,7 +36,7 @@ void LInfoGuildMgr::settleGuild(uint32_t value, uint32_t sid) {
     PSettleGuildReq req;
     req.sid = sid;
     req.value = value;
-    m_pContext->sender()->send(kUriSettleGuild, &req);
+    m_pContext->sender()->send<linfo::uri::kSettleGuild>(req);
 }
 
 void LInfoGuildMgr::onSettleGuildRes(const PSettleGuildRes& res) {
@@ -56,7 +47,7 @@ void LInfoGuildMgr::onSettleGuildRes(const PSettleGuildRes& res) {
 void LInfoGuildMgr::syncLeaveList() {
     linfo::log("LInfoGuildMgr::syncLeaveList");
     PSyncLeaveListReq req;
-    m_pContext->sender()->send(kUriSyncLeaveList, &req);
+    m_pContext->sender()->send<linfo::uri::kSyncLeaveList>(req);
 }
 
 void LInfoGuildMgr::onSyncLeaveListRes(const PSyncLeaveListRes& res) {

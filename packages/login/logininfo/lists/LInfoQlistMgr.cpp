@@ -9,14 +9,6 @@
 #include "store/LInfoDCHelper.h"
 #include "wire/LInfoCommonMessages.h"
 
-namespace {
-
-constexpr uint32_t kUriSyncQList = 2054;
-constexpr uint32_t kUriAddQList = 2566;
-constexpr uint32_t kUriRemoveQList = 3078;
-
-}  // namespace
-
 LInfoQlistMgr::LInfoQlistMgr(LInfoContext* context) : m_pContext(context) {
     m_syncTask.set(this, &LInfoQlistMgr::onSyncTimer, context->module());
     m_syncTask.setRepeat(true);
@@ -47,7 +39,7 @@ void LInfoQlistMgr::onSyncTimer() {
 void LInfoQlistMgr::syncQList() {
     linfo::log("LInfoQlistMgr::syncQList");
     PEmpty req;
-    m_pContext->sender()->send(kUriSyncQList, &req);
+    m_pContext->sender()->send<linfo::uri::kSyncQList>(req);
 }
 
 void LInfoQlistMgr::onSyncQListRes(const PSyncQListRes& res) {
@@ -62,7 +54,7 @@ void LInfoQlistMgr::addQList(uint32_t sid, uint32_t tid) {
     req.asid = 0;
     req.sid = sid;
     req.tid = tid;
-    m_pContext->sender()->send(kUriAddQList, &req);
+    m_pContext->sender()->send<linfo::uri::kAddQList>(req);
 }
 
 void LInfoQlistMgr::onAddQListRes(const PQListItem& res) {
@@ -76,7 +68,7 @@ void LInfoQlistMgr::removeQList(uint32_t sid, uint32_t tid) {
     req.asid = 0;
     req.sid = sid;
     req.tid = tid;
-    m_pContext->sender()->send(kUriRemoveQList, &req);
+    m_pContext->sender()->send<linfo::uri::kRemoveQList>(req);
 }
 
 void LInfoQlistMgr::onRemoveQListRes(const PQListItem& res) {

@@ -17,12 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kUriRemoveSess = 1286;
-constexpr uint32_t kUriSyncMList = 2311;
-constexpr uint32_t kUriChangeRemark = 4102;
-constexpr uint32_t kUriSyncSList = 4614;
-constexpr uint32_t kUriAddSess = 5126;
-constexpr uint32_t kUriSessionInfo = 18183;
 // The pid of a favourite added by the user, and the value of a removal.
 constexpr uint32_t kOwnRequestMark = 1000000000;
 
@@ -61,14 +55,14 @@ void LInfoSlistMgr::onSyncTimer() {
 void LInfoSlistMgr::syncSList() {
     linfo::log("LInfoSlistMgr::syncSList");
     PEmpty req;
-    m_pContext->sender()->send(kUriSyncSList, &req);
+    m_pContext->sender()->send<linfo::uri::kSyncSList>(req);
 }
 
 void LInfoSlistMgr::syncMList() {
     linfo::log("LInfoSlistMgr::syncMList");
     PSyncMListReq req;
     req.uid = m_pContext->session()->uid();
-    m_pContext->sender()->send(kUriSyncMList, &req);
+    m_pContext->sender()->send<linfo::uri::kSyncMList>(req);
 }
 
 void LInfoSlistMgr::onSyncSListRes(const PSyncSListRes& res) {
@@ -94,7 +88,7 @@ void LInfoSlistMgr::addFavor(uint32_t sid, uint32_t collectedType) {
     req.owner = 0;
     req.limit = false;
     req.collectedType = collectedType;
-    m_pContext->sender()->send(kUriAddSess, &req);
+    m_pContext->sender()->send<linfo::uri::kAddSess>(req);
 }
 
 void LInfoSlistMgr::onAddSessRes(const PAddSess& res) {
@@ -107,7 +101,7 @@ void LInfoSlistMgr::removeFavor(uint32_t sid) {
     PRemoveSess req;
     req.sid = sid;
     req.value = kOwnRequestMark;
-    m_pContext->sender()->send(kUriRemoveSess, &req);
+    m_pContext->sender()->send<linfo::uri::kRemoveSess>(req);
 }
 
 void LInfoSlistMgr::onRemoveSessRes(const PRemoveSess& res) {
@@ -121,7 +115,7 @@ void LInfoSlistMgr::changeSidRemarkName(uint32_t first, uint32_t sid, const std:
     req.first = first;
     req.sid = sid;
     req.remark = ProtoA2U::app2net(remark);
-    m_pContext->sender()->send(kUriChangeRemark, &req);
+    m_pContext->sender()->send<linfo::uri::kChangeRemark>(req);
 }
 
 void LInfoSlistMgr::onRemarkSListSidNameRes(const PRemarkSListSidName& res) {
@@ -138,7 +132,7 @@ void LInfoSlistMgr::getSessionInfo(uint32_t sid) {
     linfo::log("LInfoSlistMgr::getSessionInfo, sid=", sid);
     PSessionInfoReq req;
     req.sid = sid;
-    m_pContext->sender()->send(kUriSessionInfo, &req);
+    m_pContext->sender()->send<linfo::uri::kSessionInfo>(req);
 }
 
 void LInfoSlistMgr::onSyncSInfoRes(const PropSet& props) {

@@ -13,24 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kUriSyncRoamConfig = 272;
-constexpr uint32_t kUriAirTicketGetSid = 376;
-constexpr uint32_t kUriGetComponentInfo = 426;
-constexpr uint32_t kUriComponentDownload = 427;
-constexpr uint32_t kUriSetRoamConfig = 784;
-constexpr uint32_t kUriAirTicketBatchGetSid = 888;
-constexpr uint32_t kUriGetTemplateInfo = 937;
-constexpr uint32_t kUriComponentDownload2 = 939;
-constexpr uint32_t kUriQuerySafetyLevel = 1138;
-constexpr uint32_t kUriSetRoamConfig2 = 1296;
-constexpr uint32_t kUriPushDataToAntiService = 2771;
-constexpr uint32_t kUriPushDataToServer = 4819;
-constexpr uint32_t kUriCheckBeginner = 28393;
-constexpr uint32_t kUriGetOnlineStatus = 46358;
-constexpr uint32_t kUriKickSomeClient = 46870;
-constexpr uint32_t kUriServiceText = 65964;
-constexpr uint32_t kUriOpenLinkUp = 768466;
-
 // The safety-level answer carries its own result code besides the packet's.
 constexpr uint16_t kSafetyLevelOk = 200;
 
@@ -57,7 +39,7 @@ void LInfoMiscMgr::getOnlineStatus(const std::string& text) {
     PGetOnlineSt req;
     req.uid = m_pContext->session()->uid();
     req.text = text;
-    m_pContext->sender()->send(kUriGetOnlineStatus, &req);
+    m_pContext->sender()->send<linfo::uri::kGetOnlineStatus>(req);
 }
 
 void LInfoMiscMgr::kickSomeClient(const std::string& first, const std::string& second) {
@@ -65,12 +47,12 @@ void LInfoMiscMgr::kickSomeClient(const std::string& first, const std::string& s
     req.uid = m_pContext->session()->uid();
     req.first = first;
     req.second = second;
-    m_pContext->sender()->send(kUriKickSomeClient, &req);
+    m_pContext->sender()->send<linfo::uri::kKickSomeClient>(req);
 }
 
 void LInfoMiscMgr::sendXJOpenLinkMsg(const std::string& packet) {
     linfo::log("LInfoMiscMgr::sendXJOpenLinkMsg");
-    m_pContext->sender()->sendRaw(kUriOpenLinkUp, &packet, std::string());
+    m_pContext->sender()->sendRaw<linfo::uri::kOpenLinkUp>(packet);
 }
 
 void LInfoMiscMgr::onGetOnlineStRes(const PGetOnlineStRes& res) {
@@ -120,7 +102,7 @@ void LInfoMiscMgr::syncRoamConfig(uint32_t item) {
     PUint32Pair req;
     req.first = m_pContext->session()->uid();
     req.second = item;
-    m_pContext->sender()->send(kUriSyncRoamConfig, &req);
+    m_pContext->sender()->send<linfo::uri::kSyncRoamConfig>(req);
 }
 
 void LInfoMiscMgr::setRoamConfig(uint32_t item, const std::string& text) {
@@ -129,7 +111,7 @@ void LInfoMiscMgr::setRoamConfig(uint32_t item, const std::string& text) {
     req.first = m_pContext->session()->uid();
     req.second = item;
     req.text = text;
-    m_pContext->sender()->send(kUriSetRoamConfig, &req);
+    m_pContext->sender()->send<linfo::uri::kSetRoamConfig>(req);
 }
 
 void LInfoMiscMgr::setRoamConfig2(uint32_t first, uint32_t second, uint64_t value, const std::string& text) {
@@ -140,7 +122,7 @@ void LInfoMiscMgr::setRoamConfig2(uint32_t first, uint32_t second, uint64_t valu
     req.second = second;
     req.value = value;
     req.text = text;
-    m_pContext->sender()->send(kUriSetRoamConfig2, &req);
+    m_pContext->sender()->send<linfo::uri::kSetRoamConfig2>(req);
 }
 
 void LInfoMiscMgr::onSyncRoamingDataRes(const PRoamingData& res) {
@@ -185,7 +167,7 @@ void LInfoMiscMgr::getComponentInfo(const std::vector<LInfoComponentItem>& items
         entry.text = item.text;
         req.items.push_back(std::move(entry));
     }
-    m_pContext->sender()->send(kUriGetComponentInfo, &req);
+    m_pContext->sender()->send<linfo::uri::kGetComponentInfo>(req);
 }
 
 void LInfoMiscMgr::getTemplateInfo(uint32_t first, uint32_t second, const std::string& text, uint32_t third) {
@@ -197,7 +179,7 @@ void LInfoMiscMgr::getTemplateInfo(uint32_t first, uint32_t second, const std::s
     req.third = third;
     req.value106 = static_cast<uint16_t>(m_pContext->session()->value106());
     req.text = text;
-    m_pContext->sender()->send(kUriGetTemplateInfo, &req);
+    m_pContext->sender()->send<linfo::uri::kGetTemplateInfo>(req);
 }
 
 void LInfoMiscMgr::componentDownload(uint32_t first, uint32_t second, uint16_t third, uint32_t fourth) {
@@ -209,7 +191,7 @@ void LInfoMiscMgr::componentDownload(uint32_t first, uint32_t second, uint16_t t
     req.fourth = fourth;
     req.value106 = static_cast<uint16_t>(m_pContext->session()->value106());
     req.third = third;
-    m_pContext->sender()->send(kUriComponentDownload, &req);
+    m_pContext->sender()->send<linfo::uri::kComponentDownload>(req);
 }
 
 void LInfoMiscMgr::componentDownload2(uint32_t first, uint32_t second, uint8_t third, uint32_t fourth) {
@@ -221,7 +203,7 @@ void LInfoMiscMgr::componentDownload2(uint32_t first, uint32_t second, uint8_t t
     req.fourth = fourth;
     req.value106 = static_cast<uint16_t>(m_pContext->session()->value106());
     req.third = third;
-    m_pContext->sender()->send(kUriComponentDownload2, &req);
+    m_pContext->sender()->send<linfo::uri::kComponentDownload2>(req);
 }
 
 void LInfoMiscMgr::onGetZipComponentInfoBigRes(const PGetZipComponentInfoBigRes& res) {
@@ -259,32 +241,32 @@ void LInfoMiscMgr::onComponentDownloadRes(const PComponentDownloadRes& res) {
 void LInfoMiscMgr::airTicketGetSid(uint32_t value) {
     PUint32 req;
     req.value = value;
-    m_pContext->sender()->send(kUriAirTicketGetSid, &req);
+    m_pContext->sender()->send<linfo::uri::kAirTicketGetSid>(req);
 }
 
 void LInfoMiscMgr::airTicketBatchGetSid(const std::vector<uint32_t>& values) {
     PAirTicketBatchGetSid req;
     req.values = values;
-    m_pContext->sender()->send(kUriAirTicketBatchGetSid, &req);
+    m_pContext->sender()->send<linfo::uri::kAirTicketBatchGetSid>(req);
 }
 
 void LInfoMiscMgr::getQuerySafetyLevel(uint32_t value) {
     PUint32 req;
     req.value = value;
-    m_pContext->sender()->send(kUriQuerySafetyLevel, &req);
+    m_pContext->sender()->send<linfo::uri::kQuerySafetyLevel>(req);
 }
 
 void LInfoMiscMgr::checkBeginner() {
     PTextPair req;
     req.value = m_pContext->session()->uid();
     req.key = m_pContext->session()->udb();
-    m_pContext->sender()->send(kUriCheckBeginner, &req);
+    m_pContext->sender()->send<linfo::uri::kCheckBeginner>(req);
 }
 
 void LInfoMiscMgr::sendServiceText(const std::string& text) {
     PString req;
     req.text = text;
-    m_pContext->sender()->send(kUriServiceText, &req);
+    m_pContext->sender()->send<linfo::uri::kServiceText>(req);
 }
 
 std::string LInfoMiscMgr::antiService(const std::string& key) {
@@ -303,8 +285,7 @@ void LInfoMiscMgr::pushDataToServer(const std::string& key, const std::string& d
         req.value = m_pContext->session()->uid();
         req.key = key;
         req.data = data;
-        const std::string packed = sox::packToString(req);
-        m_pContext->sender()->sendRaw(kUriPushDataToAntiService, &packed, antiService(key));
+        m_pContext->sender()->sendPacked<linfo::uri::kPushDataToAntiService>(req, antiService(key));
         return;
     }
     PPushDataToServer req;
@@ -312,7 +293,7 @@ void LInfoMiscMgr::pushDataToServer(const std::string& key, const std::string& d
     req.key = key;
     req.data = data;
     req.value106 = static_cast<uint16_t>(m_pContext->session()->value106());
-    m_pContext->sender()->send(kUriPushDataToServer, &req);
+    m_pContext->sender()->send<linfo::uri::kPushDataToServer>(req);
 }
 
 void LInfoMiscMgr::onAirTicketGetSidRes(const PAirTicketGetSidRes& res) {

@@ -11,18 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kUriAllocateChannel = 342;
-constexpr uint32_t kUriAuthToken = 361;
-constexpr uint32_t kUriRefreshChannel = 854;
-constexpr uint32_t kUriGetInfoGeneric = 873;
-constexpr uint32_t kUriRegisterUser = 1290;
-constexpr uint32_t kUriReleaseChannelName = 1366;
-constexpr uint32_t kUriSetInfoGeneric = 1385;
-constexpr uint32_t kUriDestroyChannel = 1878;
-constexpr uint32_t kUriAllocateChannel20 = 2646;
-constexpr uint32_t kUriRefreshUser = 9046;
-constexpr uint32_t kUriDestroyUser = 9558;
-
 constexpr uint32_t kAllocateChannel20Version = 1;
 constexpr const char* kRegisterKind = "pip";
 
@@ -39,7 +27,7 @@ void LInfoPipMgr::allocateChannel(const std::u16string& name) {
     PPipAllocateChannel req;
     req.name = ProtoA2U::app2net(name);
     req.mid = machineId();
-    m_pContext->sender()->send(kUriAllocateChannel, &req);
+    m_pContext->sender()->send<linfo::uri::kAllocateChannel>(req);
 }
 
 void LInfoPipMgr::allocateChannel(const std::u16string& second, const std::u16string& third) {
@@ -49,7 +37,7 @@ void LInfoPipMgr::allocateChannel(const std::u16string& second, const std::u16st
     req.text = ProtoA2U::app2net(second);
     req.mid = machineId();
     req.version = kAllocateChannel20Version;
-    m_pContext->sender()->send(kUriAllocateChannel20, &req);
+    m_pContext->sender()->send<linfo::uri::kAllocateChannel20>(req);
 }
 
 void LInfoPipMgr::refreshChannel(uint32_t channel) {
@@ -57,7 +45,7 @@ void LInfoPipMgr::refreshChannel(uint32_t channel) {
     PUint32String req;
     req.value = channel;
     req.text = machineId();
-    m_pContext->sender()->send(kUriRefreshChannel, &req);
+    m_pContext->sender()->send<linfo::uri::kRefreshChannel>(req);
 }
 
 void LInfoPipMgr::releaseChannelName(const std::u16string& name, uint32_t number) {
@@ -66,7 +54,7 @@ void LInfoPipMgr::releaseChannelName(const std::u16string& name, uint32_t number
     req.name = ProtoA2U::app2net(name);
     req.number = number;
     req.mid = machineId();
-    m_pContext->sender()->send(kUriReleaseChannelName, &req);
+    m_pContext->sender()->send<linfo::uri::kReleaseChannelName>(req);
 }
 
 void LInfoPipMgr::destroyChannel(uint32_t channel) {
@@ -74,7 +62,7 @@ void LInfoPipMgr::destroyChannel(uint32_t channel) {
     PUint32String req;
     req.value = channel;
     req.text = machineId();
-    m_pContext->sender()->send(kUriDestroyChannel, &req);
+    m_pContext->sender()->send<linfo::uri::kDestroyChannel>(req);
 }
 
 void LInfoPipMgr::onPipAllocateChannelResp(const PPipAllocateChannelResp& res) {
@@ -111,7 +99,7 @@ void LInfoPipMgr::registerUser(const std::u16string& first, const std::u16string
     req.text2 = ProtoA2U::app2net(second);
     req.kind = kRegisterKind;
     req.mid = machineId();
-    m_pContext->sender()->send(kUriRegisterUser, &req);
+    m_pContext->sender()->send<linfo::uri::kRegisterUser>(req);
 }
 
 void LInfoPipMgr::refreshUser(uint32_t user) {
@@ -119,7 +107,7 @@ void LInfoPipMgr::refreshUser(uint32_t user) {
     PUint32String req;
     req.value = user;
     req.text = machineId();
-    m_pContext->sender()->send(kUriRefreshUser, &req);
+    m_pContext->sender()->send<linfo::uri::kRefreshUser>(req);
 }
 
 void LInfoPipMgr::destroyUser(uint32_t user) {
@@ -127,28 +115,28 @@ void LInfoPipMgr::destroyUser(uint32_t user) {
     PUint32String req;
     req.value = user;
     req.text = machineId();
-    m_pContext->sender()->send(kUriDestroyUser, &req);
+    m_pContext->sender()->send<linfo::uri::kDestroyUser>(req);
 }
 
 void LInfoPipMgr::sendAuthTokenReq(const std::string& text) {
     linfo::log("LInfoPipMgr::sendAuthTokenReq");
     PString req;
     req.text = text;
-    m_pContext->sender()->send(kUriAuthToken, &req);
+    m_pContext->sender()->send<linfo::uri::kAuthToken>(req);
 }
 
 void LInfoPipMgr::getInfoGeneric(const std::string& text) {
     linfo::log("LInfoPipMgr::getInfoGeneric");
     PString req;
     req.text = text;
-    m_pContext->sender()->send(kUriGetInfoGeneric, &req);
+    m_pContext->sender()->send<linfo::uri::kGetInfoGeneric>(req);
 }
 
 void LInfoPipMgr::setInfoGeneric(const std::string& text) {
     linfo::log("LInfoPipMgr::setInfoGeneric");
     PString req;
     req.text = text;
-    m_pContext->sender()->send(kUriSetInfoGeneric, &req);
+    m_pContext->sender()->send<linfo::uri::kSetInfoGeneric>(req);
 }
 
 void LInfoPipMgr::onRegisterFenmarUdbResp(const PRegisterFenmarUdbRes& res) {

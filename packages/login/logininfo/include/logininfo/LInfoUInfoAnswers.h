@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "logininfo/LInfoUris.h"
 #include "sox/Fields.h"
 #include "sox/PropSet.h"
 
@@ -31,8 +32,8 @@ struct PUpdateUInfoRes;
 // What both answers share: the profile (this PropSet), the answer's text
 // and which answer it is.
 struct PUInfoRes : PropSet {
-    static constexpr uint32_t kGetAndCheckUri = 2051;
-    static constexpr uint32_t kUpdateUri = 515;
+    static constexpr uint32_t kGetAndCheckUri = linfo::uri::kGetAndCheckUInfoRes;
+    static constexpr uint32_t kUpdateUri = linfo::uri::kUpdateUInfo;
 
     // The answer's text, as the server sent it (network-form text): for 2051
     // a text the module does not read; for 515 the error text, empty when
