@@ -65,6 +65,8 @@ void SimLoop::startRealTime() {
     if (m_running) return;
     m_running = true;
     m_stopping = false;
+    m_start = std::chrono::steady_clock::now();
+    m_base = m_thread.now();
     m_loop = std::thread([this] { loop(); });
 }
 
@@ -86,7 +88,10 @@ void SimLoop::handOver(const std::function<void()>& work) {
     std::future<void> finished = done.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        later(0, [&] {
+        // Due now by the wall clock, after what fell due since the loop last
+        // woke, and stamped with the time it was handed over.
+        uint64_t clock = clockAt(std::chrono::steady_clock::now());
+        later(clock > m_thread.now() ? clock - m_thread.now() : 0, [&] {
             try {
                 work();
                 done.set_value();
@@ -147,26 +152,23 @@ bool SimLoop::awaitClock(uint64_t ms, std::chrono::milliseconds slack) {
     return await([&] { return now() >= target; }, wall);
 }
 
+uint64_t SimLoop::clockAt(std::chrono::steady_clock::time_point t) const {
+    auto us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - m_start).count());
+    return m_base + us * m_speed / 1000;
+}
+
+// The wall-clock time at which the loop's clock reaches `due`, rounded up so
+// that the clock has got there on waking.
+std::chrono::steady_clock::time_point SimLoop::wallAt(uint64_t due) const {
+    uint64_t ms = std::min<uint64_t>(due > m_base ? due - m_base : 0, kLongestWaitMs * m_speed);
+    return m_start + std::chrono::microseconds((ms * 1000 + m_speed - 1) / m_speed);
+}
+
 void SimLoop::loop() {
-    using Clock = std::chrono::steady_clock;
     t_loop = this;
     std::unique_lock<std::mutex> lock(m_mutex);
-    const Clock::time_point start = Clock::now();
-    const uint64_t base = m_thread.now();
-    const uint64_t speed = m_speed;
-    // The loop's clock at a wall-clock time, and the wall-clock time at which
-    // the loop's clock reaches `due` (rounded up, so that the clock has got
-    // there on waking).
-    auto clockAt = [&](Clock::time_point t) {
-        auto us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - start).count());
-        return base + us * speed / 1000;
-    };
-    auto wallAt = [&](uint64_t due) {
-        uint64_t ms = std::min<uint64_t>(due - base, kLongestWaitMs * speed);
-        return start + std::chrono::microseconds((ms * 1000 + speed - 1) / speed);
-    };
     while (!m_stopping) {
-        uint64_t clock = clockAt(Clock::now());
+        uint64_t clock = clockAt(std::chrono::steady_clock::now());
         if (clock > m_thread.now()) m_thread.advance(clock - m_thread.now());
         m_thread.advance(0);
         if (m_waiter && !m_waiter->done) {
@@ -184,7 +186,7 @@ void SimLoop::loop() {
         if (next.empty()) {
             m_wake.wait(lock);
         } else {
-            m_wake.wait_until(lock, wallAt(std::max(next.front().due, base)));
+            m_wake.wait_until(lock, wallAt(next.front().due));
         }
     }
     t_loop = nullptr;

@@ -82,6 +82,9 @@ private:
     // Posts `work` to the loop thread and waits until it has run.
     void handOver(const std::function<void()>& work);
     bool onLoopThread() const;
+    // Real time: the loop's clock at a wall-clock time, and back.
+    uint64_t clockAt(std::chrono::steady_clock::time_point t) const;
+    std::chrono::steady_clock::time_point wallAt(uint64_t due) const;
 
     ProtoManualTaskThread m_thread;
     std::mutex m_mutex;  // held by the loop thread while it runs work
@@ -90,6 +93,9 @@ private:
     Waiter* m_waiter = nullptr;
     std::thread m_loop;
     unsigned m_speed = 1;
+    // Real time: the wall-clock time and the loop's clock at the start.
+    std::chrono::steady_clock::time_point m_start;
+    uint64_t m_base = 0;
     bool m_running = false;
     bool m_stopping = false;
 };
