@@ -572,6 +572,41 @@ TEST_F(EmulatorTest, OtherCodeKeepsTheBodyAndChangesNothing) {
     EXPECT_NE(findItem(favourites(), 50008), nullptr);
 }
 
+// A code fault of 200 is no refusal: the request changes the state as an
+// unfaulted one does, and later answers show it; any other code leaves the
+// state as it was.
+TEST(EmulatorFaults, CodeFaultOf200ChangesTheStateAsUsual) {
+    struct Case {
+        uint32_t code;
+        bool kept;
+    };
+    for (const Case& c : std::vector<Case>{{200, true}, {404, false}, {503, false}}) {
+        SCOPED_TRACE(c.code);
+        Emulator emu;
+        emu.faults().code[5126] = c.code;
+        PAddSess req;
+        req.sid = 50008;
+        req.pid = 1000000000;
+        req.collectedType = 3;
+        std::vector<EmulatorPacket> ps = emu.onRequest(5126, "SList", sox::packToString(req));
+        ASSERT_EQ(ps.size(), 1u);
+        EXPECT_EQ(ps[0].code, c.code);
+        EXPECT_EQ(decodeAs<PAddSess>(ps[0]).name, "Night Owls");
+        EXPECT_EQ(emu.state() != DemoAccount::state(), c.kept);
+        // The favourite list, asked for after the fault is cleared.
+        emu.faults() = EmulatorFaults();
+        std::vector<EmulatorPacket> list = emu.onRequest(4614, "SList", sox::packToString(PEmpty()));
+        ASSERT_EQ(list.size(), 1u);
+        PSyncSListRes res = decodeAs<PSyncSListRes>(list[0]);
+        const PSListItem* added = findItem(res, 50008);
+        ASSERT_EQ(added != nullptr, c.kept);
+        if (added) {
+            EXPECT_EQ(added->collectedType, 3u);
+        }
+        EXPECT_EQ(res.list.size(), c.kept ? 5u : 4u);
+    }
+}
+
 TEST_F(EmulatorTest, UnansweredRequestsLeaveADiagnostic) {
     PGetAndCheckUInfoReq req;
     req.uid = kUid;

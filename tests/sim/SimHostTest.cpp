@@ -77,6 +77,31 @@ TEST(SimHost, RealTimeRunsDueWorkWithoutAdvance) {
     EXPECT_GE(loop.now(), 20u);
 }
 
+// In real time the module's retry timer fires on the loop thread by itself;
+// each expectation waits for what it expects, and one whose request never
+// comes fails with the usual text once the wait is over.
+TEST(SimHost, RealTimeExpectationsWaitForWhatTheyExpect) {
+    Session s;
+    s.host.loop().setSpeed(1000);
+    s.host.loop().startRealTime();
+    s.runner.setWait(std::chrono::seconds(60));
+    s.play("fault drop 1795 1\nlogin\nexpect request 1795 {ver=0}\nexpect request 1795 {uid=1001}\nexpect event 91000\n"
+           "expect fields tblLoginUInfo {dwUid=1001}\n");
+    s.runner.setWait(std::chrono::milliseconds(50));
+    s.play("expect request 9999\n");
+    s.host.loop().stopRealTime();
+    std::string all = s.text.str();
+    EXPECT_EQ(s.runner.passed(), 4) << all;
+    EXPECT_EQ(s.runner.failed(), 1) << all;
+    EXPECT_NE(all.find("FAILED test:1: expected request 9999, none was sent"), std::string::npos) << all;
+    // The retry went out two minutes after the login on the loop's clock.
+    std::size_t first = all.find("-> request 1795");
+    std::size_t second = all.find("-> request 1795", first + 1);
+    ASSERT_NE(second, std::string::npos) << all;
+    std::size_t lineStart = all.rfind('\n', second) + 1;
+    EXPECT_GE(all.substr(lineStart, 9), "02:00.000") << all;
+}
+
 TEST(ValueParser, ReadsWhatTheTranscriptWrites) {
     const char* texts[] = {
         "{}", "{sid=100}", "{name=\"caf\xC3\xA9\", list=[{a=1}, {a=2}], flag=true}", "[]", "[1, 2, 3]",

@@ -143,18 +143,79 @@ bool ScenarioRunner::runStream(std::istream& in, const std::string& name) {
             if (!ScenarioParser::parseLine(text, step)) continue;
         } catch (const std::exception& e) {
             step.text = text;
-            fail(step, std::string("cannot read the line: ") + e.what());
+            std::string why = std::string("cannot read the line: ") + e.what();
+            m_host.loop().onLoop([&] { fail(step, why); });
             ok = false;
             continue;
         }
+        if (!play(step)) ok = false;
+    }
+    return ok;
+}
+
+// Everything a step reads or writes (the host, the module, the emulator, the
+// transcript, the clock) is touched on the loop. In real time this thread
+// only reads the scenario and waits: for what an expectation is about to
+// arrive before checking it, and for the clock to move on after "advance".
+bool ScenarioRunner::play(const ScenarioStep& step) {
+    SimLoop& loop = m_host.loop();
+    if (loop.realTime()) {
+        if (std::function<bool()> ready = arrival(step)) loop.await(ready, m_wait);
+    }
+    bool ok = true;
+    loop.onLoop([&] {
         try {
             run(step);
         } catch (const std::exception& e) {
             fail(step, e.what());
             ok = false;
         }
+    });
+    if (ok && loop.realTime() && step.command == "advance") {
+        uint64_t ms = ScenarioParser::parseDuration(step.words.at(0));
+        if (!loop.awaitClock(ms, m_wait)) {
+            loop.onLoop([&] { fail(step, "the clock did not get " + step.words[0] + " further in time"); });
+            ok = false;
+        }
     }
     return ok;
+}
+
+// What an expectation waits for in real time: a request of that URI, an
+// event of that id, that log line, an error. Empty for the other steps, and
+// for a step that does not read (it fails when it runs).
+std::function<bool()> ScenarioRunner::arrival(const ScenarioStep& step) {
+    const auto& w = step.words;
+    if (step.command != "expect" || w.empty()) return nullptr;
+    const std::string& what = w[0];
+    if (what == "error") return [this] { return !m_host.errors().empty(); };
+    if (w.size() < 2) return nullptr;
+    try {
+        if (what == "request") {
+            auto uri = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
+            return [this, uri] {
+                const auto& sent = m_host.sent();
+                return std::any_of(sent.begin(), sent.end(), [uri](const SimSent& s) { return s.uri == uri; });
+            };
+        }
+        if (what == "event") {
+            auto id = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
+            return [this, id] {
+                const auto& events = m_host.events();
+                return std::any_of(events.begin(), events.end(), [id](const SimEvent& e) { return e.id == id; });
+            };
+        }
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (what == "log") {
+        std::string text = w[1];
+        return [this, text] {
+            const auto& lines = m_host.logLines();
+            return std::find(lines.begin(), lines.end(), text) != lines.end();
+        };
+    }
+    return nullptr;
 }
 
 void ScenarioRunner::run(const ScenarioStep& step) {

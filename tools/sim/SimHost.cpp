@@ -40,6 +40,8 @@ SimHost::SimHost(Transcript& transcript, Emulator& emulator, std::string moduleP
 }
 
 SimHost::~SimHost() {
+    // Nothing runs on the loop thread while the module goes.
+    m_loop.stopRealTime();
     m_out.setClock(nullptr);
     unload();
     SetLogSink(LogSink());

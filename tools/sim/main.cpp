@@ -3,6 +3,7 @@
 // emulator answers it, and scenario files drive both and check the results.
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -89,6 +90,13 @@ int main(int argc, char** argv) {
     run->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
     run->add_flag("--log", showLog, "print the module's log lines");
     run->add_flag("--real-time", realTime, "let time pass by itself (for interactive use)");
+    unsigned speed = 1;
+    std::string wait = "30s";
+    run->add_option("--speed", speed, "with --real-time: how many times as fast as the wall clock time passes")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    run->add_option("--wait", wait, "with --real-time: how long an expectation waits for what it expects (500ms, 5s, 1m)")
+        ->capture_default_str();
 
     std::string uri, hex;
     bool requestSide = false, responseSide = false;
@@ -140,7 +148,12 @@ int main(int argc, char** argv) {
             std::istringstream in(kDemoScenario);
             runner.runStream(in, "demo");
         } else {
-            if (realTime) host.loop().startRealTime();
+            runner.setWait(std::chrono::milliseconds(ScenarioParser::parseDuration(wait)));
+            if (realTime) {
+                host.loop().setSpeed(speed);
+                host.loop().startRealTime();
+            }
+            // From here on the transcript is written on the loop only.
             for (const std::string& file : files) {
                 if (file == "-") {
                     runner.runStream(std::cin, "stdin");
@@ -148,10 +161,11 @@ int main(int argc, char** argv) {
                 }
                 std::ifstream in(file);
                 if (!in) {
-                    out.error("cannot open " + file);
+                    host.loop().onLoop([&] { out.error("cannot open " + file); });
+                    host.loop().stopRealTime();
                     return 2;
                 }
-                out.stream() << "# " << file << "\n";
+                host.loop().onLoop([&] { out.stream() << "# " << file << "\n"; });
                 runner.runStream(in, file);
             }
             host.loop().stopRealTime();
