@@ -15,7 +15,7 @@ Packets airTicket(EmulatorState& s, const PUint32& req) {
     } else {
         res.result = EmulatorAccountService::kNoSuchTicket;
     }
-    return {EmulatorRoutes::answer(632, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kAirTicketGetSidRes>(res)};
 }
 
 Packets airTickets(EmulatorState& s, const PAirTicketBatchGetSid& req) {
@@ -23,7 +23,7 @@ Packets airTickets(EmulatorState& s, const PAirTicketBatchGetSid& req) {
     for (uint32_t ticket : req.values) {
         if (auto it = s.airTickets.find(ticket); it != s.airTickets.end()) res.sids[ticket] = it->second;
     }
-    return {EmulatorRoutes::answer(1144, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kAirTicketBatchGetSidRes>(res)};
 }
 
 Packets safetyLevel(EmulatorState& s, const PUint32&) {
@@ -33,7 +33,7 @@ Packets safetyLevel(EmulatorState& s, const PUint32&) {
     res.value2 = static_cast<uint16_t>(s.safety.value2);
     res.text1 = s.safety.text1;
     res.text2 = s.safety.text2;
-    return {EmulatorRoutes::answer(1394, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kGetQuerySafetyLevelRes>(res)};
 }
 
 Packets beginner(EmulatorState& s, const PTextPair& req) {
@@ -44,7 +44,7 @@ Packets beginner(EmulatorState& s, const PTextPair& req) {
         res.flag = s.beginner;
         res.text = s.beginner ? "welcome, newcomer" : "";
     }
-    return {EmulatorRoutes::answer(28649, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kCheckBeginnerRes>(res)};
 }
 
 Packets dataToAntiService(EmulatorState&, const PTextPair&) { return {}; }
@@ -54,12 +54,11 @@ Packets serviceText(EmulatorState&, const PString&) { return {}; }
 }  // namespace
 
 void EmulatorAccountService::addRoutes(EmulatorRoutes& routes) {
-    routes.add<PUint32>(376, {"default"}, "PUint32", &airTicket);
-    routes.add<PAirTicketBatchGetSid>(888, {"default"}, "PAirTicketBatchGetSid", &airTickets);
-    routes.add<PUint32>(1138, {"acct_safety"}, "PUint32", &safetyLevel);
-    routes.add<PTextPair>(28393, {"default"}, "PTextPair", &beginner);
-    routes.add<PTextPair>(2771, {"antiserver", "anticentralservice", "antipindaosvr", "default"}, "PTextPair",
-                          &dataToAntiService);
-    routes.add<PPushDataToServer>(4819, {"default"}, "PPushDataToServer", &dataToServer);
-    routes.add<PString>(65964, {"default"}, "PString", &serviceText);
+    routes.add<linfo::uri::kAirTicketGetSid>(&airTicket);
+    routes.add<linfo::uri::kAirTicketBatchGetSid>(&airTickets);
+    routes.add<linfo::uri::kQuerySafetyLevel>(&safetyLevel);
+    routes.add<linfo::uri::kCheckBeginner>(&beginner);
+    routes.add<linfo::uri::kPushDataToAntiService>({"antiserver", "anticentralservice", "antipindaosvr", "default"}, &dataToAntiService);
+    routes.add<linfo::uri::kPushDataToServer>(&dataToServer);
+    routes.add<linfo::uri::kServiceText>(&serviceText);
 }

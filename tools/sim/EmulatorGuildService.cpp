@@ -25,7 +25,7 @@ Packets guildInfo(EmulatorState& s, const PGetGuildInfoReq& req) {
         res.tailValue = static_cast<uint8_t>(it->second.tailValue);
         res.tailFlag = it->second.tailFlag;
     }
-    return {EmulatorRoutes::answer(20999, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kGetGuildInfoRes>(res)};
 }
 
 Packets leave(EmulatorState& s, const PLeaveGuildReq& req) {
@@ -33,7 +33,7 @@ Packets leave(EmulatorState& s, const PLeaveGuildReq& req) {
     auto it = s.guilds.find(req.sid);
     if (it == s.guilds.end()) {
         res.value = EmulatorGuildService::kNotAMember;
-        return {EmulatorRoutes::answer(18695, res)};
+        return {EmulatorRoutes::answer<linfo::uri::kLeaveGuild>(res)};
     }
     const EmulatorChannel* c = s.channel(req.sid);
     EmulatorLeave l;
@@ -49,7 +49,7 @@ Packets leave(EmulatorState& s, const PLeaveGuildReq& req) {
     s.leaveList[req.sid] = std::move(l);
     s.guilds.erase(it);
     res.value = EmulatorGuildService::kLeft;
-    return {EmulatorRoutes::answer(18695, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kLeaveGuild>(res)};
 }
 
 Packets settle(EmulatorState& s, const PSettleGuildReq& req) {
@@ -63,7 +63,7 @@ Packets settle(EmulatorState& s, const PSettleGuildReq& req) {
         it->second.settle = true;
         res.value3 = EmulatorGuildService::kSettled;
     }
-    return {EmulatorRoutes::answer(19975, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSettleGuild>(res)};
 }
 
 Packets leaveList(EmulatorState& s, const PSyncLeaveListReq&) {
@@ -82,14 +82,14 @@ Packets leaveList(EmulatorState& s, const PSyncLeaveListReq&) {
         item.roler = l.role;
         res.list.push_back(std::move(item));
     }
-    return {EmulatorRoutes::answer(62983, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSyncLeaveListRes>(res)};
 }
 
 }  // namespace
 
 void EmulatorGuildService::addRoutes(EmulatorRoutes& routes) {
-    routes.add<PGetGuildInfoReq>(20743, {"SList"}, "PGetGuildInfoReq", &guildInfo);
-    routes.add<PLeaveGuildReq>(18695, {"SList"}, "PLeaveGuildReq", &leave);
-    routes.add<PSettleGuildReq>(19975, {"SList"}, "PSettleGuildReq", &settle);
-    routes.add<PSyncLeaveListReq>(62727, {"SList"}, "PSyncLeaveListReq", &leaveList);
+    routes.add<linfo::uri::kGuildInfo>(&guildInfo);
+    routes.add<linfo::uri::kLeaveGuild>(&leave);
+    routes.add<linfo::uri::kSettleGuild>(&settle);
+    routes.add<linfo::uri::kSyncLeaveList>(&leaveList);
 }

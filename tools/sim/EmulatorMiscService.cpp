@@ -20,7 +20,7 @@ Packets onlineStatus(EmulatorState& s, const PGetOnlineSt& req) {
             res.numbers.push_back(c.number);
         }
     }
-    return {EmulatorRoutes::answer(46614, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kGetOnlineStRes>(res)};
 }
 
 Packets kick(EmulatorState& s, const PKickSomeClient& req) {
@@ -32,7 +32,7 @@ Packets kick(EmulatorState& s, const PKickSomeClient& req) {
         s.onlineClients.erase(it);
         res.value = EmulatorMiscService::kKicked;
     }
-    return {EmulatorRoutes::answer(47126, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kKickSomeClientRes>(res)};
 }
 
 Packets openLink(EmulatorState&, const std::string& bytes) {
@@ -40,7 +40,7 @@ Packets openLink(EmulatorState&, const std::string& bytes) {
     res.ruri = 768466;
     res.body = bytes;
     res.text = "echo";
-    return {EmulatorRoutes::answer(768210, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kXjopenLinkdDown>(res)};
 }
 
 Packets roamingGet(EmulatorState& s, const PUint32Pair& req) {
@@ -48,7 +48,7 @@ Packets roamingGet(EmulatorState& s, const PUint32Pair& req) {
     res.first = req.first;
     res.second = req.second;
     if (auto it = s.roaming.find(req.second); isOwn(s, req.first) && it != s.roaming.end()) res.text = it->second.text;
-    return {EmulatorRoutes::answer(528, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSyncRoamingDataRes>(res)};
 }
 
 Packets roamingSet(EmulatorState& s, const PRoamingData& req) {
@@ -57,7 +57,7 @@ Packets roamingSet(EmulatorState& s, const PRoamingData& req) {
     res.second = req.second;
     res.flag = isOwn(s, req.first);
     if (res.flag) s.roaming[req.second].text = req.text;
-    return {EmulatorRoutes::answer(1040, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSetRoamingDataRes>(res)};
 }
 
 Packets roamingSet2(EmulatorState& s, const PSetRoamConfig2& req) {
@@ -67,7 +67,7 @@ Packets roamingSet2(EmulatorState& s, const PSetRoamConfig2& req) {
     res.value4 = req.second;
     res.value5 = isOwn(s, req.uid) ? EmulatorMiscService::kStored : EmulatorMiscService::kRefused;
     if (res.value5 == EmulatorMiscService::kStored) s.roaming[req.second] = {req.text, req.first, req.value};
-    return {EmulatorRoutes::answer(1552, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSetRoamingDataRes2>(res)};
 }
 
 Packets componentInfo(EmulatorState& s, const PGetComponentInfo& req) {
@@ -83,7 +83,7 @@ Packets componentInfo(EmulatorState& s, const PGetComponentInfo& req) {
         if (auto it = s.components.find(item.value); it != s.components.end()) add(it->first, it->second);
     }
     res.second = static_cast<uint32_t>(res.values.size());
-    return {EmulatorRoutes::answer(1962, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kGetZipComponentInfoBigRes>(res)};
 }
 
 Packets templateInfo(EmulatorState& s, const PGetTemplateInfo& req) {
@@ -96,7 +96,7 @@ Packets templateInfo(EmulatorState& s, const PGetTemplateInfo& req) {
     } else {
         res.first = 1;
     }
-    return {EmulatorRoutes::answer(1449, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kGetTemplateInfoRes>(res)};
 }
 
 Packets componentDownload(EmulatorState& s, const PComponentDownload& req) {
@@ -106,7 +106,7 @@ Packets componentDownload(EmulatorState& s, const PComponentDownload& req) {
     res.value3 = req.second;
     res.value4 = req.third;
     res.value5 = req.fourth;
-    return {EmulatorRoutes::answer(683, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kComponentDownloadRes>(res)};
 }
 
 Packets componentDownload2(EmulatorState&, const PComponentDownload2&) { return {}; }
@@ -114,14 +114,14 @@ Packets componentDownload2(EmulatorState&, const PComponentDownload2&) { return 
 }  // namespace
 
 void EmulatorMiscService::addRoutes(EmulatorRoutes& routes) {
-    routes.add<PGetOnlineSt>(46358, {"onlineuser_ap"}, "PGetOnlineSt", &onlineStatus);
-    routes.add<PKickSomeClient>(46870, {"onlineuser_ap"}, "PKickSomeClient", &kick);
-    routes.addRaw(768466, {"default"}, &openLink);
-    routes.add<PUint32Pair>(272, {"default"}, "PUint32Pair", &roamingGet);
-    routes.add<PRoamingData>(784, {"default"}, "PRoamingData", &roamingSet);
-    routes.add<PSetRoamConfig2>(1296, {"default"}, "PSetRoamConfig2", &roamingSet2);
-    routes.add<PGetComponentInfo>(426, {"default"}, "PGetComponentInfo", &componentInfo);
-    routes.add<PGetTemplateInfo>(937, {"default"}, "PGetTemplateInfo", &templateInfo);
-    routes.add<PComponentDownload>(427, {"default"}, "PComponentDownload", &componentDownload);
-    routes.add<PComponentDownload2>(939, {"default"}, "PComponentDownload2", &componentDownload2);
+    routes.add<linfo::uri::kGetOnlineStatus>(&onlineStatus);
+    routes.add<linfo::uri::kKickSomeClient>(&kick);
+    routes.addRaw<linfo::uri::kOpenLinkUp>(&openLink);
+    routes.add<linfo::uri::kSyncRoamConfig>(&roamingGet);
+    routes.add<linfo::uri::kSetRoamConfig>(&roamingSet);
+    routes.add<linfo::uri::kSetRoamConfig2>(&roamingSet2);
+    routes.add<linfo::uri::kGetComponentInfo>(&componentInfo);
+    routes.add<linfo::uri::kGetTemplateInfo>(&templateInfo);
+    routes.add<linfo::uri::kComponentDownload>(&componentDownload);
+    routes.add<linfo::uri::kComponentDownload2>(&componentDownload2);
 }

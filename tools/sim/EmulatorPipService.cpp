@@ -52,7 +52,7 @@ Packets allocateChannel(EmulatorState& s, const PPipAllocateChannel& req) {
     PPipAllocateChannelResp res;
     res.value1 = a.number;
     res.value2 = a.result;
-    return {EmulatorRoutes::answer(598, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kPipAllocateChannelResp>(res)};
 }
 
 Packets allocateChannel20(EmulatorState& s, const PPipAllocateChannel20& req) {
@@ -62,11 +62,11 @@ Packets allocateChannel20(EmulatorState& s, const PPipAllocateChannel20& req) {
     res.value1 = a.number;
     res.value2 = a.result;
     res.value4 = req.version;
-    return {EmulatorRoutes::answer(2902, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kPipAllocateChannel20Resp>(res)};
 }
 
 Packets refreshChannel(EmulatorState& s, const PUint32String& req) {
-    return {EmulatorRoutes::answer(1110, resp(mayChange(s.pipChannels, req.value, req.text)))};
+    return {EmulatorRoutes::answer<linfo::uri::kPipRefreshChannelResp>(resp(mayChange(s.pipChannels, req.value, req.text)))};
 }
 
 Packets releaseChannelName(EmulatorState& s, const PPipReleaseChannelName& req) {
@@ -76,13 +76,13 @@ Packets releaseChannelName(EmulatorState& s, const PPipReleaseChannelName& req) 
         if (e.name == req.name) e.name.clear();
         else result = EmulatorPipService::kPipNotFound;
     }
-    return {EmulatorRoutes::answer(1622, resp(result))};
+    return {EmulatorRoutes::answer<linfo::uri::kPipReleaseChannelNameResp>(resp(result))};
 }
 
 Packets destroyChannel(EmulatorState& s, const PUint32String& req) {
     uint16_t result = mayChange(s.pipChannels, req.value, req.text);
     if (result == EmulatorPipService::kPipOk) s.pipChannels.erase(req.value);
-    return {EmulatorRoutes::answer(2134, resp(result))};
+    return {EmulatorRoutes::answer<linfo::uri::kPipDestroyChannelResp>(resp(result))};
 }
 
 Packets registerUser(EmulatorState& s, const PPipRegisterUser& req) {
@@ -97,17 +97,17 @@ Packets registerUser(EmulatorState& s, const PPipRegisterUser& req) {
         s.pipUsers[number] = {req.text1, req.mid};
         res.text = std::to_string(number);
     }
-    return {EmulatorRoutes::answer(1802, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kRegisterFenmarUdbResp>(res)};
 }
 
 Packets refreshUser(EmulatorState& s, const PUint32String& req) {
-    return {EmulatorRoutes::answer(9302, resp(mayChange(s.pipUsers, req.value, req.text)))};
+    return {EmulatorRoutes::answer<linfo::uri::kPipRefreshUserResp>(resp(mayChange(s.pipUsers, req.value, req.text)))};
 }
 
 Packets destroyUser(EmulatorState& s, const PUint32String& req) {
     uint16_t result = mayChange(s.pipUsers, req.value, req.text);
     if (result == EmulatorPipService::kPipOk) s.pipUsers.erase(req.value);
-    return {EmulatorRoutes::answer(9814, resp(result))};
+    return {EmulatorRoutes::answer<linfo::uri::kPipDestroyUserResp>(resp(result))};
 }
 
 PString text(std::string t) {
@@ -118,33 +118,33 @@ PString text(std::string t) {
 
 Packets authToken(EmulatorState& s, const PString& req) {
     auto [it, added] = s.authTokens.try_emplace(req.text, "tok-" + req.text + "-" + std::to_string(s.uid));
-    return {EmulatorRoutes::answer(617, text(it->second))};
+    return {EmulatorRoutes::answer<linfo::uri::kAuthTokenRes>(text(it->second))};
 }
 
 Packets getInfo(EmulatorState& s, const PString& req) {
     auto it = s.genericInfo.find(req.text);
-    return {EmulatorRoutes::answer(1129, text(it == s.genericInfo.end() ? std::string() : it->second))};
+    return {EmulatorRoutes::answer<linfo::uri::kGetInfoGenericRes>(text(it == s.genericInfo.end() ? std::string() : it->second))};
 }
 
 Packets setInfo(EmulatorState& s, const PString& req) {
     auto eq = req.text.find('=');
-    if (eq == std::string::npos || eq == 0) return {EmulatorRoutes::answer(1641, text("error: expected key=value"))};
+    if (eq == std::string::npos || eq == 0) return {EmulatorRoutes::answer<linfo::uri::kSetInfoGenericRes>(text("error: expected key=value"))};
     s.genericInfo[req.text.substr(0, eq)] = req.text.substr(eq + 1);
-    return {EmulatorRoutes::answer(1641, text("ok"))};
+    return {EmulatorRoutes::answer<linfo::uri::kSetInfoGenericRes>(text("ok"))};
 }
 
 }  // namespace
 
 void EmulatorPipService::addRoutes(EmulatorRoutes& routes) {
-    routes.add<PPipAllocateChannel>(342, {"pipm"}, "PPipAllocateChannel", &allocateChannel);
-    routes.add<PPipAllocateChannel20>(2646, {"pipm"}, "PPipAllocateChannel20", &allocateChannel20);
-    routes.add<PUint32String>(854, {"pipm"}, "PUint32String", &refreshChannel);
-    routes.add<PPipReleaseChannelName>(1366, {"pipm"}, "PPipReleaseChannelName", &releaseChannelName);
-    routes.add<PUint32String>(1878, {"pipm"}, "PUint32String", &destroyChannel);
-    routes.add<PPipRegisterUser>(1290, {"default"}, "PPipRegisterUser", &registerUser);
-    routes.add<PUint32String>(9046, {"pipm"}, "PUint32String", &refreshUser);
-    routes.add<PUint32String>(9558, {"pipm"}, "PUint32String", &destroyUser);
-    routes.add<PString>(361, {"xauthd"}, "PString", &authToken);
-    routes.add<PString>(873, {"xauthd"}, "PString", &getInfo);
-    routes.add<PString>(1385, {"xauthd"}, "PString", &setInfo);
+    routes.add<linfo::uri::kAllocateChannel>(&allocateChannel);
+    routes.add<linfo::uri::kAllocateChannel20>(&allocateChannel20);
+    routes.add<linfo::uri::kRefreshChannel>(&refreshChannel);
+    routes.add<linfo::uri::kReleaseChannelName>(&releaseChannelName);
+    routes.add<linfo::uri::kDestroyChannel>(&destroyChannel);
+    routes.add<linfo::uri::kRegisterUser>(&registerUser);
+    routes.add<linfo::uri::kRefreshUser>(&refreshUser);
+    routes.add<linfo::uri::kDestroyUser>(&destroyUser);
+    routes.add<linfo::uri::kAuthToken>(&authToken);
+    routes.add<linfo::uri::kGetInfoGeneric>(&getInfo);
+    routes.add<linfo::uri::kSetInfoGeneric>(&setInfo);
 }

@@ -67,12 +67,12 @@ struct Push {
     EmulatorPacket (*build)(const EmulatorState&, const PushArgs&);
 };
 
-EmulatorPacket resync(const EmulatorState&, const PushArgs&) { return EmulatorRoutes::answer(2054, PEmpty()); }
+EmulatorPacket resync(const EmulatorState&, const PushArgs&) { return EmulatorRoutes::answer<linfo::uri::kSyncQList>(PEmpty()); }
 
 EmulatorPacket text(const EmulatorState&, const PushArgs& a) {
     PString m;
     m.text = a.text("text");
-    return EmulatorRoutes::answer(78851, m);
+    return EmulatorRoutes::answer<linfo::uri::kServerText>(m);
 }
 
 EmulatorPacket notice(const EmulatorState&, const PushArgs& a) {
@@ -84,14 +84,14 @@ EmulatorPacket notice(const EmulatorState&, const PushArgs& a) {
     m.text2 = a.text("text2");
     m.value4 = a.number("value4");
     m.flag = static_cast<uint8_t>(a.number("flag", 0xFF));
-    return EmulatorRoutes::answer(78595, m);
+    return EmulatorRoutes::answer<linfo::uri::kServerNotice>(m);
 }
 
 EmulatorPacket code(const EmulatorState&, const PushArgs& a) {
     PUint32String m;
     m.value = a.number("value");
     m.text = a.text("text");
-    return EmulatorRoutes::answer(33028, m);
+    return EmulatorRoutes::answer<linfo::uri::kGetCodeRes>(m);
 }
 
 EmulatorPacket online(const EmulatorState&, const PushArgs& a) {
@@ -102,14 +102,14 @@ EmulatorPacket online(const EmulatorState&, const PushArgs& a) {
     m.appId = static_cast<uint8_t>(a.number("appId", 0xFF));
     m.appDescription = a.text("appDescription");
     m.clientFrom = a.text("clientFrom");
-    return EmulatorRoutes::answer(14184, m);
+    return EmulatorRoutes::answer<linfo::uri::kOnlineStatusNotify>(m);
 }
 
 EmulatorPacket version(const EmulatorState&, const PushArgs& a) {
     PPushVersionInfo m;
     m.value = a.number("value");
     m.text = a.text("text");
-    return EmulatorRoutes::answer(1368, m);
+    return EmulatorRoutes::answer<linfo::uri::kPushVersionInfo>(m);
 }
 
 EmulatorPacket data(const EmulatorState&, const PushArgs& a) {
@@ -117,7 +117,7 @@ EmulatorPacket data(const EmulatorState&, const PushArgs& a) {
     m.value = a.number("value");
     m.key = a.text("key");
     m.data = a.text("data");
-    return EmulatorRoutes::answer(3027, m);
+    return EmulatorRoutes::answer<linfo::uri::kPushDataToClient>(m);
 }
 
 const std::vector<Push>& pushes() {

@@ -8,9 +8,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "frame/LInfoExchanges.h"
+#include "frame/LInfoMessageCatalog.h"
 #include "sim/Emulator.h"
 #include "sim/EmulatorState.h"
 #include "sox/Marshallable.h"
@@ -32,34 +35,71 @@ public:
     const EmulatorRoute* find(uint32_t uri) const;
     std::vector<uint32_t> uris() const;
 
-    template <class Req>
-    void add(uint32_t uri, std::vector<std::string> services, std::string message,
-             std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
+    // The request of `Uri` (the module's exchange table): its message, the
+    // service it goes to and the name of its message come from the table, so
+    // that the emulator serves exactly what the module sends.
+    template <uint32_t Uri>
+    void add(std::vector<EmulatorPacket> (*serve)(EmulatorState&, const typename linfo::RequestOf<Uri>::Message&)) {
+        add<Uri>({linfo::RequestOf<Uri>::service}, serve);
+    }
+    // … received by several services.
+    template <uint32_t Uri>
+    void add(std::vector<std::string> services,
+             std::vector<EmulatorPacket> (*serve)(EmulatorState&, const typename linfo::RequestOf<Uri>::Message&)) {
+        using Req = typename linfo::RequestOf<Uri>::Message;
         EmulatorRoute r;
-        r.uri = uri;
+        r.uri = Uri;
         r.services = std::move(services);
+        r.message = LInfoMessageCatalog::instance().request(Uri)->name;
+        r.serve = [serve](EmulatorState& state, const std::string& body) {
+            Req req;
+            sox::unpackFromString(req, body);
+            return serve(state, req);
+        };
+        m_routes[Uri] = std::move(r);
+    }
+
+    // A request whose message the user interface builds: the service decodes
+    // it as a Req, named `message`.
+    template <uint32_t Uri, class Req>
+    void addBuiltByUserInterface(std::string message, std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
+        static_assert(std::is_same_v<typename linfo::RequestOf<Uri>::Message, sox::Marshallable>,
+                      "the module builds this URI's message");
+        EmulatorRoute r;
+        r.uri = Uri;
+        r.services = {linfo::RequestOf<Uri>::service};
         r.message = std::move(message);
         r.serve = [serve](EmulatorState& state, const std::string& body) {
             Req req;
             sox::unpackFromString(req, body);
             return serve(state, req);
         };
-        m_routes[uri] = std::move(r);
+        m_routes[Uri] = std::move(r);
     }
 
     // A request whose body the module does not build (the user interface
     // packs it): the service gets the bytes as they are.
-    void addRaw(uint32_t uri, std::vector<std::string> services,
-                std::vector<EmulatorPacket> (*serve)(EmulatorState&, const std::string&)) {
+    template <uint32_t Uri>
+    void addRaw(std::vector<EmulatorPacket> (*serve)(EmulatorState&, const std::string&)) {
+        static_assert(std::is_same_v<typename linfo::RequestOf<Uri>::Message, std::string>,
+                      "this URI carries a message the module builds");
         EmulatorRoute r;
-        r.uri = uri;
-        r.services = std::move(services);
+        r.uri = Uri;
+        r.services = {linfo::RequestOf<Uri>::service};
         r.message = "bytes";
         r.serve = serve;
-        m_routes[uri] = std::move(r);
+        m_routes[Uri] = std::move(r);
     }
 
-    // A packet that carries `message` under `uri`.
+    // A packet that carries `message` under `Uri`, whose answer row names
+    // that message.
+    template <uint32_t Uri, class Message>
+    static EmulatorPacket answer(const Message& message, uint32_t code = 200) {
+        static_assert(std::is_same_v<Message, typename linfo::AnswerOf<Uri>::Message>,
+                      "this message does not travel under this URI");
+        return answer(Uri, message, code);
+    }
+    // The same, unchecked, for a URI the module does not register.
     static EmulatorPacket answer(uint32_t uri, const sox::Marshallable& message, uint32_t code = 200);
 
 private:

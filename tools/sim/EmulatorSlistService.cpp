@@ -49,7 +49,7 @@ Packets syncFavourites(EmulatorState& s, const PEmpty&) {
         item.collectedType = f.collectedType;
         res.list.push_back(std::move(item));
     }
-    return {EmulatorRoutes::answer(4870, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSyncSListRes>(res)};
 }
 
 Packets syncGuilds(EmulatorState& s, const PSyncMListReq& req) {
@@ -75,12 +75,12 @@ Packets syncGuilds(EmulatorState& s, const PSyncMListReq& req) {
             res.list.push_back(std::move(item));
         }
     }
-    return {EmulatorRoutes::answer(2567, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSyncMyListRes>(res)};
 }
 
 Packets addFavourite(EmulatorState& s, const PAddSess& req) {
     const EmulatorChannel* c = s.channel(req.sid);
-    if (!c) return {EmulatorRoutes::answer(5126, req, EmulatorSlistService::kNoSuchChannel)};
+    if (!c) return {EmulatorRoutes::answer<linfo::uri::kAddSess>(req, EmulatorSlistService::kNoSuchChannel)};
     s.favourites[req.sid].collectedType = req.collectedType;
     PAddSess res;
     res.sid = req.sid;
@@ -90,14 +90,14 @@ Packets addFavourite(EmulatorState& s, const PAddSess& req) {
     res.owner = c->owner;
     res.limit = c->limit;
     res.collectedType = req.collectedType;
-    return {EmulatorRoutes::answer(5126, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kAddSess>(res)};
 }
 
 Packets removeFavourite(EmulatorState& s, const PRemoveSess& req) {
     s.favourites.erase(req.sid);
     PRemoveSess res;
     res.sid = req.sid;
-    return {EmulatorRoutes::answer(1286, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kRemoveSess>(res)};
 }
 
 Packets remark(EmulatorState& s, const PRemarkSListSidName& req) {
@@ -109,14 +109,14 @@ Packets remark(EmulatorState& s, const PRemarkSListSidName& req) {
         it->second.remark = req.remark;
         res.first = 0;
     }
-    return {EmulatorRoutes::answer(4358, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kRemarkSListSidNameRes>(res)};
 }
 
 Packets sessionInfo(EmulatorState& s, const PSessionInfoReq& req) {
     PropSet res;
     res.setNumber(kInfoSid, req.sid);
     const EmulatorChannel* c = s.channel(req.sid);
-    if (!c) return {EmulatorRoutes::answer(18183, res, EmulatorSlistService::kNoSuchChannel)};
+    if (!c) return {EmulatorRoutes::answer<linfo::uri::kSessionInfo>(res, EmulatorSlistService::kNoSuchChannel)};
     res.set(kInfoName, c->name);
     res.setNumber(kInfoAsid, c->asid);
     res.setNumber(kInfoPid, c->pid);
@@ -126,7 +126,7 @@ Packets sessionInfo(EmulatorState& s, const PSessionInfoReq& req) {
     res.setNumber(kInfoPublic, c->isPublic ? 1 : 0);
     res.setNumber(kInfoLogoIndex, c->logoIndex);
     res.set(kInfoLogoUrl, c->logoUrl);
-    return {EmulatorRoutes::answer(18183, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSessionInfo>(res)};
 }
 
 PQListItem quickItem(const EmulatorState& s, uint32_t sid, uint32_t tid) {
@@ -142,30 +142,30 @@ PQListItem quickItem(const EmulatorState& s, uint32_t sid, uint32_t tid) {
 Packets syncQuickList(EmulatorState& s, const PEmpty&) {
     PSyncQListRes res;
     for (const auto& [sid, tid] : s.quickList) res.list.push_back(quickItem(s, sid, tid));
-    return {EmulatorRoutes::answer(2310, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kSyncQListRes>(res)};
 }
 
 Packets addQuick(EmulatorState& s, const PQListItem& req) {
-    if (!s.channel(req.sid)) return {EmulatorRoutes::answer(2822, req, EmulatorSlistService::kNoSuchChannel)};
+    if (!s.channel(req.sid)) return {EmulatorRoutes::answer<linfo::uri::kAddQListRes>(req, EmulatorSlistService::kNoSuchChannel)};
     s.quickList[req.sid] = req.tid;
-    return {EmulatorRoutes::answer(2822, quickItem(s, req.sid, req.tid))};
+    return {EmulatorRoutes::answer<linfo::uri::kAddQListRes>(quickItem(s, req.sid, req.tid))};
 }
 
 Packets removeQuick(EmulatorState& s, const PQListItem& req) {
     s.quickList.erase(req.sid);
-    return {EmulatorRoutes::answer(3334, quickItem(s, req.sid, req.tid))};
+    return {EmulatorRoutes::answer<linfo::uri::kRemoveQListRes>(quickItem(s, req.sid, req.tid))};
 }
 
 }  // namespace
 
 void EmulatorSlistService::addRoutes(EmulatorRoutes& routes) {
-    routes.add<PEmpty>(4614, {"SList"}, "PEmpty", &syncFavourites);
-    routes.add<PSyncMListReq>(2311, {"SList"}, "PSyncMListReq", &syncGuilds);
-    routes.add<PAddSess>(5126, {"SList"}, "PAddSess", &addFavourite);
-    routes.add<PRemoveSess>(1286, {"SList"}, "PRemoveSess", &removeFavourite);
-    routes.add<PRemarkSListSidName>(4102, {"SList"}, "PRemarkSListSidName", &remark);
-    routes.add<PSessionInfoReq>(18183, {"SList"}, "PSessionInfoReq", &sessionInfo);
-    routes.add<PEmpty>(2054, {"SList"}, "PEmpty", &syncQuickList);
-    routes.add<PQListItem>(2566, {"SList"}, "PQListItem", &addQuick);
-    routes.add<PQListItem>(3078, {"SList"}, "PQListItem", &removeQuick);
+    routes.add<linfo::uri::kSyncSList>(&syncFavourites);
+    routes.add<linfo::uri::kSyncMList>(&syncGuilds);
+    routes.add<linfo::uri::kAddSess>(&addFavourite);
+    routes.add<linfo::uri::kRemoveSess>(&removeFavourite);
+    routes.add<linfo::uri::kChangeRemark>(&remark);
+    routes.add<linfo::uri::kSessionInfo>(&sessionInfo);
+    routes.add<linfo::uri::kSyncQList>(&syncQuickList);
+    routes.add<linfo::uri::kAddQList>(&addQuick);
+    routes.add<linfo::uri::kRemoveQList>(&removeQuick);
 }

@@ -30,7 +30,7 @@ Packets getAndCheck(EmulatorState& s, const PGetAndCheckUInfoReq& req) {
     } else if (auto it = s.users.find(req.uid); it != s.users.end()) {
         res.props = it->second;
     }
-    return {EmulatorRoutes::answer(2051, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kGetAndCheckUInfoRes>(res)};
 }
 
 Packets update(EmulatorState& s, const PropSet& changes) {
@@ -52,7 +52,7 @@ Packets update(EmulatorState& s, const PropSet& changes) {
         s.profile[EmulatorKey::kUpdateTime] = std::to_string(s.time);
     }
     res.props = s.profile;
-    return {EmulatorRoutes::answer(515, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kUpdateUInfo>(res)};
 }
 
 Packets applyList(EmulatorState& s, const PUint32&) {
@@ -66,7 +66,7 @@ Packets applyList(EmulatorState& s, const PUint32&) {
         item.reason = reason;
         res.items.push_back(std::move(item));
     }
-    return {EmulatorRoutes::answer(76803, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kApplyListRes>(res)};
 }
 
 // Whether the account may apply to `sid`: kApplyOk or the reason why not.
@@ -86,7 +86,7 @@ PUint32Pair pair(uint32_t first, uint32_t second) {
 Packets apply(EmulatorState& s, const PUint32String& req) {
     uint32_t result = mayApply(s, req.value);
     if (result == EmulatorUserService::kApplyOk) s.applications[req.value] = req.text;
-    return {EmulatorRoutes::answer(78339, pair(req.value, result))};
+    return {EmulatorRoutes::answer<linfo::uri::kApplyRes>(pair(req.value, result))};
 }
 
 Packets preCheck(EmulatorState& s, const PUint32& req) {
@@ -94,7 +94,7 @@ Packets preCheck(EmulatorState& s, const PUint32& req) {
     if (result == EmulatorUserService::kApplyOk && s.applications.contains(req.value)) {
         result = EmulatorUserService::kApplyAlreadyApplied;
     }
-    return {EmulatorRoutes::answer(77827, pair(req.value, result))};
+    return {EmulatorRoutes::answer<linfo::uri::kPreCheckApplyRes>(pair(req.value, result))};
 }
 
 Packets inviteCodeApply(EmulatorState& s, const PUint32String& req) {
@@ -117,24 +117,24 @@ Packets inviteCodeApply(EmulatorState& s, const PUint32String& req) {
     default: res.text = "the invitation code is not valid"; break;
     }
     res.code = static_cast<uint16_t>(result);
-    return {EmulatorRoutes::answer(102417, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kInviteCodeApplyRes>(res)};
 }
 
 Packets withdraw(EmulatorState& s, const PUint32& req) {
     s.applications.erase(req.value);
     PUint32 res;
     res.value = req.value;
-    return {EmulatorRoutes::answer(77315, res)};
+    return {EmulatorRoutes::answer<linfo::uri::kAbandonApplyRes>(res)};
 }
 
 }  // namespace
 
 void EmulatorUserService::addRoutes(EmulatorRoutes& routes) {
-    routes.add<PGetAndCheckUInfoReq>(1795, {"UInfo"}, "PGetAndCheckUInfoReq", &getAndCheck);
-    routes.add<PropSet>(515, {"UInfo"}, "PropSet", &update);
-    routes.add<PUint32>(76547, {"UInfo"}, "PUint32", &applyList);
-    routes.add<PUint32String>(78083, {"UInfo"}, "PUint32String", &apply);
-    routes.add<PUint32>(77571, {"UInfo"}, "PUint32", &preCheck);
-    routes.add<PUint32String>(79121, {"default"}, "PUint32String", &inviteCodeApply);
-    routes.add<PUint32>(77059, {"UInfo"}, "PUint32", &withdraw);
+    routes.add<linfo::uri::kGetAndCheckUInfo>(&getAndCheck);
+    routes.addBuiltByUserInterface<linfo::uri::kUpdateUInfo>("PropSet", &update);
+    routes.add<linfo::uri::kApplyList>(&applyList);
+    routes.add<linfo::uri::kApplyGuild>(&apply);
+    routes.add<linfo::uri::kPrepareCheck>(&preCheck);
+    routes.add<linfo::uri::kInviteCodeApply>(&inviteCodeApply);
+    routes.add<linfo::uri::kAbandon>(&withdraw);
 }

@@ -146,6 +146,18 @@ struct RequestOf;
 LINFO_REQUESTS(LINFO_REQUEST_OF)
 #undef LINFO_REQUEST_OF
 
+// The message of an answer URI; only the URIs of the rows have one.
+template <uint32_t Uri>
+struct AnswerOf;
+
+#define LINFO_ANSWER_OF(uri_, message_, manager_, operation_) \
+    template <>                                               \
+    struct AnswerOf<uri::uri_> {                              \
+        using Message = message_;                             \
+    };
+LINFO_ANSWERS(LINFO_ANSWER_OF)
+#undef LINFO_ANSWER_OF
+
 // The manager and message of an answer's operation.
 template <class Op>
 struct OperationOf;
