@@ -20,7 +20,7 @@ std::vector<NameId> keysOf(const Map& map) {
 
 }  // namespace
 
-Database::Database(uint32_t id) : m_id(id), m_subscribers(std::make_shared<Subscribers>()) {}
+Database::Database(uint32_t id) : m_id(id), m_subscribers(std::make_shared<Subscribers>(id)) {}
 
 Database::~Database() {
     // Containers still held elsewhere lose their data with the database.
@@ -154,7 +154,7 @@ Data::SubscriptionId Database::subscribe(Data::ChangeCallback callback) {
 
 void Database::unsubscribe(Data::SubscriptionId id) { m_subscribers->unsubscribe(id); }
 
-void Database::notifyContainer(Data::ChangeNotice::Kind kind, NameId name) const {
+void Database::notifyContainer(Data::ChangeNotice::Kind kind, NameId name) const noexcept {
     Data::ChangeNotice notice;
     notice.kind = kind;
     notice.container = name;

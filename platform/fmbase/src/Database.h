@@ -48,7 +48,7 @@ private:
 
     // Takes every container out of the database and tells the subscribers.
     void removeAll();
-    void notifyContainer(Data::ChangeNotice::Kind kind, NameId name) const;
+    void notifyContainer(Data::ChangeNotice::Kind kind, NameId name) const noexcept;
 
     const uint32_t m_id;
     // Shared with the containers, which tell it about their changes.

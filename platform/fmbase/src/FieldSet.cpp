@@ -1,5 +1,6 @@
 #include "FieldSet.h"
 
+#include <new>
 #include <utility>
 
 namespace fmbase {
@@ -18,7 +19,7 @@ void FieldSet::beginUpdate() {
     }
 }
 
-void FieldSet::endUpdate() {
+void FieldSet::endUpdate() noexcept {
     if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
     if (--m_depth > 0) {
         m_mutex.unlock();
@@ -50,13 +51,7 @@ void FieldSet::writeCell(const CellWrite& w) {
     const ColumnDef& column = m_def->columns()[static_cast<std::size_t>(position)];
     if (column.type != w.type) return;
 
-    struct Batch {
-        FieldSet& set;
-        explicit Batch(FieldSet& s) : set(s) { set.beginUpdate(); }
-        ~Batch() { set.endUpdate(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-    } batch(*this);
+    Batch batch(*this);
 
     applyWrite(*m_data, column, w);
     uint64_t& written = m_written[static_cast<std::size_t>(position)];
@@ -81,14 +76,21 @@ std::string FieldSet::readBlob(NameId col) const {
     return fmbase::readBlob(*m_def, m_data.get(), col);
 }
 
-void FieldSet::detach() {
-    comptr<RowData> empty(RowData::create(*m_def));
-    {
+void FieldSet::detach() noexcept {
+    try {
+        // The old values are wiped as they are freed with `empty`, after the
+        // lock (made after it) has gone.
+        comptr<RowData> empty(RowData::create(*m_def));
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_data.swap(empty);
         m_databaseSubscribers.reset();
+        return;
+    } catch (const std::bad_alloc&) {
+        // No memory for an empty record: the values are wiped in place.
     }
-    // The old values are wiped as they are freed here, outside the lock.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_data->clear();
+    m_databaseSubscribers.reset();
 }
 
 }  // namespace fmbase

@@ -27,8 +27,10 @@ public:
     FieldSet(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers);
 
     void beginUpdate() override;
-    // On a thread that has no batch open it does nothing.
-    void endUpdate() override;
+    // On a thread that has no batch open it does nothing. It never throws:
+    // it allocates nothing, and an exception of a subscriber is caught
+    // (Subscribers.h).
+    void endUpdate() noexcept override;
     NameId name() const override { return m_def->name(); }
     Data::SubscriptionId subscribe(Data::ChangeCallback callback) override;
     void unsubscribe(Data::SubscriptionId id) override;
@@ -43,7 +45,19 @@ public:
 
     // Called when the field set leaves its database: its values are wiped
     // and emptied and it stops telling the database.
-    void detach();
+    void detach() noexcept;
+
+    // One batch held for the duration of a call.
+    class Batch {
+    public:
+        explicit Batch(FieldSet& set) : m_set(set) { m_set.beginUpdate(); }
+        ~Batch() { m_set.endUpdate(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        FieldSet& m_set;
+    };
 
 private:
     friend class RefCounted<FieldSet, Data::IFieldSet>;

@@ -72,6 +72,12 @@ RowData* RowData::clone() const {
     return row;
 }
 
+void RowData::clear() noexcept {
+    for (uint16_t i = 0; i < m_numberCount; ++i) numbers()[i] = 0;
+    for (uint16_t i = 0; i < m_textCount; ++i) texts()[i].wipe();
+    for (uint16_t i = 0; i < m_blobCount; ++i) blobs()[i].wipe();
+}
+
 void RowData::destroy(RowData* row) noexcept {
     row->~RowData();
     ::operator delete(static_cast<void*>(row));

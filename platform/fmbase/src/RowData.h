@@ -22,6 +22,9 @@ public:
     static RowData* create(const ContainerDef& def);
     // A copy with a count of 0, for one new owner.
     RowData* clone() const;
+    // Every value empty again (numbers 0, texts and blobs wiped and emptied),
+    // in place. Only while no one else holds it.
+    void clear() noexcept;
 
     void addRef() noexcept { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept {

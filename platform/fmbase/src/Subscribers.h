@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -11,17 +12,34 @@
 namespace fmbase {
 
 // The callbacks subscribed to one table, field set or database. notify()
-// calls them without holding any lock of the data, from a copy of the list,
-// so a callback may subscribe, unsubscribe (itself or others) or read the
-// data. unsubscribe() returns only once no call of that callback is under way
-// on another thread, and after it the callback is never called again: a
-// subscriber may free what its callback uses as soon as it has unsubscribed.
-// (So it must not unsubscribe while it holds a lock that its callback takes.)
+// calls them without holding any lock of the data, from the list as it was
+// when the notice started, so a callback may subscribe, unsubscribe (itself
+// or others) or read the data. unsubscribe() returns only once no call of
+// that callback is under way on another thread, and after it the callback is
+// never called again: a subscriber may free what its callback uses as soon as
+// it has unsubscribed. (So it must not unsubscribe while it holds a lock that
+// its callback takes.)
+//
+// Callbacks are the user interface's code. One that throws (anything, a
+// std::exception or not) has its exception caught and logged with the name
+// of the container; the notice still goes to the others, and the writer
+// whose write scope or batch sent it never sees the exception.
+//
+// notify() and unsubscribe() allocate nothing, so that they never throw and
+// no notice is lost when memory runs out: the list is replaced whole by
+// subscribe and unsubscribe and shared by the notices under way.
 class Subscribers {
 public:
+    // The subscriptions of a table or field set.
+    Subscribers() = default;
+    // The subscriptions of database `databaseId` (its id goes in the log
+    // line of a subscriber that throws).
+    explicit Subscribers(uint32_t databaseId) noexcept : m_ofDatabase(true), m_databaseId(databaseId) {}
+
+    // Throws std::bad_alloc when memory runs out; nothing is subscribed then.
     Data::SubscriptionId subscribe(Data::ChangeCallback callback);
-    void unsubscribe(Data::SubscriptionId id);
-    void notify(const Data::ChangeNotice& notice) const;
+    void unsubscribe(Data::SubscriptionId id) noexcept;
+    void notify(const Data::ChangeNotice& notice) const noexcept;
 
 private:
     struct Entry {
@@ -36,9 +54,21 @@ private:
         // writes notify it again, already holds it.
         std::recursive_mutex calling;
     };
+    using List = std::vector<std::shared_ptr<Entry>>;
+
+    // Logs that the callback called for `notice` threw. Never throws: a line
+    // that cannot be built for want of memory is not written.
+    void logThrown(const Data::ChangeNotice& notice, bool standard) const noexcept;
+
+    const bool m_ofDatabase = false;
+    const uint32_t m_databaseId = 0;
 
     mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<Entry>> m_entries;
+    // Guarded by m_mutex. Never changed in place: a new list replaces it, so
+    // a notice holding the old one goes on undisturbed. Entries whose
+    // `active` is cleared are left behind only when unsubscribe could not
+    // build a list without them; the next list drops them.
+    std::shared_ptr<const List> m_entries;
 };
 
 }  // namespace fmbase

@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,7 @@ void Table::beginScope() {
     }
 }
 
-void Table::endScope() {
+void Table::endScope() noexcept {
     // Only the owning thread may leave a scope; anyone else's unlock is a
     // mistake that must not release a lock it does not hold.
     if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
@@ -255,15 +256,24 @@ std::string Table::readBlob(Binding& binding, NameId col) {
     return fmbase::readBlob(*m_def, slot ? slot->data.get() : nullptr, col);
 }
 
-void Table::detach() {
-    Rows rows;
-    {
+void Table::detach() noexcept {
+    try {
+        // An empty map (with a pool of its own) takes the rows; the lock,
+        // made after it, goes first, so the rows are freed (and wiped)
+        // outside the lock.
+        Rows rows;
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         rows.swap(m_rows);
         ++m_erasures;
         m_databaseSubscribers.reset();
+        return;
+    } catch (const std::bad_alloc&) {
+        // No memory for the empty map: the rows go under the lock instead.
     }
-    // The rows are freed (and wiped) here, outside the lock.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_rows.clear();
+    ++m_erasures;
+    m_databaseSubscribers.reset();
 }
 
 }  // namespace fmbase

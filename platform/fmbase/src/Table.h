@@ -64,9 +64,11 @@ public:
     // The write lock. beginScope nests on the owning thread (the lock is
     // taken once, by the outermost scope); the outermost endScope releases
     // the lock and then, when rows changed, notifies.
-    // endScope on a thread that does not hold the lock does nothing.
+    // endScope on a thread that does not hold the lock does nothing. It ends
+    // a scope, often from a destructor, so it never throws: it allocates
+    // nothing, and an exception of a subscriber is caught (Subscribers.h).
     void beginScope();
-    void endScope();
+    void endScope() noexcept;
 
     // One scope level held for the duration of a call.
     class Scope {
@@ -97,7 +99,7 @@ public:
 
     // Called when the table leaves its database: its rows go (and are wiped
     // once no snapshot holds them) and it stops telling the database.
-    void detach();
+    void detach() noexcept;
 
 private:
     friend class RefCounted<Table, Data::ITable>;

@@ -14,7 +14,7 @@ public:
     explicit TableWriter(comptr<Table> table);
 
     void lock() override { m_table->beginScope(); }
-    void unlock() override { m_table->endScope(); }
+    void unlock() noexcept override { m_table->endScope(); }
     comptr<Data::IRow> findRow(const Data::RowKey& key) override;
     comptr<Data::IRow> addRow(const Data::RowKey& key) override;
     void removeRow(const Data::RowKey& key) override { m_table->removeRow(key.value); }

@@ -46,11 +46,20 @@ public:
         return *this;
     }
 
-    // Replaces the value. `data` must not point into this string.
+    // Replaces the value. `data` must not point into this string. When
+    // memory runs out (std::bad_alloc) the old value stays as it was.
     void assign(const CharT* data, std::size_t length) {
+        if (length > m_s.capacity()) {
+            // A longer value gets a new buffer, made before anything changes;
+            // the old one is wiped and then freed with `next`.
+            String next(data, length, m_s.get_allocator());
+            wipe();
+            m_s.swap(next);
+            return;
+        }
+        // Within the current capacity the buffer is reused: nothing to
+        // allocate, nothing to fail.
         wipe();
-        // Within the current capacity the buffer is reused; a longer value
-        // gets a new buffer and the old one, already wiped, is freed.
         m_s.assign(data, length);
     }
     void assign(View value) { assign(value.data(), value.size()); }

@@ -23,6 +23,13 @@ struct ChangeNotice {
     uint32_t removed = 0;
 };
 
+// A callback that throws (anything) has its exception caught and logged
+// through DoLog (level 1, module "fmbase"), with the container's name and
+// nothing of its rows:
+//   [fmbase] subscriber of tblFriend threw a std::exception; the other subscribers are still told
+//   [fmbase] subscriber of database 7 threw an exception that is not a std::exception on a notice of tblFriend; ...
+// The notice still reaches every other subscriber, and the writer that sent
+// it never sees the exception.
 using ChangeCallback = std::function<void(const ChangeNotice&)>;
 // 0 is never a valid subscription. Once unsubscribe returns, the callback is
 // not running on another thread and is never called again.

@@ -12,11 +12,17 @@ namespace Data {
 // A single record of named columns. beginUpdate() takes the field set's lock
 // (recursive for the calling thread; getters on other threads wait for it)
 // and endUpdate() releases it; the outermost endUpdate() notifies subscribers
-// once. A write outside a batch is a batch of its own.
+// once. A write outside a batch is a batch of its own. Hold a batch with a
+// Data::FieldSetBatch (FieldSetBatch.h), so that an exception within it
+// (std::bad_alloc from a setter) still ends it.
 class IFieldSet : public IRefCounted {
 public:
     virtual void beginUpdate() = 0;
-    virtual void endUpdate() = 0;
+    // Never throws, so that it can end a batch from a destructor: the lock is
+    // released and the notice delivered even when memory has run out (the
+    // notice needs no memory), and a subscriber's exception is caught and
+    // logged (ChangeNotice.h).
+    virtual void endUpdate() noexcept = 0;
 
     virtual void setString(NameId col, const std::u16string& value) = 0;
     virtual std::u16string getString(NameId col) const = 0;

@@ -39,10 +39,21 @@ struct CellValue {
 // recursive for the locking thread and shared with readers on other threads
 // (getRows waits for it). Row operations and row writes belong between lock()
 // and unlock(); the outermost unlock() that changed rows notifies subscribers.
+// Hold the lock with a Data::WriteLock (WriteLock.h), so that an exception
+// between the two (std::bad_alloc from any write) still unlocks.
+//
+// Every operation leaves the table whole when it throws: a row is there or
+// not, with its key; a writeRow that runs out of memory halfway keeps the
+// values written before. The scope goes on, and its unlock notifies what it
+// did change.
 class ITableWriter : public IRefCounted {
 public:
     virtual void lock() = 0;
-    virtual void unlock() = 0;
+    // Never throws, so that it can end a scope from a destructor: the lock is
+    // released and the notice delivered even when memory has run out (the
+    // notice needs no memory), and a subscriber's exception is caught and
+    // logged (ChangeNotice.h).
+    virtual void unlock() noexcept = 0;
     // The row whose index column equals key.value, or null.
     virtual comptr<IRow> findRow(const RowKey& key) = 0;
     // That row, or a new one with the index column set and every other
