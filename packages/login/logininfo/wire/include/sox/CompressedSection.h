@@ -59,11 +59,13 @@ template <>
 struct Straight<Str, std::string> : std::true_type {};
 template <>
 struct Straight<Str32, std::string> : std::true_type {};
-// The elements' bytes are the wire's when the host is little-endian.
+// The elements' bytes are the wire's when the host is little-endian (and
+// the elements are integers of the wire's width, not bool, whose bytes
+// must be 0 or 1).
 template <class T, class E, class A>
 struct Straight<Vec<UInt<T>>, std::vector<E, A>>
     : std::bool_constant<std::endian::native == std::endian::little && std::is_integral_v<E> &&
-                         sizeof(E) == sizeof(T)> {};
+                         !std::is_same_v<E, bool> && sizeof(E) == sizeof(T)> {};
 
 // Fails as a pop over no bytes does.
 template <class T>
