@@ -307,7 +307,7 @@ TEST_F(MiscAnswers, CompressedAnswersDecodeOrFailBeforeTheManager) {
             {"damaged stream", section(length, damaged), "unzip error"},
             {"inflates beyond the stated length", section(length - 1, stream), "unzip error"},
             {"stated longer than it inflates", section(length + 1000, stream), nullptr},
-            {"claims 4 GiB", section(0xFFFFFFFFu, stream), nullptr},
+            {"claims 4 GiB, past the inflate budget", section(0xFFFFFFFFu, stream), "zip data over budget"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.label);

@@ -117,8 +117,9 @@ TEST_F(BadInput, WrongLengthsAreRefused) {
     EXPECT_LT(robust::heapInUse(), heapBefore + (std::size_t{1} << 20));
 }
 
-// Compressed sections: a false plain length up to 4 GiB reserves no more
-// than the stream can inflate to; a bomb inflates within its stated length;
+// Compressed sections: a plain length past the inflate budget is refused; a
+// false one within it reserves no more than the stream can inflate to; a
+// bomb inflates within its stated length;
 // a stream that inflates to more than stated, a damaged or cut stream, and
 // an empty one are refused.
 TEST_F(BadInput, CompressedBombsAreBoundedAndFalseLengthsRefused) {
@@ -128,9 +129,11 @@ TEST_F(BadInput, CompressedBombsAreBoundedAndFalseLengthsRefused) {
     const std::string plain = sox::packToString(zip);
     const std::string stream = deflated(plain);
 
-    // Stated as 4 GiB: read as it inflates.
+    // Stated as 4 GiB, past the inflate budget: refused before inflating.
+    expectRefused(1962, section(0xFFFFFFFFu, stream), "zip data over budget");
+    // Stated longer than it inflates, within the budget: read as it inflates.
     host.clearRecords();
-    EXPECT_NO_THROW(respondBytes(1962, section(0xFFFFFFFFu, stream)));
+    EXPECT_NO_THROW(respondBytes(1962, section(static_cast<uint32_t>(plain.size() + 4096), stream)));
     ASSERT_EQ(eventIds(), (std::vector<uint32_t>{14007}));
     EXPECT_EQ(host.events[0].pointedTexts, (std::vector<std::string>{"component"}));
 

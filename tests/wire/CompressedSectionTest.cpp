@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -23,9 +24,13 @@ namespace {
 
 bool g_probeArmed = false;
 std::size_t g_largestAllocation = 0;
+std::size_t g_allocatedBytes = 0;
 
 void* allocate(std::size_t n) noexcept {
-    if (g_probeArmed && n > g_largestAllocation) g_largestAllocation = n;
+    if (g_probeArmed) {
+        if (n > g_largestAllocation) g_largestAllocation = n;
+        g_allocatedBytes += n;
+    }
     return std::malloc(n == 0 ? 1 : n);
 }
 
@@ -38,12 +43,27 @@ class AllocationProbe {
 public:
     AllocationProbe() {
         g_largestAllocation = 0;
+        g_allocatedBytes = 0;
         g_probeArmed = true;
     }
     ~AllocationProbe() { g_probeArmed = false; }
     AllocationProbe(const AllocationProbe&) = delete;
     AllocationProbe& operator=(const AllocationProbe&) = delete;
     std::size_t largest() const { return g_largestAllocation; }
+    // Every byte asked for while armed, freed or not.
+    std::size_t total() const { return g_allocatedBytes; }
+};
+
+// Sets the inflate budget for a scope; the one before comes back after it.
+class BudgetScope {
+public:
+    explicit BudgetScope(std::size_t bytes) : m_saved(sox::zip::inflateBudget()) { sox::zip::setInflateBudget(bytes); }
+    ~BudgetScope() { sox::zip::setInflateBudget(m_saved); }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+private:
+    std::size_t m_saved;
 };
 
 }  // namespace
@@ -200,33 +220,206 @@ TEST(CompressedSection, DecodesFromTheBytesActuallyInflated) {
     }
 }
 
-// The stated length comes from the network: a section of a few dozen bytes
-// that claims 4 GiB decodes as before and costs no more memory than its
-// stream can inflate to.
-TEST(CompressedSection, AClaimOfFourGibibytesAllocatesOnlyWhatTheStreamCanInflateTo) {
+// The stated length comes from the network and may be anything up to 4 GiB:
+// above the inflate budget it is refused before anything is allocated (the
+// error's own text aside), whatever the stream holds; within it, the area a
+// section grows to is never more than its stream can inflate to.
+TEST(CompressedSection, AClaimAboveTheBudgetIsRefusedBeforeAnythingIsAllocated) {
     const std::string stream = zlibStream(sox::packToString(sample()), 1);
-    const std::string bytes = wire(0xFFFFFFFFu, stream);
+    EXPECT_EQ(sox::zip::inflateBudget(), std::size_t{64} << 20) << "the default budget";
+    const uint32_t budget = static_cast<uint32_t>(sox::zip::inflateBudget());
+    struct Case {
+        const char* label;
+        uint32_t claimed;
+        const char* error;
+    } cases[] = {
+        {"4 GiB", 0xFFFFFFFFu, "zip data over budget"},
+        {"1 GiB", 1u << 30, "zip data over budget"},
+        {"one byte past the budget", budget + 1, "zip data over budget"},
+        {"the budget itself", budget, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AllocationProbe probe;
+        if (c.error) {
+            EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(wire(c.claimed, stream)); }), c.error);
+            EXPECT_LT(probe.total(), 1024u) << "only the section's wire form and the error's text";
+        } else {
+            Section s = decode(wire(c.claimed, stream));
+            EXPECT_EQ(s.toValue(), sample().toValue());
+            EXPECT_EQ(s.plainLength, c.claimed);
+            EXPECT_LT(probe.largest(), std::size_t{64} << 10) << "the stream inflates to a few dozen bytes";
+        }
+    }
+}
+
+// A host may lower the budget (a bigger answer is then refused) or raise it
+// (accepted again); the budget is read when a section starts inflating.
+TEST(CompressedSection, TheBudgetIsTheHostsToChange) {
+    Inner big = sample();
+    big.text.assign(std::size_t{3} << 20, 'c');
+    const std::string plain = sox::packToString(big);
+    const std::string bytes = wire(static_cast<uint32_t>(plain.size()), zlibStream(plain, 1));
+    struct Case {
+        const char* label;
+        std::size_t budget;
+        bool accepted;
+    } cases[] = {
+        {"the default", sox::zip::kDefaultInflateBudget, true},
+        {"lowered to 1 MiB", std::size_t{1} << 20, false},
+        {"lowered to one byte short", plain.size() - 1, false},
+        {"exactly the answer", plain.size(), true},
+        {"raised to 1 GiB", std::size_t{1} << 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BudgetScope scope(c.budget);
+        EXPECT_EQ(sox::zip::inflateBudget(), c.budget);
+        if (c.accepted) {
+            EXPECT_EQ(decode(bytes).text, big.text);
+        } else {
+            EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(bytes); }), "zip data over budget");
+        }
+    }
+    EXPECT_EQ(sox::zip::inflateBudget(), sox::zip::kDefaultInflateBudget);
+}
+
+// A stream that truly inflates past the budget stops at the budget whatever
+// it states: stated within the budget, it is refused as a stream that
+// inflates to more than stated, and nothing larger than the stated length
+// (or zlib's window of 32 KiB) was allocated on the way.
+constexpr std::size_t kZlibWindow = std::size_t{32} << 10;
+
+TEST(CompressedSection, AStreamThatInflatesPastTheBudgetStopsAtIt) {
+    const std::size_t budget = std::size_t{1} << 20;
+    BudgetScope scope(budget);
+    Inner big;
+    big.text.assign(budget, 'b');  // the encoding is 13 bytes longer
+    const std::string stream = zlibStream(sox::packToString(big), 9);
+    for (uint32_t claimed : {static_cast<uint32_t>(budget), static_cast<uint32_t>(budget - 100), 1000u}) {
+        SCOPED_TRACE(claimed);
+        AllocationProbe probe;
+        EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(wire(claimed, stream)); }), "unzip error");
+        EXPECT_LE(probe.largest(), std::max<std::size_t>(claimed, kZlibWindow));
+        EXPECT_THROW(sox::zip::inflateBytes(stream, claimed), sox::UnpackError);
+    }
+}
+
+// The text is inflated straight into its string: the only large allocation
+// is the string's own, one byte more than the text (its terminator), and
+// nothing else of that size is allocated, so the inflated bytes are never
+// copied.
+TEST(CompressedSection, ATextIsInflatedStraightIntoItsString) {
+    Inner big = sample();
+    big.text.assign(std::size_t{8} << 20, 't');
+    for (std::size_t i = 0; i < big.text.size(); i += 4099) big.text[i] = static_cast<char>('a' + i % 23);
+    big.values.assign(std::size_t{1} << 20, 7);
+    const std::string plain = sox::packToString(big);
+    const std::string stream = zlibStream(plain, 1);
+    const std::string bytes = wire(static_cast<uint32_t>(plain.size()), stream);
     AllocationProbe probe;
     Section s = decode(bytes);
-    EXPECT_EQ(s.toValue(), sample().toValue());
-    EXPECT_EQ(s.plainLength, 0xFFFFFFFFu);
-    EXPECT_LE(probe.largest(), stream.size() * 1032);
-    EXPECT_LT(probe.largest(), std::size_t{1} << 20);
+    const std::size_t largest = probe.largest();
+    const std::size_t total = probe.total();
+    EXPECT_EQ(s.text, big.text);
+    EXPECT_EQ(s.values, big.values);
+    EXPECT_EQ(largest, big.text.size() + 1);
+    // The text, the values, the stream's copy and zlib's state; no second
+    // area of the inflated size.
+    EXPECT_LT(total, big.text.size() + 1 + big.values.size() * 4 + stream.size() + (std::size_t{64} << 10));
 }
 
 // The bound is not below what deflate can reach: ten million zero bytes
-// compressed at the highest level (about 1027 to 1) still inflate in full.
+// compressed at the highest level (about 1027 to 1) still inflate in full,
+// into nothing larger than the text itself.
 TEST(CompressedSection, TheMostCompressibleStreamsStillInflateInFull) {
     Inner big;
     big.text.assign(10000000, '\0');
     const std::string plain = sox::packToString(big);
     const std::string stream = zlibStream(plain, 9);
     ASSERT_GT(plain.size(), stream.size() * 1000) << "the stream is not as dense as intended";
-    for (uint32_t claimed : {static_cast<uint32_t>(plain.size()), 0xFFFFFFFFu}) {
+    for (uint32_t claimed : {static_cast<uint32_t>(plain.size()), static_cast<uint32_t>(plain.size() + 4096)}) {
         SCOPED_TRACE(claimed);
         AllocationProbe probe;
         Section s = decode(wire(claimed, stream));
         EXPECT_EQ(s.text.size(), 10000000u);
         EXPECT_LE(probe.largest(), stream.size() * 1032);
+        EXPECT_EQ(probe.largest(), big.text.size() + 1);
+    }
+}
+
+// Inner messages of the other shapes: one with a list of nested messages
+// and an optional field (read from one area once they come), and one whose
+// base message comes first (read from one area as a whole).
+struct Pair : sox::Message<Pair> {
+    uint16_t key = 0;
+    std::string value;
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::U16>("key", &Pair::key), sox::field<sox::Str>("value", &Pair::value));
+    }
+};
+struct WithTail : sox::Message<WithTail> {
+    uint32_t number = 0;
+    std::string text;
+    std::vector<Pair> pairs;
+    uint8_t flag = 0;
+    static constexpr auto fields() {
+        return std::make_tuple(sox::field<sox::U32>("number", &WithTail::number),
+                               sox::field<sox::Str>("text", &WithTail::text),
+                               sox::field<sox::Vec<sox::Msg>>("pairs", &WithTail::pairs),
+                               sox::field<sox::U8>("flag", &WithTail::flag, sox::kOptional));
+    }
+};
+struct Derived : sox::Message<Derived, Inner> {
+    uint16_t extra = 0;
+    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U16>("extra", &Derived::extra)); }
+};
+
+// Every cut of `plain` (and `plain` with bytes after it), inflated as a
+// section, gives the fields or the error of the same bytes read whole.
+template <class M>
+void expectSameAsWholeArea(const M& message) {
+    const std::string plain = sox::packToString(message);
+    for (std::size_t cut = 0; cut <= plain.size() + 2; ++cut) {
+        SCOPED_TRACE("inflated bytes: " + std::to_string(cut));
+        const std::string inflated =
+            cut <= plain.size() ? plain.substr(0, cut) : plain + std::string(cut - plain.size(), 'x');
+        const std::string bytes = wire(static_cast<uint32_t>(inflated.size()), zlibStream(inflated, 1));
+        M whole;
+        const std::string expected = thrownText<sox::UnpackError>([&] { sox::unpackFromString(whole, inflated); });
+        sox::CompressedSection<M> s;
+        EXPECT_EQ(thrownText<sox::UnpackError>([&] { sox::unpackFromString(s, bytes); }), expected);
+        if (expected == "<nothing thrown>") {
+            EXPECT_EQ(s.toValue(), whole.toValue());
+        }
+    }
+}
+
+// Read as the stream inflates, the fields and errors are those of the whole
+// inflated area read as before, for every cut of the inflated bytes and
+// every shape of inner message.
+TEST(CompressedSection, ReadingAsItInflatesGivesWhatTheWholeAreaGives) {
+    {
+        SCOPED_TRACE("fields read straight");
+        expectSameAsWholeArea(sample());
+    }
+    {
+        SCOPED_TRACE("a list of messages and an optional field");
+        WithTail m;
+        m.number = 9;
+        m.text = "head";
+        m.pairs = {{}, {}};
+        m.pairs[0].key = 1;
+        m.pairs[0].value = "one";
+        m.pairs[1].key = 2;
+        m.flag = 1;
+        expectSameAsWholeArea(m);
+    }
+    {
+        SCOPED_TRACE("a base message first");
+        Derived m;
+        static_cast<Inner&>(m) = sample();
+        m.extra = 0x1234;
+        expectSameAsWholeArea(m);
     }
 }

@@ -10,13 +10,19 @@
 //
 // and nothing else.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "sox/Export.h"
+#include "sox/Fields.h"
+#include "sox/Inflater.h"
 #include "sox/Marshallable.h"
 #include "sox/PackBuffer.h"
 #include "sox/PacketError.h"
@@ -24,37 +30,158 @@
 namespace sox {
 namespace zip {
 
-// Deflate codes at most 258 bytes in two bits, so one byte of a stream
-// inflates to at most 1032 bytes; the zlib header and trailer inflate to
-// nothing. This bounds what any stream, valid or damaged, can inflate to.
-inline constexpr uint64_t kMaxInflateRatio = 1032;
-
-// The most bytes that a zlib stream of `streamSize` bytes can inflate to.
-constexpr uint64_t inflatedSizeBound(std::size_t streamSize) {
-    return static_cast<uint64_t>(streamSize) * kMaxInflateRatio;
-}
-
 // compress2 at level 1 of `plain` into an area of compressBound bytes. On
 // success `out` becomes the stream and true is returned; on failure `out`
 // keeps its content and false is returned.
 LINFOWIRE_API bool deflateBytes(std::string_view plain, std::string& out);
 
-// Bytes inflated from a stream, owned.
-struct Inflated {
-    std::unique_ptr<unsigned char[]> data;
-    std::size_t size = 0;
+namespace detail {
+
+// Inner's fields are read straight from the inflater, each into the member
+// that keeps it: a text is inflated into its string, a list of numbers into
+// its vector's elements, so that no inflated area is copied again. A kind
+// that cannot be read so (a nested message, a map, an optional field) ends
+// the straight reading: what is left of the stream is inflated into one
+// area and the remaining fields are read from it as usual.
+//
+// Each read fails as the pop of an Unpack over the same bytes would, with
+// the same text: the reading gives the same fields and errors as decoding
+// the whole inflated area.
+
+// Whether kind W reads member type M straight from the inflater.
+template <class W, class M>
+struct Straight : std::false_type {};
+template <class T, class M>
+struct Straight<UInt<T>, M> : std::true_type {};
+template <class M>
+struct Straight<Bool, M> : std::true_type {};
+template <>
+struct Straight<Str, std::string> : std::true_type {};
+template <>
+struct Straight<Str32, std::string> : std::true_type {};
+// The elements' bytes are the wire's when the host is little-endian (and
+// the elements are integers of the wire's width, not bool, whose bytes
+// must be 0 or 1).
+template <class T, class E, class A>
+struct Straight<Vec<UInt<T>>, std::vector<E, A>>
+    : std::bool_constant<std::endian::native == std::endian::little && std::is_integral_v<E> &&
+                         !std::is_same_v<E, bool> && sizeof(E) == sizeof(T)> {};
+
+// Fails as a pop over no bytes does.
+template <class T>
+[[noreturn]] void failUint() {
+    Unpack none(nullptr, 0);
+    (void)sox::detail::popUint<T>(none);
+    throwUnpackError("unreachable");
+}
+[[noreturn]] inline void failBytes(std::size_t n) {
+    Unpack none(nullptr, 0);
+    (void)none.pop_fetch_ptr(n);
+    throwUnpackError("unreachable");
+}
+
+// A count or number of sizeof(T) bytes; fails as its pop when fewer come.
+template <class T>
+T readUint(Inflater& in) {
+    unsigned char bytes[sizeof(T)];
+    Unpack u(bytes, in.read(bytes, sizeof bytes));
+    return sox::detail::popUint<T>(u);
+}
+
+// A text of a Count-wide length straight into its string. The length is
+// checked against what the stream may still inflate to before the string
+// grows, so the string never grows past the budget.
+template <class Count>
+void readText(Inflater& in, std::string& m) {
+    const std::size_t n = readUint<Count>(in);
+    if (n > in.left()) failBytes(n);
+    m.resize(n);
+    if (in.read(m.data(), n) != n) {
+        m.clear();
+        failBytes(n);
+    }
+}
+
+// How kind W reads straight from the inflater (where Straight says so).
+template <class W>
+struct StraightRead;
+template <class T>
+struct StraightRead<UInt<T>> {
+    template <class M>
+    static void read(Inflater& in, M& m) {
+        m = static_cast<M>(readUint<T>(in));
+    }
+};
+template <>
+struct StraightRead<Bool> {
+    template <class M>
+    static void read(Inflater& in, M& m) {
+        m = static_cast<M>(readUint<uint8_t>(in) != 0);
+    }
+};
+template <>
+struct StraightRead<Str> {
+    static void read(Inflater& in, std::string& m) { readText<uint16_t>(in, m); }
+};
+template <>
+struct StraightRead<Str32> {
+    static void read(Inflater& in, std::string& m) { readText<uint32_t>(in, m); }
+};
+// A count, then the elements' bytes straight into the vector, sized first
+// to the count once the stream may still inflate to that many.
+template <class T>
+struct StraightRead<Vec<UInt<T>>> {
+    template <class V>
+    static void read(Inflater& in, V& m) {
+        const uint64_t n = readUint<uint32_t>(in);
+        const uint64_t bytes = n * sizeof(T);
+        if (bytes > in.left()) failUint<T>();
+        m.resize(static_cast<std::size_t>(n));
+        if (in.read(m.data(), static_cast<std::size_t>(bytes)) != bytes) {
+            m.clear();
+            failUint<T>();
+        }
+    }
 };
 
-// Inflates `stream`, which claims to inflate to `plainLength` bytes. The
-// claim comes from the network and may be up to 4 GiB, so the area is
-// min(plainLength, inflatedSizeBound(stream size)) bytes: the stream cannot
-// fill more, and one that inflates beyond plainLength fails either way, so
-// the result is the same as with an area of plainLength bytes. Throws
-// UnpackError "unzip error" when uncompress does not succeed (a damaged
-// stream) or the stream inflates to more than plainLength bytes (also when
-// plainLength is 0).
-LINFOWIRE_API Inflated inflateBytes(std::string_view stream, uint32_t plainLength);
+// Whether Inner's own fields can be walked here: a message of the field
+// machinery with nothing before its fields.
+template <class M>
+concept Walkable = sox::detail::PlainMessage<M> && std::is_same_v<typename M::SoxMessageBase, Marshallable>;
 
+template <class Inner>
+void inflateFields(Inner& m, Inflater& in) {
+    std::unique_ptr<unsigned char[]> area;
+    std::optional<Unpack> rest;
+    const auto toArea = [&] {
+        area = std::make_unique_for_overwrite<unsigned char[]>(in.left());
+        const std::size_t n = in.read(area.get(), in.left());
+        rest.emplace(area.get(), n);
+    };
+    if constexpr (Walkable<Inner>) {
+        sox::detail::forEachField<Inner>(Inner::fields(), [&](const auto& f) {
+            using F = std::decay_t<decltype(f)>;
+            using W = typename F::Wire;
+            auto& member = m.*(f.member);
+            if (!rest) {
+                if constexpr (Straight<W, typename F::MemberType>::value) {
+                    if (!(f.flags & kOptional)) {
+                        StraightRead<W>::read(in, member);
+                        return;
+                    }
+                }
+                toArea();
+            }
+            if ((f.flags & kOptional) && rest->remaining() == 0) return;
+            W::get(*rest, member);
+        });
+    } else {
+        toArea();
+        m.Inner::unmarshal(*rest);
+    }
+}
+
+}  // namespace detail
 }  // namespace zip
 
 template <class Inner>
@@ -85,17 +212,26 @@ public:
     // The least number of bytes a section takes on the wire: the two lengths.
     static constexpr std::size_t minWireSize() { return 8; }
 
-    // Reads the section, inflates it and decodes Inner's fields from the
-    // bytes actually inflated, which may be fewer than plainLength. Bytes
-    // that Inner does not read are ignored.
+    // Reads the section and decodes Inner's fields as the stream inflates,
+    // from the bytes actually inflated, which may be fewer than plainLength;
+    // a text is inflated straight into its member. Bytes that Inner does not
+    // read are inflated and dropped: the stream must still end whole within
+    // plainLength, and a damaged stream reports "unzip error" before any
+    // error of the fields. A plainLength above the inflate budget is refused
+    // (zip::kOverBudget) before anything is allocated.
     void unmarshal(Unpack& unpack) override {
         plainLength = unpack.pop_uint32();
         std::string_view stream = unpack.pop_varstr32();
+        zip::Inflater inflater(stream, plainLength);
         compressed.assign(stream.data(), stream.size());
         if (compressed.empty()) throw UnpackError("zip data is zero");
-        zip::Inflated plain = zip::inflateBytes(compressed, plainLength);
-        Unpack inner(plain.data.get(), plain.size);
-        Inner::unmarshal(inner);
+        try {
+            zip::detail::inflateFields(static_cast<Inner&>(*this), inflater);
+        } catch (const UnpackError&) {
+            inflater.finish();
+            throw;
+        }
+        inflater.finish();
     }
 };
 

@@ -310,9 +310,13 @@ struct Vec {
         static_assert(least > 0, "a vector element must take at least one byte on the wire");
         uint32_t n = u.pop_uint32();
         m.clear();
-        // Reserve no more than the remaining bytes can hold.
-        std::size_t fits = u.remaining() / least;
-        m.reserve(n < fits ? n : fits);
+        // The count comes from the network: it is trusted for a reservation
+        // only when the remaining bytes can hold that many elements (each
+        // takes at least `least` bytes), so that a reservation never exceeds
+        // what an honest body of this size decodes to. A count they cannot
+        // hold reserves nothing: the decode fails when the bytes run out,
+        // and until then the vector grows only for elements read whole.
+        if (n <= u.remaining() / least) m.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
             if (m.size() == m.capacity()) {
                 // Past what the bytes could hold: the vector grows only for
