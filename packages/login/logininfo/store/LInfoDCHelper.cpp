@@ -7,7 +7,9 @@
 #include <string>
 
 #include "account/LInfoUserMessages.h"
+#include "fmbase/data/FieldSetBatch.h"
 #include "fmbase/data/ITableWriter.h"
+#include "fmbase/data/WriteLock.h"
 #include "logininfo/LInfoPropKeys.h"
 #include "lists/LInfoGuildMessages.h"
 #include "lists/LInfoQlistMessages.h"
@@ -28,38 +30,6 @@ namespace uk = linfo::prop::uinfo;
 namespace ck = linfo::prop::channel;
 
 namespace {
-
-// One write-lock scope on a table: the writer is unlocked and released on
-// every way out.
-class WriteScope {
-public:
-    explicit WriteScope(Data::ITable& table) : m_writer(table.getWriter()) {
-        if (m_writer) m_writer->lock();
-    }
-    ~WriteScope() {
-        if (m_writer) m_writer->unlock();
-    }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-    Data::ITableWriter* operator->() const { return m_writer.get(); }
-    explicit operator bool() const { return static_cast<bool>(m_writer); }
-
-private:
-    comptr<Data::ITableWriter> m_writer;
-};
-
-// One batch of a field set: the changes between its start and its end
-// reach subscribers as one notice, and the batch ends on every way out.
-class BatchScope {
-public:
-    explicit BatchScope(Data::IFieldSet& set) : m_set(set) { m_set.beginUpdate(); }
-    ~BatchScope() { m_set.endUpdate(); }
-    BatchScope(const BatchScope&) = delete;
-    BatchScope& operator=(const BatchScope&) = delete;
-
-private:
-    Data::IFieldSet& m_set;
-};
 
 // A container handle that is null (no login yet, or the template did not
 // load): the operation logs its line and does nothing.
@@ -169,7 +139,7 @@ void LInfoDCHelper::loadSessionInfo() {
     linfo::WipeOnExit wipePasswdText(passwdText);
     ProtoA2U::net2app(passwd, passwdText);
 
-    BatchScope batch(*m_pUinfoTable);
+    Data::FieldSetBatch batch(m_pUinfoTable);
     if (uid != 0 && uid != 0xFFFFFFFFu) m_pUinfoTable->setDword(names::uinfo::dwUid, uid);
     if (!udb.empty()) m_pUinfoTable->setString(names::uinfo::strUdb, ProtoA2U::net2app(udb));
     m_pUinfoTable->setDword(names::uinfo::dwWANIp, wanIp);
@@ -216,7 +186,7 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     Data::IFieldSet& t = *m_pUinfoTable;
     std::string udb = m_pContext->session()->udb();
 
-    BatchScope batch(t);
+    Data::FieldSetBatch batch(m_pUinfoTable);
     t.setDword(names::uinfo::dwUid, uid);
     t.setString(names::uinfo::strUdb, ProtoA2U::net2app(udb));
 
@@ -244,7 +214,7 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
 
 template <class Write>
 void LInfoDCHelper::writeUInfo(Write&& write) {
-    BatchScope batch(*m_pUinfoTable);
+    Data::FieldSetBatch batch(m_pUinfoTable);
     write(*m_pUinfoTable);
 }
 
@@ -317,7 +287,7 @@ Data::RowKey key(uint32_t sid) { return Data::RowKey{sid, 1}; }
 template <class Item>
 void dropRowsNotIn(Data::ITable& table, const std::vector<Item>& list) {
     const LInfoSyncOrder::SidSet fresh = LInfoSyncOrder::sids(list);
-    WriteScope writer(table);
+    Data::WriteLock writer(table.getWriter());
     if (writer) writer->removeRowsNotIn(fresh.data(), fresh.size());
 }
 
@@ -349,7 +319,7 @@ void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
 
 void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     if (missing(m_pSListTable, "LInfoDCHelper::addSList, m_pSListTable == NULL.")) return;
-    WriteScope writer(*m_pSListTable);
+    Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
     // Each row in one call, in ascending sid order; the texts are converted
     // into buffers kept from row to row.
@@ -380,7 +350,7 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
 
 void LInfoDCHelper::addSList(const PAddSess& entry) {
     if (missing(m_pSListTable, "LInfoDCHelper::addSList, m_pSListTable == NULL.")) return;
-    WriteScope writer(*m_pSListTable);
+    Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
     comptr<Data::IRow> row = writer->addRow(key(entry.sid));
     if (!row) return;
@@ -394,13 +364,13 @@ void LInfoDCHelper::addSList(const PAddSess& entry) {
 
 void LInfoDCHelper::removeSList(uint32_t sid) {
     if (missing(m_pSListTable, "LInfoDCHelper::removeSList, m_pSListTable == NULL.")) return;
-    WriteScope writer(*m_pSListTable);
+    Data::WriteLock writer(m_pSListTable->getWriter());
     if (writer) writer->removeRow(key(sid));
 }
 
 void LInfoDCHelper::setSListRemark(uint32_t sid, const std::string& remark) {
     if (missing(m_pSListTable, "LInfoDCHelper::setSListRemark, m_pSListTable == NULL.")) return;
-    WriteScope writer(*m_pSListTable);
+    Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
     if (comptr<Data::IRow> row = writer->findRow(key(sid))) {
         row->setString(names::slist::strRemark, ProtoA2U::net2app(remark));
@@ -409,7 +379,7 @@ void LInfoDCHelper::setSListRemark(uint32_t sid, const std::string& remark) {
 
 void LInfoDCHelper::setSList(const PropSet& props) {
     if (missing(m_pSListTable, "LInfoDCHelper::setSList, m_pSListTable == NULL.")) return;
-    WriteScope writer(*m_pSListTable);
+    Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
     uint32_t sid = props.getNumber(ck::kSid);
     if (sid == 0) return;
@@ -449,7 +419,7 @@ void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
 
 void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     if (missing(m_pGuildTable, "LInfoDCHelper::setGuildList, m_pGuildTable == NULL.")) return;
-    WriteScope writer(*m_pGuildTable);
+    Data::WriteLock writer(m_pGuildTable->getWriter());
     if (!writer) return;
     std::u16string name;
     std::u16string custLogoUrl;
@@ -485,7 +455,7 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
     // an empty one between them, and a notice counts only real changes: the
     // rows no longer listed go, a listed row is written only when it differs.
     const LInfoSyncOrder::SidSet fresh = LInfoSyncOrder::sids(list);
-    WriteScope writer(*m_pQListTable);
+    Data::WriteLock writer(m_pQListTable->getWriter());
     if (!writer) return;
     writer->removeRowsNotIn(fresh.data(), fresh.size());
     std::u16string name;
@@ -508,7 +478,7 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
 
 void LInfoDCHelper::addQList(const PQListItem& entry) {
     if (missing(m_pQListTable, "LInfoDCHelper::addQList, m_pQListTable == NULL.")) return;
-    WriteScope writer(*m_pQListTable);
+    Data::WriteLock writer(m_pQListTable->getWriter());
     if (!writer) return;
     comptr<Data::IRow> row = writer->addRow(key(entry.sid));
     if (!row) return;
@@ -519,7 +489,7 @@ void LInfoDCHelper::addQList(const PQListItem& entry) {
 
 void LInfoDCHelper::removeQList(uint32_t sid) {
     if (missing(m_pQListTable, "LInfoDCHelper::removeQList, m_pQListTable == NULL.")) return;
-    WriteScope writer(*m_pQListTable);
+    Data::WriteLock writer(m_pQListTable->getWriter());
     if (writer) writer->removeRow(key(sid));
 }
 
@@ -528,7 +498,7 @@ void LInfoDCHelper::removeQList(uint32_t sid) {
 void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
     linfo::log("LInfoDCHelper::setLeaveList, size=", static_cast<uint32_t>(list.size()));
     if (missing(m_pLeaveTable, "LInfoDCHelper::setLeaveList, m_pLeaveTable == NULL.")) return;
-    WriteScope writer(*m_pLeaveTable);
+    Data::WriteLock writer(m_pLeaveTable->getWriter());
     if (!writer) return;
     for (const PLeaveItem& item : list) {
         comptr<Data::IRow> row = writer->addRow(key(item.sid));
@@ -548,7 +518,7 @@ void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
 
 void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
     if (missing(m_pApplyTable, "LInfoDCHelper::setApplyList, m_pApplyTable == NULL.")) return;
-    WriteScope writer(*m_pApplyTable);
+    Data::WriteLock writer(m_pApplyTable->getWriter());
     if (!writer) return;
     for (const ApplyItem& item : items) {
         uint32_t sid = readInt64Low32(item.sid);
@@ -564,7 +534,7 @@ void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
 
 void LInfoDCHelper::removeApplyList(uint32_t sid) {
     if (missing(m_pApplyTable, "LInfoDCHelper::removeApplyList, m_pApplyTable == NULL.")) return;
-    WriteScope writer(*m_pApplyTable);
+    Data::WriteLock writer(m_pApplyTable->getWriter());
     if (writer) writer->removeRow(key(sid));
 }
 

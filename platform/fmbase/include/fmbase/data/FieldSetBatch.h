@@ -30,6 +30,9 @@ public:
     IFieldSet* operator->() const noexcept { return m_set.get(); }
     const comptr<IFieldSet>& fieldSet() const noexcept { return m_set; }
 
+    // Whether the guard holds anything (the handle was not null).
+    explicit operator bool() const noexcept { return static_cast<bool>(m_set); }
+
 private:
     comptr<IFieldSet> m_set;
 };

@@ -30,6 +30,9 @@ public:
     ITableWriter* operator->() const noexcept { return m_writer.get(); }
     const comptr<ITableWriter>& writer() const noexcept { return m_writer; }
 
+    // Whether the guard holds anything (the handle was not null).
+    explicit operator bool() const noexcept { return static_cast<bool>(m_writer); }
+
 private:
     comptr<ITableWriter> m_writer;
 };
