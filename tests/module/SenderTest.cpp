@@ -10,7 +10,7 @@ struct PTwo : sox::Message<PTwo> {
     uint32_t a = 0;
     uint16_t b = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("a", &PTwo::a), sox::field<sox::U16>("b", &PTwo::b));
+        return std::make_tuple(SOX_FIELD(a, sox::U32), SOX_FIELD(b, sox::U16));
     }
 };
 

@@ -17,7 +17,7 @@ struct Pair : sox::Message<Pair> {
     uint32_t a = 0;
     uint16_t b = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("a", &Pair::a), sox::field<sox::U16>("b", &Pair::b));
+        return std::make_tuple(SOX_FIELD(a, sox::U32), SOX_FIELD(b, sox::U16));
     }
 };
 

@@ -87,10 +87,10 @@ struct Inner : sox::Message<Inner> {
     std::string text;
     std::vector<uint32_t> values;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("kind", &Inner::kind),
-                               sox::field<sox::U32>("number", &Inner::number),
-                               sox::field<sox::Str32>("text", &Inner::text),
-                               sox::field<sox::Vec<sox::U32>>("values", &Inner::values));
+        return std::make_tuple(SOX_FIELD(kind, sox::U8),
+                               SOX_FIELD(number, sox::U32),
+                               SOX_FIELD(text, sox::Str32),
+                               SOX_FIELD(values, sox::Vec<sox::U32>));
     }
 };
 using Section = sox::CompressedSection<Inner>;
@@ -355,7 +355,7 @@ struct Pair : sox::Message<Pair> {
     uint16_t key = 0;
     std::string value;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U16>("key", &Pair::key), sox::field<sox::Str>("value", &Pair::value));
+        return std::make_tuple(SOX_FIELD(key, sox::U16), SOX_FIELD(value, sox::Str));
     }
 };
 struct WithTail : sox::Message<WithTail> {
@@ -364,15 +364,15 @@ struct WithTail : sox::Message<WithTail> {
     std::vector<Pair> pairs;
     uint8_t flag = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("number", &WithTail::number),
-                               sox::field<sox::Str>("text", &WithTail::text),
-                               sox::field<sox::Vec<sox::Msg>>("pairs", &WithTail::pairs),
-                               sox::field<sox::U8>("flag", &WithTail::flag, sox::kOptional));
+        return std::make_tuple(SOX_FIELD(number, sox::U32),
+                               SOX_FIELD(text, sox::Str),
+                               SOX_FIELD(pairs, sox::Vec<sox::Msg>),
+                               SOX_FIELD_FLAGS(flag, sox::kOptional, sox::U8));
     }
 };
 struct Derived : sox::Message<Derived, Inner> {
     uint16_t extra = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U16>("extra", &Derived::extra)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(extra, sox::U16)); }
 };
 
 // Every cut of `plain` (and `plain` with bytes after it), inflated as a

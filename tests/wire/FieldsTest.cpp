@@ -22,7 +22,7 @@ struct Item : sox::Message<Item> {
     uint32_t id = 0;
     std::string name;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("id", &Item::id), sox::field<sox::Str>("name", &Item::name));
+        return std::make_tuple(SOX_FIELD(id, sox::U32), SOX_FIELD(name, sox::Str));
     }
 };
 
@@ -40,17 +40,17 @@ struct Everything : sox::Message<Everything> {
     std::vector<Item> items;
     std::map<uint32_t, uint32_t> counts;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("level", &Everything::level),
-                               sox::field<sox::U16>("port", &Everything::port),
-                               sox::field<sox::U32>("uid", &Everything::uid),
-                               sox::field<sox::U64>("stamp", &Everything::stamp),
-                               sox::field<sox::Bool>("online", &Everything::online),
-                               sox::field<sox::Str>("nick", &Everything::nick),
-                               sox::field<sox::Str32>("blob", &Everything::blob),
-                               sox::field<sox::Msg>("item", &Everything::item),
-                               sox::field<sox::Vec<sox::U32>>("sids", &Everything::sids),
-                               sox::field<sox::Vec<sox::Msg>>("items", &Everything::items),
-                               sox::field<sox::Map<sox::U32, sox::U32>>("counts", &Everything::counts));
+        return std::make_tuple(SOX_FIELD(level, sox::U8),
+                               SOX_FIELD(port, sox::U16),
+                               SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(stamp, sox::U64),
+                               SOX_FIELD(online, sox::Bool),
+                               SOX_FIELD(nick, sox::Str),
+                               SOX_FIELD(blob, sox::Str32),
+                               SOX_FIELD(item, sox::Msg),
+                               SOX_FIELD(sids, sox::Vec<sox::U32>),
+                               SOX_FIELD(items, sox::Vec<sox::Msg>),
+                               SOX_FIELD(counts, sox::Map<sox::U32, sox::U32>));
     }
 };
 
@@ -146,8 +146,8 @@ struct Narrow : sox::Message<Narrow> {
     uint32_t level = 0;
     uint32_t flags = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("level", &Narrow::level),
-                               sox::field<sox::U16>("flags", &Narrow::flags));
+        return std::make_tuple(SOX_FIELD(level, sox::U8),
+                               SOX_FIELD(flags, sox::U16));
     }
 };
 
@@ -166,17 +166,17 @@ TEST(FieldsWidth, AMemberWiderThanItsKindTakesTheKindsWidth) {
 
 struct Scalars : sox::Message<Scalars> {
     std::vector<uint32_t> v;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::Vec<sox::U32>>("v", &Scalars::v)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(v, sox::Vec<sox::U32>)); }
 };
 
 struct Records : sox::Message<Records> {
     std::vector<Item> v;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::Vec<sox::Msg>>("v", &Records::v)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(v, sox::Vec<sox::Msg>)); }
 };
 
 struct Strings : sox::Message<Strings> {
     std::vector<std::string> v;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::Vec<sox::Str>>("v", &Strings::v)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(v, sox::Vec<sox::Str>)); }
 };
 
 TEST(FieldsContainers, AHugeVectorCountFailsWithoutReservingForIt) {
@@ -217,8 +217,8 @@ struct Maps : sox::Message<Maps> {
     std::map<uint32_t, uint32_t> first;
     static constexpr auto fields() {
         return std::make_tuple(
-            sox::field<sox::Map<sox::U32, sox::U32>>("last", &Maps::last),
-            sox::field<sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>>("first", &Maps::first));
+            SOX_FIELD(last, sox::Map<sox::U32, sox::U32>),
+            SOX_FIELD(first, sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>));
     }
 };
 
@@ -246,9 +246,9 @@ struct WithTail : sox::Message<WithTail> {
     std::string note = "unset";
     uint16_t extra = 99;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("uid", &WithTail::uid),
-                               sox::field<sox::Str>("note", &WithTail::note, sox::kOptional),
-                               sox::field<sox::U16>("extra", &WithTail::extra, sox::kOptional));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD_FLAGS(note, sox::kOptional, sox::Str),
+                               SOX_FIELD_FLAGS(extra, sox::kOptional, sox::U16));
     }
 };
 
@@ -307,7 +307,7 @@ TEST(FieldsOptional, OptionalFieldsAreAlwaysWritten) {
 
 struct ItemPlus : sox::Message<ItemPlus, Item> {
     uint8_t rank = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U8>("rank", &ItemPlus::rank)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(rank, sox::U8)); }
 };
 
 TEST(FieldsDerived, BaseFieldsComeFirst) {
@@ -332,8 +332,8 @@ struct ItemAsField : sox::Message<ItemAsField, Item> {
     uint8_t rank = 0;
     std::string note;
     static constexpr auto fields() {
-        return std::make_tuple(sox::baseField<sox::Msg, Item>("item"), sox::field<sox::U8>("rank", &ItemAsField::rank),
-                               sox::field<sox::Str>("note", &ItemAsField::note, sox::kOptional));
+        return std::make_tuple(sox::baseField<sox::Msg, Item>("item"), SOX_FIELD(rank, sox::U8),
+                               SOX_FIELD_FLAGS(note, sox::kOptional, sox::Str));
     }
 };
 
@@ -342,8 +342,8 @@ struct ItemHolder : sox::Message<ItemHolder> {
     uint8_t rank = 0;
     std::string note;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Msg>("item", &ItemHolder::item), sox::field<sox::U8>("rank", &ItemHolder::rank),
-                               sox::field<sox::Str>("note", &ItemHolder::note, sox::kOptional));
+        return std::make_tuple(SOX_FIELD(item, sox::Msg), SOX_FIELD(rank, sox::U8),
+                               SOX_FIELD_FLAGS(note, sox::kOptional, sox::Str));
     }
 };
 
@@ -396,8 +396,8 @@ struct Login : sox::Message<Login> {
     uint32_t uid = 0;
     std::string password;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("uid", &Login::uid),
-                               sox::field<sox::Str>("password", &Login::password, sox::kSecret));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD_FLAGS(password, sox::kSecret, sox::Str));
     }
 };
 

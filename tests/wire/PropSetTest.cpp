@@ -51,8 +51,8 @@ TEST(PropSetWire, StandsAsAFieldOfAnotherMessage) {
         uint32_t sid = 0;
         PropSet info;
         static constexpr auto fields() {
-            return std::make_tuple(sox::field<sox::U32>("sid", &Holder::sid),
-                                   sox::field<sox::Msg>("info", &Holder::info));
+            return std::make_tuple(SOX_FIELD(sid, sox::U32),
+                                   SOX_FIELD(info, sox::Msg));
         }
     };
     Holder m;

@@ -27,10 +27,10 @@ struct Entry : sox::Message<Entry> {
     std::string note;
     uint64_t stamp = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("sid", &Entry::sid), sox::field<sox::U8>("kind", &Entry::kind),
-                               sox::field<sox::Bool>("flag", &Entry::flag), sox::field<sox::Str>("name", &Entry::name),
-                               sox::field<sox::Str32>("note", &Entry::note),
-                               sox::field<sox::U64>("stamp", &Entry::stamp));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(kind, sox::U8),
+                               SOX_FIELD(flag, sox::Bool), SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(note, sox::Str32),
+                               SOX_FIELD(stamp, sox::U64));
     }
 };
 
@@ -41,11 +41,11 @@ struct Listing : sox::Message<Listing> {
     std::vector<uint32_t> ids;
     uint32_t trailer = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U16>("version", &Listing::version),
-                               sox::field<sox::Vec<sox::Msg>>("entries", &Listing::entries),
-                               sox::field<sox::Map<sox::U16, sox::Str>>("props", &Listing::props),
-                               sox::field<sox::Vec<sox::U32>>("ids", &Listing::ids),
-                               sox::field<sox::U32>("trailer", &Listing::trailer));
+        return std::make_tuple(SOX_FIELD(version, sox::U16),
+                               SOX_FIELD(entries, sox::Vec<sox::Msg>),
+                               SOX_FIELD(props, sox::Map<sox::U16, sox::Str>),
+                               SOX_FIELD(ids, sox::Vec<sox::U32>),
+                               SOX_FIELD(trailer, sox::U32));
     }
 };
 
@@ -65,9 +65,9 @@ struct WithHandwritten : sox::Message<WithHandwritten> {
     Handwritten inner;
     uint32_t after = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("before", &WithHandwritten::before),
-                               sox::field<sox::Msg>("inner", &WithHandwritten::inner),
-                               sox::field<sox::U32>("after", &WithHandwritten::after));
+        return std::make_tuple(SOX_FIELD(before, sox::U32),
+                               SOX_FIELD(inner, sox::Msg),
+                               SOX_FIELD(after, sox::U32));
     }
 };
 

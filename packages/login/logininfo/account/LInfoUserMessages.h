@@ -19,10 +19,10 @@ struct PGetAndCheckUInfoReq : sox::Message<PGetAndCheckUInfoReq> {
     std::string extra;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("ver", &PGetAndCheckUInfoReq::ver),
-                               sox::field<sox::U32>("uid", &PGetAndCheckUInfoReq::uid),
-                               sox::field<sox::Str32>("passwd", &PGetAndCheckUInfoReq::passwd, sox::kSecret),
-                               sox::field<sox::Str32>("extra", &PGetAndCheckUInfoReq::extra));
+        return std::make_tuple(SOX_FIELD(ver, sox::U32),
+                               SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD_FLAGS(passwd, sox::kSecret, sox::Str32),
+                               SOX_FIELD(extra, sox::Str32));
     }
     std::ostream& trace(std::ostream& os) const override { return os << "ver = " << ver; }
 };
@@ -38,10 +38,10 @@ struct ApplyItem : sox::Message<ApplyItem> {
     std::string reason;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("sid", &ApplyItem::sid),
-                               sox::field<sox::Str>("asid", &ApplyItem::asid),
-                               sox::field<sox::Str>("name", &ApplyItem::name),
-                               sox::field<sox::Str>("reason", &ApplyItem::reason));
+        return std::make_tuple(SOX_FIELD(sid, sox::Str),
+                               SOX_FIELD(asid, sox::Str),
+                               SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(reason, sox::Str));
     }
 };
 
@@ -49,7 +49,7 @@ struct ApplyItem : sox::Message<ApplyItem> {
 struct PApplyListRes : sox::Message<PApplyListRes> {
     std::vector<ApplyItem> items;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Vec<sox::Msg>>("items", &PApplyListRes::items));
+        return std::make_tuple(SOX_FIELD(items, sox::Vec<sox::Msg>));
     }
 };
 
@@ -61,10 +61,10 @@ struct PInviteCodeApplyRes : sox::Message<PInviteCodeApplyRes> {
     std::string text;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("first", &PInviteCodeApplyRes::first),
-                               sox::field<sox::U32>("second", &PInviteCodeApplyRes::second),
-                               sox::field<sox::U16>("code", &PInviteCodeApplyRes::code),
-                               sox::field<sox::Str>("text", &PInviteCodeApplyRes::text));
+        return std::make_tuple(SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(code, sox::U16),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -79,12 +79,12 @@ struct PServerNotice : sox::Message<PServerNotice> {
     uint8_t flag = 0;  // true only when the byte is exactly 1
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value1", &PServerNotice::value1),
-                               sox::field<sox::U32>("value2", &PServerNotice::value2),
-                               sox::field<sox::Str>("text1", &PServerNotice::text1),
-                               sox::field<sox::U32>("value3", &PServerNotice::value3),
-                               sox::field<sox::Str>("text2", &PServerNotice::text2),
-                               sox::field<sox::U32>("value4", &PServerNotice::value4),
-                               sox::field<sox::U8>("flag", &PServerNotice::flag));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U32),
+                               SOX_FIELD(text1, sox::Str),
+                               SOX_FIELD(value3, sox::U32),
+                               SOX_FIELD(text2, sox::Str),
+                               SOX_FIELD(value4, sox::U32),
+                               SOX_FIELD(flag, sox::U8));
     }
 };

@@ -16,12 +16,12 @@ struct PGuildInfoItem : sox::Message<PGuildInfoItem> {
     uint32_t infoValue2 = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("infoId", &PGuildInfoItem::infoId),
-                               sox::field<sox::Str>("infoName", &PGuildInfoItem::infoName),
-                               sox::field<sox::U16>("infoCode", &PGuildInfoItem::infoCode),
-                               sox::field<sox::Bool>("infoFlag", &PGuildInfoItem::infoFlag),
-                               sox::field<sox::U32>("infoValue1", &PGuildInfoItem::infoValue1),
-                               sox::field<sox::U32>("infoValue2", &PGuildInfoItem::infoValue2));
+        return std::make_tuple(SOX_FIELD(infoId, sox::U32),
+                               SOX_FIELD(infoName, sox::Str),
+                               SOX_FIELD(infoCode, sox::U16),
+                               SOX_FIELD(infoFlag, sox::Bool),
+                               SOX_FIELD(infoValue1, sox::U32),
+                               SOX_FIELD(infoValue2, sox::U32));
     }
 };
 
@@ -39,22 +39,22 @@ struct PLeaveItem : sox::Message<PLeaveItem> {
     uint32_t roler = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("name", &PLeaveItem::name),
-                               sox::field<sox::U32>("sid", &PLeaveItem::sid),
-                               sox::field<sox::U32>("asid", &PLeaveItem::asid),
-                               sox::field<sox::U32>("jifen", &PLeaveItem::jifen),
-                               sox::field<sox::U32>("leaveTime", &PLeaveItem::leaveTime),
-                               sox::field<sox::U32>("clearJifenTime", &PLeaveItem::clearJifenTime),
-                               sox::field<sox::Str>("adminName", &PLeaveItem::adminName),
-                               sox::field<sox::U32>("leaveOpUid", &PLeaveItem::leaveOpUid),
-                               sox::field<sox::U32>("roler", &PLeaveItem::roler));
+        return std::make_tuple(SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(asid, sox::U32),
+                               SOX_FIELD(jifen, sox::U32),
+                               SOX_FIELD(leaveTime, sox::U32),
+                               SOX_FIELD(clearJifenTime, sox::U32),
+                               SOX_FIELD(adminName, sox::Str),
+                               SOX_FIELD(leaveOpUid, sox::U32),
+                               SOX_FIELD(roler, sox::U32));
     }
 };
 
 // 20743: asks for a user's guild information.
 struct PGetGuildInfoReq : sox::Message<PGetGuildInfoReq> {
     uint32_t uid = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U32>("uid", &PGetGuildInfoReq::uid)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(uid, sox::U32)); }
 };
 
 // 20999: guild information.
@@ -64,23 +64,23 @@ struct PGetGuildInfoRes : sox::Message<PGetGuildInfoRes> {
     uint8_t tailValue = 0;
     bool tailFlag = false;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("uid", &PGetGuildInfoRes::uid),
-                               sox::field<sox::Vec<sox::Msg>>("entries", &PGetGuildInfoRes::entries),
-                               sox::field<sox::U8>("tailValue", &PGetGuildInfoRes::tailValue),
-                               sox::field<sox::Bool>("tailFlag", &PGetGuildInfoRes::tailFlag));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(entries, sox::Vec<sox::Msg>),
+                               SOX_FIELD(tailValue, sox::U8),
+                               SOX_FIELD(tailFlag, sox::Bool));
     }
 };
 
 // 18695 out: leave a guild.
 struct PLeaveGuildReq : sox::Message<PLeaveGuildReq> {
     uint32_t sid = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U32>("sid", &PLeaveGuildReq::sid)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(sid, sox::U32)); }
 };
 
 // 18695 back.
 struct PLeaveGuildRes : sox::Message<PLeaveGuildRes> {
     uint32_t value = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U32>("value", &PLeaveGuildRes::value)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(value, sox::U32)); }
 };
 
 // 19975 out: settle in a guild; the sid comes first on the wire.
@@ -88,8 +88,8 @@ struct PSettleGuildReq : sox::Message<PSettleGuildReq> {
     uint32_t sid = 0;
     uint32_t value = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("sid", &PSettleGuildReq::sid),
-                               sox::field<sox::U32>("value", &PSettleGuildReq::value));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(value, sox::U32));
     }
 };
 
@@ -99,16 +99,16 @@ struct PSettleGuildRes : sox::Message<PSettleGuildRes> {
     uint32_t value2 = 0;
     uint32_t value3 = 0;  // two bytes on the wire
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value1", &PSettleGuildRes::value1),
-                               sox::field<sox::U32>("value2", &PSettleGuildRes::value2),
-                               sox::field<sox::U16>("value3", &PSettleGuildRes::value3));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U32),
+                               SOX_FIELD(value3, sox::U16));
     }
 };
 
 // 62727: asks for the leave list; the text is always sent empty.
 struct PSyncLeaveListReq : sox::Message<PSyncLeaveListReq> {
     std::string text;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::Str>("text", &PSyncLeaveListReq::text)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(text, sox::Str)); }
 };
 
 // 62983: the guilds the user has left.
@@ -116,7 +116,7 @@ struct PSyncLeaveListRes : sox::Message<PSyncLeaveListRes> {
     uint32_t uid = 0;
     std::vector<PLeaveItem> list;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("uid", &PSyncLeaveListRes::uid),
-                               sox::field<sox::Vec<sox::Msg>>("list", &PSyncLeaveListRes::list));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(list, sox::Vec<sox::Msg>));
     }
 };

@@ -15,10 +15,10 @@ struct PQListItem : sox::Message<PQListItem> {
     uint32_t tid = 0;
     std::string name;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("asid", &PQListItem::asid),
-                               sox::field<sox::U32>("sid", &PQListItem::sid),
-                               sox::field<sox::U32>("tid", &PQListItem::tid),
-                               sox::field<sox::Str>("name", &PQListItem::name));
+        return std::make_tuple(SOX_FIELD(asid, sox::U32),
+                               SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(tid, sox::U32),
+                               SOX_FIELD(name, sox::Str));
     }
 };
 
@@ -26,6 +26,6 @@ struct PQListItem : sox::Message<PQListItem> {
 struct PSyncQListRes : sox::Message<PSyncQListRes> {
     std::vector<PQListItem> list;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Vec<sox::Msg>>("list", &PSyncQListRes::list));
+        return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>));
     }
 };

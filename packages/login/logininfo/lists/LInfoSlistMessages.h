@@ -26,19 +26,19 @@ struct PSListItem : sox::Message<PSListItem> {
     uint32_t collectedType = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("sid", &PSListItem::sid),
-                               sox::field<sox::U32>("asid", &PSListItem::asid),
-                               sox::field<sox::U32>("pid", &PSListItem::pid),
-                               sox::field<sox::U32>("users", &PSListItem::users),
-                               sox::field<sox::Str>("name", &PSListItem::name),
-                               sox::field<sox::U32>("owner", &PSListItem::owner),
-                               sox::field<sox::U8>("type", &PSListItem::type),
-                               sox::field<sox::Bool>("limit", &PSListItem::limit),
-                               sox::field<sox::Bool>("isPublic", &PSListItem::isPublic),
-                               sox::field<sox::U32>("logoIndex", &PSListItem::logoIndex),
-                               sox::field<sox::Str>("custLogoUrl", &PSListItem::custLogoUrl),
-                               sox::field<sox::Str>("remark", &PSListItem::remark),
-                               sox::field<sox::U32>("collectedType", &PSListItem::collectedType));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(asid, sox::U32),
+                               SOX_FIELD(pid, sox::U32),
+                               SOX_FIELD(users, sox::U32),
+                               SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(owner, sox::U32),
+                               SOX_FIELD(type, sox::U8),
+                               SOX_FIELD(limit, sox::Bool),
+                               SOX_FIELD(isPublic, sox::Bool),
+                               SOX_FIELD(logoIndex, sox::U32),
+                               SOX_FIELD(custLogoUrl, sox::Str),
+                               SOX_FIELD(remark, sox::Str),
+                               SOX_FIELD(collectedType, sox::U32));
     }
 };
 
@@ -60,20 +60,20 @@ struct PGuildItem : sox::Message<PGuildItem> {
     uint32_t roler = 0;  // two bytes on the wire
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("sid", &PGuildItem::sid),
-                               sox::field<sox::U32>("asid", &PGuildItem::asid),
-                               sox::field<sox::U32>("pid", &PGuildItem::pid),
-                               sox::field<sox::U32>("users", &PGuildItem::users),
-                               sox::field<sox::Str>("name", &PGuildItem::name),
-                               sox::field<sox::U32>("owner", &PGuildItem::owner),
-                               sox::field<sox::U8>("type", &PGuildItem::type),
-                               sox::field<sox::Bool>("limit", &PGuildItem::limit),
-                               sox::field<sox::Bool>("isPublic", &PGuildItem::isPublic),
-                               sox::field<sox::Bool>("settle", &PGuildItem::settle),
-                               sox::field<sox::U8>("sex", &PGuildItem::sex),
-                               sox::field<sox::U32>("logoIndex", &PGuildItem::logoIndex),
-                               sox::field<sox::Str>("custLogoUrl", &PGuildItem::custLogoUrl),
-                               sox::field<sox::U16>("roler", &PGuildItem::roler));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(asid, sox::U32),
+                               SOX_FIELD(pid, sox::U32),
+                               SOX_FIELD(users, sox::U32),
+                               SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(owner, sox::U32),
+                               SOX_FIELD(type, sox::U8),
+                               SOX_FIELD(limit, sox::Bool),
+                               SOX_FIELD(isPublic, sox::Bool),
+                               SOX_FIELD(settle, sox::Bool),
+                               SOX_FIELD(sex, sox::U8),
+                               SOX_FIELD(logoIndex, sox::U32),
+                               SOX_FIELD(custLogoUrl, sox::Str),
+                               SOX_FIELD(roler, sox::U16));
     }
 };
 
@@ -82,15 +82,15 @@ struct PSyncSListRes : sox::Message<PSyncSListRes> {
     std::vector<PSListItem> list;
     uint32_t trailer = 0;  // decoded, not used
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Vec<sox::Msg>>("list", &PSyncSListRes::list),
-                               sox::field<sox::U32>("trailer", &PSyncSListRes::trailer));
+        return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>),
+                               SOX_FIELD(trailer, sox::U32));
     }
 };
 
 // 2311: asks for the guild list of the own uid.
 struct PSyncMListReq : sox::Message<PSyncMListReq> {
     uint32_t uid = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U32>("uid", &PSyncMListReq::uid)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(uid, sox::U32)); }
 };
 
 // 2567: the guild list.
@@ -99,9 +99,9 @@ struct PSyncMListRes : sox::Message<PSyncMListRes> {
     uint32_t value2 = 0;  // decoded, not used
     std::vector<PGuildItem> list;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value1", &PSyncMListRes::value1),
-                               sox::field<sox::U32>("value2", &PSyncMListRes::value2),
-                               sox::field<sox::Vec<sox::Msg>>("list", &PSyncMListRes::list));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U32),
+                               SOX_FIELD(list, sox::Vec<sox::Msg>));
     }
 };
 
@@ -116,13 +116,13 @@ struct PAddSess : sox::Message<PAddSess> {
     uint32_t collectedType = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("sid", &PAddSess::sid),
-                               sox::field<sox::U32>("asid", &PAddSess::asid),
-                               sox::field<sox::U32>("pid", &PAddSess::pid),
-                               sox::field<sox::Str>("name", &PAddSess::name),
-                               sox::field<sox::U32>("owner", &PAddSess::owner),
-                               sox::field<sox::Bool>("limit", &PAddSess::limit),
-                               sox::field<sox::U32>("collectedType", &PAddSess::collectedType));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(asid, sox::U32),
+                               SOX_FIELD(pid, sox::U32),
+                               SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(owner, sox::U32),
+                               SOX_FIELD(limit, sox::Bool),
+                               SOX_FIELD(collectedType, sox::U32));
     }
 };
 
@@ -131,8 +131,8 @@ struct PRemoveSess : sox::Message<PRemoveSess> {
     uint32_t sid = 0;
     uint32_t value = 0;  // 1000000000 in the request
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("sid", &PRemoveSess::sid),
-                               sox::field<sox::U32>("value", &PRemoveSess::value));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(value, sox::U32));
     }
 };
 
@@ -143,14 +143,14 @@ struct PRemarkSListSidName : sox::Message<PRemarkSListSidName> {
     uint32_t sid = 0;
     std::string remark;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("first", &PRemarkSListSidName::first),
-                               sox::field<sox::U32>("sid", &PRemarkSListSidName::sid),
-                               sox::field<sox::Str>("remark", &PRemarkSListSidName::remark));
+        return std::make_tuple(SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(sid, sox::U32),
+                               SOX_FIELD(remark, sox::Str));
     }
 };
 
 // 18183: asks for a channel's session information (answered with a PropSet).
 struct PSessionInfoReq : sox::Message<PSessionInfoReq> {
     uint32_t sid = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U32>("sid", &PSessionInfoReq::sid)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(sid, sox::U32)); }
 };

@@ -22,8 +22,8 @@ struct PGetOnlineSt : sox::Message<PGetOnlineSt> {
     uint64_t uid = 0;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U64>("uid", &PGetOnlineSt::uid),
-                               sox::field<sox::Str>("text", &PGetOnlineSt::text));
+        return std::make_tuple(SOX_FIELD(uid, sox::U64),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -32,8 +32,8 @@ struct PGetOnlineStRes : sox::Message<PGetOnlineStRes> {
     std::vector<std::string> texts;
     std::vector<uint32_t> numbers;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Vec<sox::Str>>("texts", &PGetOnlineStRes::texts),
-                               sox::field<sox::Vec<sox::U32>>("numbers", &PGetOnlineStRes::numbers));
+        return std::make_tuple(SOX_FIELD(texts, sox::Vec<sox::Str>),
+                               SOX_FIELD(numbers, sox::Vec<sox::U32>));
     }
 };
 
@@ -47,13 +47,12 @@ struct POnlineStatusNotify : sox::Message<POnlineStatusNotify> {
     std::string appDescription;
     std::string clientFrom;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("state", &POnlineStatusNotify::state),
-                               sox::field<sox::U8>("platform", &POnlineStatusNotify::platform),
-                               sox::field<sox::U8>("client", &POnlineStatusNotify::client),
-                               sox::field<sox::U8>("appId", &POnlineStatusNotify::appId, sox::kOptional),
-                               sox::field<sox::Str32>("appDescription", &POnlineStatusNotify::appDescription,
-                                                      sox::kOptional),
-                               sox::field<sox::Str>("clientFrom", &POnlineStatusNotify::clientFrom, sox::kOptional));
+        return std::make_tuple(SOX_FIELD(state, sox::U8),
+                               SOX_FIELD(platform, sox::U8),
+                               SOX_FIELD(client, sox::U8),
+                               SOX_FIELD_FLAGS(appId, sox::kOptional, sox::U8),
+                               SOX_FIELD_FLAGS(appDescription, sox::kOptional, sox::Str32),
+                               SOX_FIELD_FLAGS(clientFrom, sox::kOptional, sox::Str));
     }
 };
 
@@ -63,9 +62,9 @@ struct PKickSomeClient : sox::Message<PKickSomeClient> {
     std::string first;
     std::string second;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U64>("uid", &PKickSomeClient::uid),
-                               sox::field<sox::Str>("first", &PKickSomeClient::first),
-                               sox::field<sox::Str>("second", &PKickSomeClient::second));
+        return std::make_tuple(SOX_FIELD(uid, sox::U64),
+                               SOX_FIELD(first, sox::Str),
+                               SOX_FIELD(second, sox::Str));
     }
 };
 
@@ -78,11 +77,11 @@ struct PXjopenLinkdDown : sox::Message<PXjopenLinkdDown> {
     std::string body;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value1", &PXjopenLinkdDown::value1),
-                               sox::field<sox::U32>("value2", &PXjopenLinkdDown::value2),
-                               sox::field<sox::U32>("ruri", &PXjopenLinkdDown::ruri),
-                               sox::field<sox::Str32>("body", &PXjopenLinkdDown::body),
-                               sox::field<sox::Str>("text", &PXjopenLinkdDown::text));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U32),
+                               SOX_FIELD(ruri, sox::U32),
+                               SOX_FIELD(body, sox::Str32),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -94,9 +93,9 @@ struct PRoamingData : sox::Message<PRoamingData> {
     uint32_t second = 0;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("first", &PRoamingData::first),
-                               sox::field<sox::U32>("second", &PRoamingData::second),
-                               sox::field<sox::Str>("text", &PRoamingData::text));
+        return std::make_tuple(SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -106,9 +105,9 @@ struct PSetRoamingDataRes : sox::Message<PSetRoamingDataRes> {
     uint32_t second = 0;
     bool flag = false;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("first", &PSetRoamingDataRes::first),
-                               sox::field<sox::U32>("second", &PSetRoamingDataRes::second),
-                               sox::field<sox::Bool>("flag", &PSetRoamingDataRes::flag));
+        return std::make_tuple(SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(flag, sox::Bool));
     }
 };
 
@@ -120,11 +119,11 @@ struct PSetRoamConfig2 : sox::Message<PSetRoamConfig2> {
     uint64_t value = 0;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("first", &PSetRoamConfig2::first),
-                               sox::field<sox::U32>("uid", &PSetRoamConfig2::uid),
-                               sox::field<sox::U32>("second", &PSetRoamConfig2::second),
-                               sox::field<sox::U64>("value", &PSetRoamConfig2::value),
-                               sox::field<sox::Str>("text", &PSetRoamConfig2::text));
+        return std::make_tuple(SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(value, sox::U64),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -136,11 +135,11 @@ struct PSetRoamingDataRes2 : sox::Message<PSetRoamingDataRes2> {
     uint32_t value4 = 0;
     uint32_t value5 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value1", &PSetRoamingDataRes2::value1),
-                               sox::field<sox::U32>("value2", &PSetRoamingDataRes2::value2),
-                               sox::field<sox::U32>("value3", &PSetRoamingDataRes2::value3),
-                               sox::field<sox::U32>("value4", &PSetRoamingDataRes2::value4),
-                               sox::field<sox::U32>("value5", &PSetRoamingDataRes2::value5));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U32),
+                               SOX_FIELD(value3, sox::U32),
+                               SOX_FIELD(value4, sox::U32),
+                               SOX_FIELD(value5, sox::U32));
     }
 };
 
@@ -156,13 +155,13 @@ struct PGetComponentInfo : sox::Message<PGetComponentInfo> {
     std::string empty;
     std::vector<PUint32String> items;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("kind", &PGetComponentInfo::kind),
-                               sox::field<sox::U32>("uid", &PGetComponentInfo::uid),
-                               sox::field<sox::U32>("zero", &PGetComponentInfo::zero),
-                               sox::field<sox::U16>("value106", &PGetComponentInfo::value106),
-                               sox::field<sox::U32>("wanIp", &PGetComponentInfo::wanIp),
-                               sox::field<sox::Str>("empty", &PGetComponentInfo::empty),
-                               sox::field<sox::Vec<sox::Msg>>("items", &PGetComponentInfo::items));
+        return std::make_tuple(SOX_FIELD(kind, sox::U8),
+                               SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(zero, sox::U32),
+                               SOX_FIELD(value106, sox::U16),
+                               SOX_FIELD(wanIp, sox::U32),
+                               SOX_FIELD(empty, sox::Str),
+                               SOX_FIELD(items, sox::Vec<sox::Msg>));
     }
 };
 
@@ -173,10 +172,10 @@ struct PZipComponentInfoBig : sox::Message<PZipComponentInfoBig> {
     std::string text;
     std::vector<uint32_t> values;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("first", &PZipComponentInfoBig::first),
-                               sox::field<sox::U32>("second", &PZipComponentInfoBig::second),
-                               sox::field<sox::Str32>("text", &PZipComponentInfoBig::text),
-                               sox::field<sox::Vec<sox::U32>>("values", &PZipComponentInfoBig::values));
+        return std::make_tuple(SOX_FIELD(first, sox::U8),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(text, sox::Str32),
+                               SOX_FIELD(values, sox::Vec<sox::U32>));
     }
 };
 
@@ -194,14 +193,14 @@ struct PGetTemplateInfo : sox::Message<PGetTemplateInfo> {
     std::string text;
     std::string empty;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U16>("kind", &PGetTemplateInfo::kind),
-                               sox::field<sox::U32>("uid", &PGetTemplateInfo::uid),
-                               sox::field<sox::U32>("first", &PGetTemplateInfo::first),
-                               sox::field<sox::U32>("second", &PGetTemplateInfo::second),
-                               sox::field<sox::U32>("third", &PGetTemplateInfo::third),
-                               sox::field<sox::U16>("value106", &PGetTemplateInfo::value106),
-                               sox::field<sox::Str>("text", &PGetTemplateInfo::text),
-                               sox::field<sox::Str>("empty", &PGetTemplateInfo::empty));
+        return std::make_tuple(SOX_FIELD(kind, sox::U16),
+                               SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(third, sox::U32),
+                               SOX_FIELD(value106, sox::U16),
+                               SOX_FIELD(text, sox::Str),
+                               SOX_FIELD(empty, sox::Str));
     }
 };
 
@@ -213,11 +212,11 @@ struct PTemplateInfo : sox::Message<PTemplateInfo> {
     std::string text2;
     uint32_t last = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("first", &PTemplateInfo::first),
-                               sox::field<sox::U32>("second", &PTemplateInfo::second),
-                               sox::field<sox::Str>("text1", &PTemplateInfo::text1),
-                               sox::field<sox::Str>("text2", &PTemplateInfo::text2),
-                               sox::field<sox::U32>("last", &PTemplateInfo::last));
+        return std::make_tuple(SOX_FIELD(first, sox::U8),
+                               SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(text1, sox::Str),
+                               SOX_FIELD(text2, sox::Str),
+                               SOX_FIELD(last, sox::U32));
     }
 };
 
@@ -237,11 +236,11 @@ struct PComponentDownloadOf : sox::Message<D> {
     uint16_t third = 0;
     std::string empty;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U16>("kind", &D::kind), sox::field<sox::U32>("uid", &D::uid),
-                               sox::field<sox::U32>("first", &D::first), sox::field<sox::U32>("second", &D::second),
-                               sox::field<sox::U32>("fourth", &D::fourth),
-                               sox::field<sox::U16>("value106", &D::value106),
-                               sox::field<ThirdWire>("third", &D::third), sox::field<sox::Str>("empty", &D::empty));
+        return std::make_tuple(SOX_FIELD_IN(PComponentDownloadOf, kind, sox::U16), SOX_FIELD_IN(PComponentDownloadOf, uid, sox::U32),
+                               SOX_FIELD_IN(PComponentDownloadOf, first, sox::U32), SOX_FIELD_IN(PComponentDownloadOf, second, sox::U32),
+                               SOX_FIELD_IN(PComponentDownloadOf, fourth, sox::U32),
+                               SOX_FIELD_IN(PComponentDownloadOf, value106, sox::U16),
+                               SOX_FIELD_IN(PComponentDownloadOf, third, ThirdWire), SOX_FIELD_IN(PComponentDownloadOf, empty, sox::Str));
     }
 };
 struct PComponentDownload : PComponentDownloadOf<PComponentDownload, sox::U16> {};
@@ -255,11 +254,11 @@ struct PComponentDownloadRes : sox::Message<PComponentDownloadRes> {
     uint32_t value4 = 0;
     uint32_t value5 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U8>("value1", &PComponentDownloadRes::value1),
-                               sox::field<sox::U32>("value2", &PComponentDownloadRes::value2),
-                               sox::field<sox::U32>("value3", &PComponentDownloadRes::value3),
-                               sox::field<sox::U32>("value4", &PComponentDownloadRes::value4),
-                               sox::field<sox::U32>("value5", &PComponentDownloadRes::value5));
+        return std::make_tuple(SOX_FIELD(value1, sox::U8),
+                               SOX_FIELD(value2, sox::U32),
+                               SOX_FIELD(value3, sox::U32),
+                               SOX_FIELD(value4, sox::U32),
+                               SOX_FIELD(value5, sox::U32));
     }
 };
 
@@ -271,9 +270,9 @@ struct PAirTicketGetSidRes : sox::Message<PAirTicketGetSidRes> {
     uint32_t first = 0;
     uint32_t second = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U16>("result", &PAirTicketGetSidRes::result),
-                               sox::field<sox::U32>("first", &PAirTicketGetSidRes::first),
-                               sox::field<sox::U32>("second", &PAirTicketGetSidRes::second));
+        return std::make_tuple(SOX_FIELD(result, sox::U16),
+                               SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32));
     }
 };
 
@@ -281,7 +280,7 @@ struct PAirTicketGetSidRes : sox::Message<PAirTicketGetSidRes> {
 struct PAirTicketBatchGetSid : sox::Message<PAirTicketBatchGetSid> {
     std::vector<uint32_t> values;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Vec<sox::U32>>("values", &PAirTicketBatchGetSid::values));
+        return std::make_tuple(SOX_FIELD(values, sox::Vec<sox::U32>));
     }
 };
 
@@ -291,8 +290,8 @@ struct PAirTicketBatchGetSidRes : sox::Message<PAirTicketBatchGetSidRes> {
     std::map<uint32_t, uint32_t> sids;
     static constexpr auto fields() {
         return std::make_tuple(
-            sox::field<sox::U16>("result", &PAirTicketBatchGetSidRes::result),
-            sox::field<sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>>("sids", &PAirTicketBatchGetSidRes::sids));
+            SOX_FIELD(result, sox::U16),
+            SOX_FIELD(sids, sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>));
     }
 };
 
@@ -304,11 +303,11 @@ struct PGetQuerySafetyLevelRes : sox::Message<PGetQuerySafetyLevelRes> {
     std::string text1;
     std::string text2;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U16>("resCode", &PGetQuerySafetyLevelRes::resCode),
-                               sox::field<sox::U32>("value", &PGetQuerySafetyLevelRes::value),
-                               sox::field<sox::U16>("value2", &PGetQuerySafetyLevelRes::value2),
-                               sox::field<sox::Str>("text1", &PGetQuerySafetyLevelRes::text1),
-                               sox::field<sox::Str>("text2", &PGetQuerySafetyLevelRes::text2));
+        return std::make_tuple(SOX_FIELD(resCode, sox::U16),
+                               SOX_FIELD(value, sox::U32),
+                               SOX_FIELD(value2, sox::U16),
+                               SOX_FIELD(text1, sox::Str),
+                               SOX_FIELD(text2, sox::Str));
     }
 };
 
@@ -319,9 +318,9 @@ struct PTextPair : sox::Message<PTextPair> {
     std::string key;
     std::string data;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value", &PTextPair::value),
-                               sox::field<sox::Str>("key", &PTextPair::key),
-                               sox::field<sox::Str>("data", &PTextPair::data));
+        return std::make_tuple(SOX_FIELD(value, sox::U32),
+                               SOX_FIELD(key, sox::Str),
+                               SOX_FIELD(data, sox::Str));
     }
 };
 
@@ -330,8 +329,8 @@ struct PCheckBeginnerRes : sox::Message<PCheckBeginnerRes> {
     bool flag = false;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Bool>("flag", &PCheckBeginnerRes::flag),
-                               sox::field<sox::Str>("text", &PCheckBeginnerRes::text));
+        return std::make_tuple(SOX_FIELD(flag, sox::Bool),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -346,10 +345,10 @@ struct PPushDataToServer : sox::Message<PPushDataToServer> {
     uint16_t value106 = 0;
     std::string empty;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("uid", &PPushDataToServer::uid),
-                               sox::field<sox::Str>("key", &PPushDataToServer::key),
-                               sox::field<sox::Str>("data", &PPushDataToServer::data),
-                               sox::field<sox::U16>("value106", &PPushDataToServer::value106),
-                               sox::field<sox::Str>("empty", &PPushDataToServer::empty));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(key, sox::Str),
+                               SOX_FIELD(data, sox::Str),
+                               SOX_FIELD(value106, sox::U16),
+                               SOX_FIELD(empty, sox::Str));
     }
 };

@@ -13,8 +13,8 @@ struct PPipAllocateChannel : sox::Message<PPipAllocateChannel> {
     std::string name;
     std::string mid;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("name", &PPipAllocateChannel::name),
-                               sox::field<sox::Str>("mid", &PPipAllocateChannel::mid));
+        return std::make_tuple(SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(mid, sox::Str));
     }
 };
 
@@ -24,16 +24,16 @@ struct PPipAllocateChannelResp : sox::Message<PPipAllocateChannelResp> {
     uint16_t value2 = 0;
     uint16_t value3 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value1", &PPipAllocateChannelResp::value1),
-                               sox::field<sox::U16>("value2", &PPipAllocateChannelResp::value2),
-                               sox::field<sox::U16>("value3", &PPipAllocateChannelResp::value3));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U16),
+                               SOX_FIELD(value3, sox::U16));
     }
 };
 
 // The result of a channel or user operation: 1110, 1622, 2134, 9302, 9814.
 struct PPipResp : sox::Message<PPipResp> {
     uint16_t result = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U16>("result", &PPipResp::result)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(result, sox::U16)); }
 };
 
 // 1366: release a channel name.
@@ -42,9 +42,9 @@ struct PPipReleaseChannelName : sox::Message<PPipReleaseChannelName> {
     uint32_t number = 0;
     std::string mid;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("name", &PPipReleaseChannelName::name),
-                               sox::field<sox::U32>("number", &PPipReleaseChannelName::number),
-                               sox::field<sox::Str>("mid", &PPipReleaseChannelName::mid));
+        return std::make_tuple(SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(number, sox::U32),
+                               SOX_FIELD(mid, sox::Str));
     }
 };
 
@@ -56,10 +56,10 @@ struct PPipAllocateChannel20 : sox::Message<PPipAllocateChannel20> {
     std::string text;
     uint32_t version = 0;  // always 1 when sent
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("name", &PPipAllocateChannel20::name),
-                               sox::field<sox::Str>("mid", &PPipAllocateChannel20::mid),
-                               sox::field<sox::Str>("text", &PPipAllocateChannel20::text),
-                               sox::field<sox::U32>("version", &PPipAllocateChannel20::version, sox::kOptional));
+        return std::make_tuple(SOX_FIELD(name, sox::Str),
+                               SOX_FIELD(mid, sox::Str),
+                               SOX_FIELD(text, sox::Str),
+                               SOX_FIELD_FLAGS(version, sox::kOptional, sox::U32));
     }
 };
 
@@ -71,11 +71,11 @@ struct PPipAllocateChannel20Resp : sox::Message<PPipAllocateChannel20Resp> {
     uint16_t value3 = 0;
     uint32_t value4 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("text", &PPipAllocateChannel20Resp::text),
-                               sox::field<sox::U32>("value1", &PPipAllocateChannel20Resp::value1),
-                               sox::field<sox::U16>("value2", &PPipAllocateChannel20Resp::value2),
-                               sox::field<sox::U16>("value3", &PPipAllocateChannel20Resp::value3),
-                               sox::field<sox::U32>("value4", &PPipAllocateChannel20Resp::value4, sox::kOptional));
+        return std::make_tuple(SOX_FIELD(text, sox::Str),
+                               SOX_FIELD(value1, sox::U32),
+                               SOX_FIELD(value2, sox::U16),
+                               SOX_FIELD(value3, sox::U16),
+                               SOX_FIELD_FLAGS(value4, sox::kOptional, sox::U32));
     }
 };
 
@@ -88,11 +88,11 @@ struct PPipRegisterUser : sox::Message<PPipRegisterUser> {
     std::string kind;
     std::string mid;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("text1", &PPipRegisterUser::text1),
-                               sox::field<sox::Str>("text2", &PPipRegisterUser::text2),
-                               sox::field<sox::Str>("empty", &PPipRegisterUser::empty),
-                               sox::field<sox::Str>("kind", &PPipRegisterUser::kind),
-                               sox::field<sox::Str>("mid", &PPipRegisterUser::mid));
+        return std::make_tuple(SOX_FIELD(text1, sox::Str),
+                               SOX_FIELD(text2, sox::Str),
+                               SOX_FIELD(empty, sox::Str),
+                               SOX_FIELD(kind, sox::Str),
+                               SOX_FIELD(mid, sox::Str));
     }
 };
 
@@ -101,7 +101,7 @@ struct PRegisterFenmarUdbRes : sox::Message<PRegisterFenmarUdbRes> {
     std::string text;
     uint16_t result = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Str>("text", &PRegisterFenmarUdbRes::text),
-                               sox::field<sox::U16>("result", &PRegisterFenmarUdbRes::result));
+        return std::make_tuple(SOX_FIELD(text, sox::Str),
+                               SOX_FIELD(result, sox::U16));
     }
 };

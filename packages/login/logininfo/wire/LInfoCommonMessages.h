@@ -14,15 +14,15 @@ struct PEmpty : sox::Message<PEmpty> {
 
 struct PUint32 : sox::Message<PUint32> {
     uint32_t value = 0;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::U32>("value", &PUint32::value)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(value, sox::U32)); }
 };
 
 struct PUint32Pair : sox::Message<PUint32Pair> {
     uint32_t first = 0;
     uint32_t second = 0;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("first", &PUint32Pair::first),
-                               sox::field<sox::U32>("second", &PUint32Pair::second));
+        return std::make_tuple(SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32));
     }
 };
 
@@ -30,12 +30,12 @@ struct PUint32String : sox::Message<PUint32String> {
     uint32_t value = 0;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::U32>("value", &PUint32String::value),
-                               sox::field<sox::Str>("text", &PUint32String::text));
+        return std::make_tuple(SOX_FIELD(value, sox::U32),
+                               SOX_FIELD(text, sox::Str));
     }
 };
 
 struct PString : sox::Message<PString> {
     std::string text;
-    static constexpr auto fields() { return std::make_tuple(sox::field<sox::Str>("text", &PString::text)); }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(text, sox::Str)); }
 };

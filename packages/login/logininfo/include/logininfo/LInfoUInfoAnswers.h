@@ -66,10 +66,10 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
 
     static constexpr auto fields() {
         return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
-                               sox::field<sox::U32>("ver", &PGetAndCheckUInfoRes::ver),
-                               sox::field<sox::U32>("uid", &PGetAndCheckUInfoRes::uid),
-                               sox::field<sox::U32>("ret", &PGetAndCheckUInfoRes::ret),
-                               sox::field<sox::Str32>("text", &PGetAndCheckUInfoRes::text));
+                               SOX_FIELD(ver, sox::U32),
+                               SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(ret, sox::U32),
+                               SOX_FIELD(text, sox::Str32));
     }
 };
 
@@ -83,8 +83,8 @@ struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes, PUInfoRes> {
 
     static constexpr auto fields() {
         return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
-                               sox::field<sox::U32>("res", &PUpdateUInfoRes::res, sox::kOptional),
-                               sox::field<sox::Str>("text", &PUpdateUInfoRes::text, sox::kOptional));
+                               SOX_FIELD_FLAGS(res, sox::kOptional, sox::U32),
+                               SOX_FIELD_FLAGS(text, sox::kOptional, sox::Str));
     }
 };
 

@@ -9,9 +9,9 @@
 //       std::string name;
 //       bool limit = false;
 //       static constexpr auto fields() {
-//           return std::make_tuple(sox::field<sox::U32>("sid", &PAddSess::sid),
-//                                  sox::field<sox::Str>("name", &PAddSess::name),
-//                                  sox::field<sox::Bool>("limit", &PAddSess::limit));
+//           return std::make_tuple(SOX_FIELD(sid, sox::U32),
+//                                  SOX_FIELD(name, sox::Str),
+//                                  SOX_FIELD(limit, sox::Bool));
 //       }
 //   };
 //
@@ -492,6 +492,21 @@ constexpr Field<W, Owner, Member> field(const char* name, Member Owner::*member,
     return Field<W, Owner, Member>{name, member, flags};
 }
 
+// A field of the message being declared, named after its member so that
+// the name and the member cannot differ, inside the message's fields():
+//
+//     static constexpr auto fields() {
+//         return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(name, sox::Str),
+//                                SOX_FIELD_FLAGS(passwd, sox::kSecret, sox::Str32));
+//     }
+//
+// The wire kind comes last, so that one with commas (sox::Map<K, V>) needs
+// no parentheses. A message template, whose base is dependent, names its
+// own class with SOX_FIELD_IN.
+#define SOX_FIELD(member, ...) ::sox::field<__VA_ARGS__>(#member, &SoxMessageSelf::member)
+#define SOX_FIELD_FLAGS(member, flags, ...) ::sox::field<__VA_ARGS__>(#member, &SoxMessageSelf::member, flags)
+#define SOX_FIELD_IN(owner, member, ...) ::sox::field<__VA_ARGS__>(#member, &owner::member)
+
 // A message's base part B declared as one of its own fields: for a message
 // that IS a B (a receiver may read it as one) while on the wire and in dumps
 // the B travels as the field `name`, in its place among the other fields.
@@ -500,7 +515,7 @@ constexpr Field<W, Owner, Member> field(const char* name, Member Owner::*member,
 //       uint32_t ver = 0;
 //       static constexpr auto fields() {
 //           return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
-//                                  sox::field<sox::U32>("ver", &PAnswer::ver));
+//                                  SOX_FIELD(ver, sox::U32));
 //       }
 //   };
 //

@@ -17,7 +17,7 @@ public:
     std::map<uint16_t, std::string> props;
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::field<sox::Map<sox::U16, sox::Str>>("props", &PropSet::props));
+        return std::make_tuple(SOX_FIELD(props, sox::Map<sox::U16, sox::Str>));
     }
 
     bool has(uint16_t key) const { return props.find(key) != props.end(); }
