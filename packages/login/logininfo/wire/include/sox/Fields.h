@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "sox/Coding.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 
@@ -111,8 +112,7 @@ concept DirectKind = requires(unsigned char* out, const M& m) {
 
 template <class W>
 inline unsigned char* writeUint(unsigned char* out, W v) {
-    for (std::size_t i = 0; i < sizeof(W); ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
-    return out + sizeof(W);
+    return coding::encodeFixed<W>(out, v);
 }
 
 inline unsigned char* writeBytes(unsigned char* out, const void* p, std::size_t n) {

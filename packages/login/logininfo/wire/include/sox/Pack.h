@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "sox/Coding.h"
 #include "sox/Export.h"
 #include "sox/PackBuffer.h"
 
@@ -23,17 +24,18 @@ public:
     // message's fields are written without a call per field.
     Pack& push_uint8(uint8_t v) { return push_bytes(&v, 1); }
     Pack& push_uint16(uint16_t v) {
-        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        unsigned char b[2];
+        coding::encodeFixed16(b, v);
         return push_bytes(b, sizeof b);
     }
     Pack& push_uint32(uint32_t v) {
-        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        unsigned char b[4];
+        coding::encodeFixed32(b, v);
         return push_bytes(b, sizeof b);
     }
     Pack& push_uint64(uint64_t v) {
         unsigned char b[8];
-        for (unsigned i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+        coding::encodeFixed64(b, v);
         return push_bytes(b, sizeof b);
     }
     Pack& push_bool(bool v) { return push_uint8(v ? 1 : 0); }

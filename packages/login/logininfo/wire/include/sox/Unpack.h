@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "sox/Coding.h"
 #include "sox/Export.h"
 #include "sox/PacketError.h"
 
@@ -35,25 +36,21 @@ public:
     }
     [[gnu::always_inline]] uint16_t pop_uint16() {
         need(2, "pop_uint16: not enough data");
-        uint16_t v = static_cast<uint16_t>(m_p[0] | (m_p[1] << 8));
+        uint16_t v = coding::decodeFixed16(m_p);
         skip(2);
         return v;
     }
     [[gnu::always_inline]] uint32_t pop_uint32() {
         need(4, "pop_uint32: not enough data");
-        uint32_t v = static_cast<uint32_t>(m_p[0]) | (static_cast<uint32_t>(m_p[1]) << 8) |
-                     (static_cast<uint32_t>(m_p[2]) << 16) | (static_cast<uint32_t>(m_p[3]) << 24);
+        uint32_t v = coding::decodeFixed32(m_p);
         skip(4);
         return v;
     }
     [[gnu::always_inline]] uint64_t pop_uint64() {
         need(8, "pop_uint64: not enough data");
-        uint64_t lo = static_cast<uint32_t>(m_p[0]) | (static_cast<uint32_t>(m_p[1]) << 8) |
-                      (static_cast<uint32_t>(m_p[2]) << 16) | (static_cast<uint32_t>(m_p[3]) << 24);
-        uint64_t hi = static_cast<uint32_t>(m_p[4]) | (static_cast<uint32_t>(m_p[5]) << 8) |
-                      (static_cast<uint32_t>(m_p[6]) << 16) | (static_cast<uint32_t>(m_p[7]) << 24);
+        uint64_t v = coding::decodeFixed64(m_p);
         skip(8);
-        return lo | (hi << 32);
+        return v;
     }
     [[gnu::always_inline]] bool pop_bool() { return pop_uint8() != 0; }
     // A pointer to the next n bytes inside the input; they are skipped.
