@@ -4,6 +4,7 @@
 
 #include "lists/LInfoQlistMessages.h"
 #include "lists/LInfoSlistMessages.h"
+#include "logininfo/LInfoPropKeys.h"
 #include "sox/PropSet.h"
 #include "wire/LInfoCommonMessages.h"
 
@@ -12,16 +13,7 @@ namespace {
 using Packets = std::vector<EmulatorPacket>;
 
 // Session-information keys, as the module's store reads them.
-constexpr uint16_t kInfoName = 256;
-constexpr uint16_t kInfoSid = 257;
-constexpr uint16_t kInfoPublic = 258;
-constexpr uint16_t kInfoLimit = 259;
-constexpr uint16_t kInfoPid = 262;
-constexpr uint16_t kInfoOwner = 263;
-constexpr uint16_t kInfoAsid = 277;
-constexpr uint16_t kInfoType = 278;
-constexpr uint16_t kInfoLogoIndex = 291;
-constexpr uint16_t kInfoLogoUrl = 292;
+namespace key = linfo::prop::channel;
 
 const EmulatorChannel& channelOrEmpty(const EmulatorState& s, uint32_t sid) {
     static const EmulatorChannel none;
@@ -114,18 +106,18 @@ Packets remark(EmulatorState& s, const PRemarkSListSidName& req) {
 
 Packets sessionInfo(EmulatorState& s, const PSessionInfoReq& req) {
     PropSet res;
-    res.setNumber(kInfoSid, req.sid);
+    res.setNumber(key::kSid, req.sid);
     const EmulatorChannel* c = s.channel(req.sid);
     if (!c) return {EmulatorRoutes::answer<linfo::uri::kSessionInfo>(res, EmulatorSlistService::kNoSuchChannel)};
-    res.set(kInfoName, c->name);
-    res.setNumber(kInfoAsid, c->asid);
-    res.setNumber(kInfoPid, c->pid);
-    res.setNumber(kInfoOwner, c->owner);
-    res.setNumber(kInfoType, c->type);
-    res.setNumber(kInfoLimit, c->limit ? 1 : 0);
-    res.setNumber(kInfoPublic, c->isPublic ? 1 : 0);
-    res.setNumber(kInfoLogoIndex, c->logoIndex);
-    res.set(kInfoLogoUrl, c->logoUrl);
+    res.set(key::kName, c->name);
+    res.setNumber(key::kAsid, c->asid);
+    res.setNumber(key::kPid, c->pid);
+    res.setNumber(key::kOwner, c->owner);
+    res.setNumber(key::kType, c->type);
+    res.setNumber(key::kLimit, c->limit ? 1 : 0);
+    res.setNumber(key::kPublic, c->isPublic ? 1 : 0);
+    res.setNumber(key::kLogoIndex, c->logoIndex);
+    res.set(key::kCustLogoUrl, c->logoUrl);
     return {EmulatorRoutes::answer<linfo::uri::kSessionInfo>(res)};
 }
 

@@ -11,26 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "logininfo/LInfoPropKeys.h"
+
 // A profile as the user-info service keeps it: property key -> network text.
 using EmulatorProfile = std::map<uint16_t, std::string>;
 
 // Profile keys that the module stores (the values are texts; numbers are
-// decimal texts).
-namespace EmulatorKey {
-inline constexpr uint16_t kNick = 2;
-inline constexpr uint16_t kBirthday = 3;
-inline constexpr uint16_t kSex = 5;
-inline constexpr uint16_t kResume = 7;
-inline constexpr uint16_t kArea = 8;
-inline constexpr uint16_t kProvince = 9;
-inline constexpr uint16_t kCity = 10;
-inline constexpr uint16_t kValidate = 11;  // 0 = validated
-inline constexpr uint16_t kUpdateTime = 50;
-inline constexpr uint16_t kUpdateIp = 51;
-inline constexpr uint16_t kPoints = 53;
-inline constexpr uint16_t kSign = 54;
-inline constexpr uint16_t kImid = 59;
-}  // namespace EmulatorKey
+// decimal texts): the module's own names.
+namespace EmulatorKey = linfo::prop::uinfo;
 
 // One channel of the directory: what every user sees of it.
 struct EmulatorChannel {
