@@ -6,5 +6,8 @@ function(linfo_warnings target)
     -Wdouble-promotion -Wformat=2 -Werror
     # g++ 12 reports std::string copies as overlapping at -O2 and above
     # (a known false positive of the restrict check in libstdc++ inlines).
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+    # clang checks every access to data a lock guards (the FM_GUARDED_BY
+    # annotations of the base library) against the locks held.
+    $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
 endfunction()

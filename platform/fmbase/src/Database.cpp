@@ -29,7 +29,7 @@ Database::~Database() {
 }
 
 comptr<Data::ITable> Database::openTable(NameId name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     auto it = m_tables.find(name);
     if (it == m_tables.end()) return nullptr;
     return comptr<Data::ITable>(it->second);
@@ -38,7 +38,7 @@ comptr<Data::ITable> Database::openTable(NameId name) {
 comptr<Data::ITable> Database::createTable(NameId name) {
     comptr<Table> table;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         auto existing = m_tables.find(name);
         if (existing != m_tables.end()) return comptr<Data::ITable>(existing->second);
         auto def = m_definitions.find(name);
@@ -53,7 +53,7 @@ comptr<Data::ITable> Database::createTable(NameId name) {
 comptr<Data::IFieldSet> Database::openFieldSet(NameId name) {
     comptr<FieldSet> set;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         auto existing = m_fieldSets.find(name);
         if (existing != m_fieldSets.end()) return comptr<Data::IFieldSet>(existing->second);
         auto def = m_definitions.find(name);
@@ -68,7 +68,7 @@ comptr<Data::IFieldSet> Database::openFieldSet(NameId name) {
 void Database::removeTable(NameId name) {
     comptr<Table> table;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         auto it = m_tables.find(name);
         if (it == m_tables.end()) return;
         table = std::move(it->second);
@@ -81,7 +81,7 @@ void Database::removeTable(NameId name) {
 void Database::removeFieldSet(NameId name) {
     comptr<FieldSet> set;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         auto it = m_fieldSets.find(name);
         if (it == m_fieldSets.end()) return;
         set = std::move(it->second);
@@ -100,7 +100,7 @@ int Database::loadDataTemplateFromRes(std::u16string_view name) {
 int Database::loadDataTemplate(const char* xml, std::size_t length) {
     auto defs = TemplateParser::parse(xml, length);
     if (!defs) return 0;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     // A container that exists keeps the definition it was made from; the
     // new one applies to containers made from now on.
     for (auto& def : *defs) m_definitions[def->name()] = std::move(def);
@@ -113,7 +113,7 @@ void Database::removeAll() {
     std::map<NameId, comptr<Table>> tables;
     std::map<NameId, comptr<FieldSet>> sets;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         tables.swap(m_tables);
         sets.swap(m_fieldSets);
     }
@@ -128,17 +128,17 @@ void Database::removeAll() {
 }
 
 std::vector<NameId> Database::tables() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     return keysOf(m_tables);
 }
 
 std::vector<NameId> Database::fieldSets() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     return keysOf(m_fieldSets);
 }
 
 std::vector<NameId> Database::columns(NameId container) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     // An existing container answers with the definition it was made from.
     if (auto it = m_tables.find(container); it != m_tables.end()) return it->second->definition()->columnNames();
     if (auto it = m_fieldSets.find(container); it != m_fieldSets.end()) {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "Lock.h"
 #include "ContainerDef.h"
 #include "FieldSet.h"
 #include "RefCounted.h"
@@ -54,11 +54,11 @@ private:
     // Shared with the containers, which tell it about their changes.
     const std::shared_ptr<Subscribers> m_subscribers;
 
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex; never held while calling into a container.
-    std::map<NameId, std::shared_ptr<const ContainerDef>> m_definitions;
-    std::map<NameId, comptr<Table>> m_tables;
-    std::map<NameId, comptr<FieldSet>> m_fieldSets;
+    // Never held while calling into a container.
+    mutable Mutex m_mutex;
+    std::map<NameId, std::shared_ptr<const ContainerDef>> m_definitions FM_GUARDED_BY(m_mutex);
+    std::map<NameId, comptr<Table>> m_tables FM_GUARDED_BY(m_mutex);
+    std::map<NameId, comptr<FieldSet>> m_fieldSets FM_GUARDED_BY(m_mutex);
 };
 
 }  // namespace fmbase

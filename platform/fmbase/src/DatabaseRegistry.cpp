@@ -22,7 +22,7 @@ DatabaseRegistry::ExitDrop::~ExitDrop() { registry->dropAll(); }
 void DatabaseRegistry::dropAll() {
     std::map<uint32_t, comptr<Database>> databases;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         databases.swap(m_databases);
     }
     for (auto& entry : databases) entry.second->closeDatabase(0);
@@ -30,14 +30,14 @@ void DatabaseRegistry::dropAll() {
 }
 
 comptr<Data::IDatabase> DatabaseRegistry::query(uint32_t id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     auto it = m_databases.find(id);
     if (it == m_databases.end()) return nullptr;
     return comptr<Data::IDatabase>(it->second);
 }
 
 comptr<Data::IDatabase> DatabaseRegistry::create(uint32_t id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     if (m_databases.count(id) != 0) return nullptr;
     comptr<Database> db(new Database(id));
     m_databases.emplace(id, db);
@@ -47,7 +47,7 @@ comptr<Data::IDatabase> DatabaseRegistry::create(uint32_t id) {
 void DatabaseRegistry::drop(uint32_t id) {
     comptr<Database> db;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         auto it = m_databases.find(id);
         if (it == m_databases.end()) return;
         db = std::move(it->second);

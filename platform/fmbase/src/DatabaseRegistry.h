@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 
+#include "Lock.h"
 #include "Database.h"
 #include "fmbase/comptr.h"
 #include "fmbase/data/IDatabase.h"
@@ -31,8 +31,8 @@ private:
 
     void dropAll();
 
-    std::mutex m_mutex;
-    std::map<uint32_t, comptr<Database>> m_databases;
+    Mutex m_mutex;
+    std::map<uint32_t, comptr<Database>> m_databases FM_GUARDED_BY(m_mutex);
 };
 
 }  // namespace fmbase

@@ -1,5 +1,6 @@
 #include "FieldSet.h"
 
+#include <cassert>
 #include <new>
 #include <utility>
 
@@ -12,17 +13,18 @@ FieldSet::FieldSet(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subs
       m_databaseSubscribers(std::move(databaseSubscribers)) {}
 
 void FieldSet::beginUpdate() {
-    m_mutex.lock();
-    if (m_depth++ == 0) {
-        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        ++m_batch;
-    }
+    if (m_lock.lock()) ++m_batch;
 }
 
-void FieldSet::endUpdate() noexcept {
-    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
-    if (--m_depth > 0) {
-        m_mutex.unlock();
+// The analysis cannot follow a release that depends on who holds the lock.
+void FieldSet::endUpdate() noexcept FM_NO_THREAD_SAFETY_ANALYSIS {
+    if (!m_lock.heldByCurrentThread()) {
+        assert(!m_lock.heldByAnotherThread() && "end of a batch that another thread holds");
+        return;
+    }
+    // A nested batch leaves its level only; the outermost notifies.
+    if (m_lock.depth() > 1) {
+        m_lock.unlock();
         return;
     }
     Data::ChangeNotice notice;
@@ -31,8 +33,7 @@ void FieldSet::endUpdate() noexcept {
     // For a field set, `changed` counts the distinct columns the batch wrote.
     notice.changed = std::exchange(m_changed, 0);
     std::shared_ptr<Subscribers> database = m_databaseSubscribers;
-    m_owner.store(std::thread::id(), std::memory_order_relaxed);
-    m_mutex.unlock();
+    m_lock.unlock();
 
     // Every batch is told, also one that wrote nothing.
     m_subscribers.notify(notice);
@@ -62,17 +63,17 @@ void FieldSet::writeCell(const CellWrite& w) {
 }
 
 uint64_t FieldSet::readNumber(NameId col, ColumnType type) const {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     return fmbase::readNumber(*m_def, m_data.get(), col, type);
 }
 
 std::u16string FieldSet::readText(NameId col) const {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     return fmbase::readText(*m_def, m_data.get(), col);
 }
 
 std::string FieldSet::readBlob(NameId col) const {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     return fmbase::readBlob(*m_def, m_data.get(), col);
 }
 
@@ -81,14 +82,14 @@ void FieldSet::detach() noexcept {
         // The old values are wiped as they are freed with `empty`, after the
         // lock (made after it) has gone.
         comptr<RowData> empty(RowData::create(*m_def));
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Guard<NestingMutex> lock(m_lock);
         m_data.swap(empty);
         m_databaseSubscribers.reset();
         return;
     } catch (const std::bad_alloc&) {
         // No memory for an empty record: the values are wiped in place.
     }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     m_data->clear();
     m_databaseSubscribers.reset();
 }

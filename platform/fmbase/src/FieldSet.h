@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "ContainerDef.h"
 #include "RefCounted.h"
 #include "RowData.h"
+#include "Lock.h"
 #include "Subscribers.h"
 #include "fmbase/comptr.h"
 #include "fmbase/data/IFieldSet.h"
@@ -26,11 +26,14 @@ public:
     // `databaseSubscribers` hears every notice too (may be null).
     FieldSet(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers);
 
-    void beginUpdate() override;
-    // On a thread that has no batch open it does nothing. It never throws:
-    // it allocates nothing, and an exception of a subscriber is caught
-    // (Subscribers.h).
-    void endUpdate() noexcept override;
+    // The batch lock, a NestingMutex (Lock.h): the outermost beginUpdate of
+    // a thread takes it, nested ones count.
+    void beginUpdate() override FM_ACQUIRE(m_lock);
+    // When no thread has a batch open it does nothing; from a thread other
+    // than the holder it is a mistake, which debug builds stop on. It never
+    // throws: it allocates nothing, and an exception of a subscriber is
+    // caught (Subscribers.h).
+    void endUpdate() noexcept override FM_RELEASE(m_lock);
     NameId name() const override { return m_def->name(); }
     Data::SubscriptionId subscribe(Data::ChangeCallback callback) override;
     void unsubscribe(Data::SubscriptionId id) override;
@@ -48,10 +51,10 @@ public:
     void detach() noexcept;
 
     // One batch held for the duration of a call.
-    class Batch {
+    class FM_SCOPED_CAPABILITY Batch {
     public:
-        explicit Batch(FieldSet& set) : m_set(set) { m_set.beginUpdate(); }
-        ~Batch() { m_set.endUpdate(); }
+        explicit Batch(FieldSet& set) FM_ACQUIRE(set.m_lock) : m_set(set) { m_set.beginUpdate(); }
+        ~Batch() FM_RELEASE() { m_set.endUpdate(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
@@ -64,18 +67,14 @@ private:
     ~FieldSet() = default;
 
     const std::shared_ptr<const ContainerDef> m_def;
-    mutable std::recursive_mutex m_mutex;
-    // Everything below is guarded by m_mutex.
-    comptr<RowData> m_data;
-    unsigned m_depth = 0;
-    uint64_t m_batch = 0;
+    mutable NestingMutex m_lock;
+    comptr<RowData> m_data FM_GUARDED_BY(m_lock);
+    uint64_t m_batch FM_GUARDED_BY(m_lock) = 0;
     // The batch that last wrote each column (by position), so that the
     // notice counts each written column once.
-    std::vector<uint64_t> m_written;
-    uint32_t m_changed = 0;
-    std::shared_ptr<Subscribers> m_databaseSubscribers;
-    // The thread inside the outermost batch; written only by that thread.
-    std::atomic<std::thread::id> m_owner{};
+    std::vector<uint64_t> m_written FM_GUARDED_BY(m_lock);
+    uint32_t m_changed FM_GUARDED_BY(m_lock) = 0;
+    std::shared_ptr<Subscribers> m_databaseSubscribers FM_GUARDED_BY(m_lock);
 
     Subscribers m_subscribers;
 };

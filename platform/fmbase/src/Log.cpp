@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
+
+#include "Lock.h"
+
+using fmbase::Guard;
+using fmbase::NestingMutex;
 
 namespace {
 
@@ -28,7 +32,7 @@ void fill(LogRecord& record, int level, const char* module, const char* file, in
 class Logger {
 public:
     void write(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Guard<NestingMutex> lock(m_lock);
         // A sink that logs finds the logger's record in use: its line gets a
         // record of its own.
         if (m_recordInUse) {
@@ -50,7 +54,7 @@ public:
 
     LogSink replace(LogSink sink) {
         auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Guard<NestingMutex> lock(m_lock);
         std::shared_ptr<const LogSink> previous = std::exchange(m_sink, std::move(next));
         return previous ? *previous : LogSink();
     }
@@ -94,7 +98,7 @@ private:
         std::fflush(stderr);
     }
 
-    void deliver(const LogRecord& record) {
+    void deliver(const LogRecord& record) FM_REQUIRES(m_lock) {
         // The local reference keeps the sink alive should it replace itself.
         std::shared_ptr<const LogSink> sink = m_sink;
         try {
@@ -108,12 +112,11 @@ private:
         }
     }
 
-    // Recursive, so that a sink that logs does not deadlock.
-    std::recursive_mutex m_mutex;
-    // Guarded by m_mutex.
-    LogRecord m_record;
-    bool m_recordInUse = false;
-    std::shared_ptr<const LogSink> m_sink;
+    // Nesting, so that a sink that logs does not deadlock.
+    NestingMutex m_lock;
+    LogRecord m_record FM_GUARDED_BY(m_lock);
+    bool m_recordInUse FM_GUARDED_BY(m_lock) = false;
+    std::shared_ptr<const LogSink> m_sink FM_GUARDED_BY(m_lock);
     std::atomic<int> m_threshold{1};
 };
 

@@ -2,21 +2,25 @@
 
 #include "fmbase/data/Resource.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Lock.h"
+
+using fmbase::Guard;
+using fmbase::Mutex;
 
 namespace {
 
 class ResourceRegistry {
 public:
     void add(std::u16string_view type, std::u16string_view name, const void* data, std::size_t size) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         m_entries.push_back(Entry{std::u16string(type), std::u16string(name), data, size});
     }
 
     void remove(std::u16string_view type, std::u16string_view name, const void* data) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         for (auto it = m_entries.end(); it != m_entries.begin();) {
             --it;
             if (it->data == data && it->type == type && it->name == name) {
@@ -27,7 +31,7 @@ public:
     }
 
     bool find(std::u16string_view type, std::u16string_view name, std::string& out) const {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         // The registration made last wins.
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
             if (it->type == type && it->name == name) {
@@ -50,8 +54,8 @@ private:
         std::size_t size;
     };
 
-    mutable std::mutex m_mutex;
-    std::vector<Entry> m_entries;
+    mutable Mutex m_mutex;
+    std::vector<Entry> m_entries FM_GUARDED_BY(m_mutex);
 };
 
 ResourceRegistry& registry() {

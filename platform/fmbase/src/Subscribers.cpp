@@ -35,7 +35,7 @@ Data::SubscriptionId Subscribers::subscribe(Data::ChangeCallback callback) {
     auto entry = std::make_shared<Entry>();
     entry->id = g_nextId.fetch_add(1, std::memory_order_relaxed);
     entry->callback = std::move(callback);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard<Mutex> lock(m_mutex);
     auto next = std::make_shared<List>();
     next->reserve((m_entries ? m_entries->size() : 0) + 1);
     if (m_entries) {
@@ -51,7 +51,7 @@ Data::SubscriptionId Subscribers::subscribe(Data::ChangeCallback callback) {
 void Subscribers::unsubscribe(Data::SubscriptionId id) noexcept {
     std::shared_ptr<Entry> removed;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         if (!m_entries) return;
         for (const auto& e : *m_entries) {
             if (e->id == id) {
@@ -76,18 +76,18 @@ void Subscribers::unsubscribe(Data::SubscriptionId id) noexcept {
         }
     }
     // A call that began before `active` was cleared ends before this returns.
-    std::lock_guard<std::recursive_mutex> wait(removed->calling);
+    Guard<NestingMutex> wait(removed->calling);
 }
 
 void Subscribers::notify(const Data::ChangeNotice& notice) const noexcept {
     std::shared_ptr<const List> entries;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Guard<Mutex> lock(m_mutex);
         entries = m_entries;
     }
     if (!entries) return;
     for (const auto& e : *entries) {
-        std::lock_guard<std::recursive_mutex> call(e->calling);
+        Guard<NestingMutex> call(e->calling);
         if (!e->active.load(std::memory_order_acquire) || !e->callback) continue;
         try {
             e->callback(notice);

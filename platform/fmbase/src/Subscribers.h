@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "Lock.h"
 #include "fmbase/data/ChangeNotice.h"
 
 namespace fmbase {
@@ -52,7 +52,7 @@ private:
         // cleared `active`, which so waits for a call under way on another
         // thread. Recursive: a callback that unsubscribes itself, or whose
         // writes notify it again, already holds it.
-        std::recursive_mutex calling;
+        NestingMutex calling;
     };
     using List = std::vector<std::shared_ptr<Entry>>;
 
@@ -63,12 +63,12 @@ private:
     const bool m_ofDatabase = false;
     const uint32_t m_databaseId = 0;
 
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex. Never changed in place: a new list replaces it, so
-    // a notice holding the old one goes on undisturbed. Entries whose
-    // `active` is cleared are left behind only when unsubscribe could not
-    // build a list without them; the next list drops them.
-    std::shared_ptr<const List> m_entries;
+    mutable Mutex m_mutex;
+    // Never changed in place: a new list replaces it, so a notice holding
+    // the old one goes on undisturbed. Entries whose `active` is cleared are
+    // left behind only when unsubscribe could not build a list without
+    // them; the next list drops them.
+    std::shared_ptr<const List> m_entries FM_GUARDED_BY(m_mutex);
 };
 
 }  // namespace fmbase

@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <utility>
 #include <vector>
@@ -17,7 +18,7 @@ Table::Table(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscriber
 comptr<Data::IRowSet> Table::getRows() {
     std::vector<comptr<RowData>> rows;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Guard<NestingMutex> lock(m_lock);
         rows.reserve(m_rows.size());
         for (const auto& entry : m_rows) rows.push_back(entry.second.data);
     }
@@ -31,7 +32,7 @@ comptr<Data::ITableWriter> Table::getWriter() {
 comptr<Data::IRow> Table::getRow(const Data::RowKey& key) {
     comptr<RowData> data;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Guard<NestingMutex> lock(m_lock);
         auto it = m_rows.find(key.value);
         if (it == m_rows.end()) return nullptr;
         data = it->second.data;
@@ -46,26 +47,20 @@ Data::SubscriptionId Table::subscribe(Data::ChangeCallback callback) {
 void Table::unsubscribe(Data::SubscriptionId id) { m_subscribers.unsubscribe(id); }
 
 void Table::beginScope() {
-    // A thread inside its own scope holds the lock already: a nested scope
-    // only counts. (Only the owner ever finds its own id here, and only the
-    // owner touches m_depth.)
-    if (m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-        ++m_depth;
-        return;
-    }
-    m_mutex.lock();
-    if (m_depth++ == 0) {
-        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        ++m_scope;
-    }
+    if (m_lock.lock()) ++m_scope;
 }
 
-void Table::endScope() noexcept {
-    // Only the owning thread may leave a scope; anyone else's unlock is a
-    // mistake that must not release a lock it does not hold.
-    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
-    // A nested scope took no lock of its own; the outermost releases it.
-    if (--m_depth > 0) return;
+// The analysis cannot follow a release that depends on who holds the lock.
+void Table::endScope() noexcept FM_NO_THREAD_SAFETY_ANALYSIS {
+    if (!m_lock.heldByCurrentThread()) {
+        assert(!m_lock.heldByAnotherThread() && "end of a write scope that another thread holds");
+        return;
+    }
+    // A nested scope leaves its level only; the outermost notifies.
+    if (m_lock.depth() > 1) {
+        m_lock.unlock();
+        return;
+    }
     Data::ChangeNotice notice;
     notice.kind = Data::ChangeNotice::Kind::TableScope;
     notice.container = m_def->name();
@@ -74,8 +69,7 @@ void Table::endScope() noexcept {
     notice.removed = std::exchange(m_removed, 0);
     const bool changed = notice.added != 0 || notice.changed != 0 || notice.removed != 0;
     std::shared_ptr<Subscribers> database = changed ? m_databaseSubscribers : nullptr;
-    m_owner.store(std::thread::id(), std::memory_order_relaxed);
-    m_mutex.unlock();
+    m_lock.unlock();
 
     // Subscribers run without the lock, so that they may read the table.
     if (!changed) return;
@@ -239,19 +233,19 @@ void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t co
 }
 
 uint64_t Table::readNumber(Binding& binding, NameId col, ColumnType type) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     Slot* slot = resolve(binding);
     return fmbase::readNumber(*m_def, slot ? slot->data.get() : nullptr, col, type);
 }
 
 std::u16string Table::readText(Binding& binding, NameId col) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     Slot* slot = resolve(binding);
     return fmbase::readText(*m_def, slot ? slot->data.get() : nullptr, col);
 }
 
 std::string Table::readBlob(Binding& binding, NameId col) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     Slot* slot = resolve(binding);
     return fmbase::readBlob(*m_def, slot ? slot->data.get() : nullptr, col);
 }
@@ -262,7 +256,7 @@ void Table::detach() noexcept {
         // made after it, goes first, so the rows are freed (and wiped)
         // outside the lock.
         Rows rows;
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Guard<NestingMutex> lock(m_lock);
         rows.swap(m_rows);
         ++m_erasures;
         m_databaseSubscribers.reset();
@@ -270,7 +264,7 @@ void Table::detach() noexcept {
     } catch (const std::bad_alloc&) {
         // No memory for the empty map: the rows go under the lock instead.
     }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Guard<NestingMutex> lock(m_lock);
     m_rows.clear();
     ++m_erasures;
     m_databaseSubscribers.reset();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "NodePool.h"
 #include "RefCounted.h"
 #include "RowData.h"
+#include "Lock.h"
 #include "Subscribers.h"
 #include "fmbase/comptr.h"
 #include "fmbase/data/ITable.h"
@@ -61,20 +61,22 @@ public:
 
     const std::shared_ptr<const ContainerDef>& definition() const noexcept { return m_def; }
 
-    // The write lock. beginScope nests on the owning thread (the lock is
-    // taken once, by the outermost scope); the outermost endScope releases
-    // the lock and then, when rows changed, notifies.
-    // endScope on a thread that does not hold the lock does nothing. It ends
-    // a scope, often from a destructor, so it never throws: it allocates
-    // nothing, and an exception of a subscriber is caught (Subscribers.h).
-    void beginScope();
-    void endScope() noexcept;
+    // The write lock, a NestingMutex (Lock.h): beginScope nests on the
+    // owning thread (the lock is taken once, by the outermost scope); the
+    // outermost endScope releases the lock and then, when rows changed,
+    // notifies. endScope when no thread holds the lock does nothing; from a
+    // thread other than the holder it is a mistake, which debug builds stop
+    // on. It ends a scope, often from a destructor, so it never throws: it
+    // allocates nothing, and an exception of a subscriber is caught
+    // (Subscribers.h).
+    void beginScope() FM_ACQUIRE(m_lock);
+    void endScope() noexcept FM_RELEASE(m_lock);
 
     // One scope level held for the duration of a call.
-    class Scope {
+    class FM_SCOPED_CAPABILITY Scope {
     public:
-        explicit Scope(Table& t) : m_t(t) { m_t.beginScope(); }
-        ~Scope() { m_t.endScope(); }
+        explicit Scope(Table& t) FM_ACQUIRE(t.m_lock) : m_t(t) { m_t.beginScope(); }
+        ~Scope() FM_RELEASE() { m_t.endScope(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
@@ -106,22 +108,21 @@ private:
     ~Table() = default;
 
     // The slot of a bound row, found again after erasures; null when gone.
-    Slot* resolve(Binding& binding);
+    Slot* resolve(Binding& binding) FM_REQUIRES(m_lock);
     // Asks for the memory a few nodes after `it`'s (see Table.cpp).
     static void prefetchAhead(Rows::iterator it) noexcept;
     // The row of `key`, made (and counted as added) when there is none.
     // Called within a scope.
-    Rows::iterator rowOf(uint32_t key);
+    Rows::iterator rowOf(uint32_t key) FM_REQUIRES(m_lock);
     // Stores one cell into a slot's row (copying the row first when a
     // snapshot holds it) and counts the row as changed once per scope.
     // Called within a scope.
-    void writeSlot(Slot& slot, const ColumnDef& column, const CellWrite& w);
+    void writeSlot(Slot& slot, const ColumnDef& column, const CellWrite& w) FM_REQUIRES(m_lock);
 
     const std::shared_ptr<const ContainerDef> m_def;
-    std::recursive_mutex m_mutex;
-    // Everything below is guarded by m_mutex.
-    Rows m_rows;
-    uint64_t m_erasures = 0;
+    NestingMutex m_lock;
+    Rows m_rows FM_GUARDED_BY(m_lock);
+    uint64_t m_erasures FM_GUARDED_BY(m_lock) = 0;
     // The columns of the last writeRow, by position in its values: a writer
     // sends the same columns row after row, and each is then found with one
     // comparison instead of a lookup.
@@ -130,19 +131,16 @@ private:
         ColumnType type = ColumnType::Dword;
         const ColumnDef* column = nullptr;  // null: no such column of that type
     };
-    std::vector<PlannedColumn> m_plan;
+    std::vector<PlannedColumn> m_plan FM_GUARDED_BY(m_lock);
     // The row rowOf last returned, while no row has been erased since: rows
     // written in ascending key order find the next one beside it.
-    Rows::iterator m_lastRow{};
-    uint64_t m_lastRowErasures = ~uint64_t{0};
-    unsigned m_depth = 0;
-    uint64_t m_scope = 0;
-    uint32_t m_added = 0;
-    uint32_t m_changed = 0;
-    uint32_t m_removed = 0;
-    std::shared_ptr<Subscribers> m_databaseSubscribers;
-    // The thread inside the outermost scope; written only by that thread.
-    std::atomic<std::thread::id> m_owner{};
+    Rows::iterator m_lastRow FM_GUARDED_BY(m_lock){};
+    uint64_t m_lastRowErasures FM_GUARDED_BY(m_lock) = ~uint64_t{0};
+    uint64_t m_scope FM_GUARDED_BY(m_lock) = 0;
+    uint32_t m_added FM_GUARDED_BY(m_lock) = 0;
+    uint32_t m_changed FM_GUARDED_BY(m_lock) = 0;
+    uint32_t m_removed FM_GUARDED_BY(m_lock) = 0;
+    std::shared_ptr<Subscribers> m_databaseSubscribers FM_GUARDED_BY(m_lock);
 
     Subscribers m_subscribers;
 };

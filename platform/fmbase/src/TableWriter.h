@@ -13,8 +13,10 @@ class TableWriter final : public RefCounted<TableWriter, Data::ITableWriter> {
 public:
     explicit TableWriter(comptr<Table> table);
 
-    void lock() override { m_table->beginScope(); }
-    void unlock() noexcept override { m_table->endScope(); }
+    // The interface splits a scope over two calls, which the analysis
+    // cannot pair; the table's own scope code is checked.
+    void lock() override FM_NO_THREAD_SAFETY_ANALYSIS { m_table->beginScope(); }
+    void unlock() noexcept override FM_NO_THREAD_SAFETY_ANALYSIS { m_table->endScope(); }
     comptr<Data::IRow> findRow(const Data::RowKey& key) override;
     comptr<Data::IRow> addRow(const Data::RowKey& key) override;
     void removeRow(const Data::RowKey& key) override { m_table->removeRow(key.value); }
