@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fmbase/NameId.h"
-#include "fmbase/data/Database.h"
-#include "logininfo/ILoginProtoMod.h"
-#include "logininfo/LInfoEntry.h"
-#include "logininfo/LInfoEvents.h"
-#include "logininfo/LInfoHostEvents.h"
-#include "logininfo/LInfoSendRecord.h"
-#include "protocomm/ILoginHostObserver.h"
-#include "protocomm/ILoginProtoHost.h"
-#include "protocomm/ProtoManualTaskThread.h"
-#include "sox/BytesPacket.h"
-#include "sox/Marshallable.h"
-#include "sox/PropSet.h"
+// The two umbrella headers are all it includes.
+#include "logininfo/Account.h"
+#include "logininfo/Host.h"
 
 namespace {
 
