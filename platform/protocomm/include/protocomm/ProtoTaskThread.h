@@ -7,8 +7,11 @@ class IProtoTask;
 // The module uses post(task, delayMs) and remove(task), from the thread that
 // is calling into it, and needs its tasks run on that same thread.
 //
-// ProtoManualTaskThread, in this library, is a manual clock for tests and
-// simulations; a real host supplies its own.
+// Implementations in this library: ProtoThreadTaskThread runs tasks on a
+// thread of its own and runs the host's calls into the module on that same
+// thread (call, dispatch); ProtoLoopTaskThread is pumped by the host's own
+// event loop (runDue: run what is due, tell when the next task is due);
+// ProtoManualTaskThread is a manual clock for tests and simulations.
 class ProtoTaskThread {
 public:
     virtual ~ProtoTaskThread() = default;

@@ -4,9 +4,12 @@
 //
 //   - the entry points getModule / releaseModule (LInfoEntry.h) and the
 //     module's interface protocol::ILoginProtoMod;
-//   - the interfaces the host implements: ILoginProtoHost, and the task
-//     thread ProtoTaskThread with its tasks IProtoTask (a ready
-//     implementation: ProtoManualTaskThread, a manual clock);
+//   - the interface the host implements, ILoginProtoHost, and the task
+//     thread it hands out, ProtoTaskThread, with its tasks IProtoTask; three
+//     ready task threads: ProtoThreadTaskThread (a thread of its own, which
+//     also runs the host's calls into the module), ProtoLoopTaskThread
+//     (pumped by the host's event loop) and ProtoManualTaskThread (a manual
+//     clock for tests);
 //   - the records that cross the boundary: LInfoSendRecord (sendRequest),
 //     the event records (postEvent), the host events (onHostEvent), the
 //     user-interface requests (onRequest), and their ids (LInfoIds.h);
@@ -31,8 +34,10 @@
 #include "protocomm/IProtoPacket.h"
 #include "protocomm/IProtoTask.h"
 #include "protocomm/ProtoA2U.h"
+#include "protocomm/ProtoLoopTaskThread.h"
 #include "protocomm/ProtoManualTaskThread.h"
 #include "protocomm/ProtoTaskThread.h"
+#include "protocomm/ProtoThreadTaskThread.h"
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
