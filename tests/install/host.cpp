@@ -76,7 +76,7 @@ int main() {
     sox::BytesPacket packet(2051, 200, sox::packToString(answer));
     module->onResponse(&packet);
     bool ok = host.uris.size() == 5 && host.uris[0] == 1795 &&
-              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(insert_name_id(u"tblLoginSList")) &&
+              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(logininfo::tables::SList::id()) &&
               host.nick == "Neo" && host.text == "welcome" && host.ver == 7;
     release();
     dlclose(lib);

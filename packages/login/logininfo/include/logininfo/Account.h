@@ -2,16 +2,18 @@
 
 // Everything a user interface needs to read the logged-in account's database:
 //
+//   namespace t = logininfo::tables;
 //   auto db = Data::queryDatabase(uid);                  // null before login
-//   auto favourites = db->openTable(insert_name_id(u"tblLoginSList"));
+//   auto favourites = db->openTable(t::SList::id());     // tblLoginSList
 //   auto rows = favourites->getRows();                   // a snapshot
 //   for (uint32_t i = 0; i < rows->count(); ++i) {
-//       auto row = rows->getRow(i);
-//       std::u16string name = row->getString(insert_name_id(u"strName"));
+//       std::u16string name = t::SList::strName.get(*rows->getRow(i));
 //   }
 //
-// Containers and columns are named by the table template (the installed
-// LOGINTABLE.xml); every handle is a comptr holding one reference. Reads are
+// Containers and columns are those of the table template (the installed
+// share/logininfo/LOGINTABLE.xml), named in C++ by logininfo/Tables.h and
+// listed in share/logininfo/tables.md; every handle is a comptr holding one
+// reference. Reads are
 // safe from any thread; subscribe to a container to hear of its changes.
 // Only the module writes. Link fmbase. Requires C++20.
 
@@ -25,4 +27,5 @@
 #include "fmbase/data/IRowSet.h"
 #include "fmbase/data/ITable.h"
 #include "fmbase/data/RowKey.h"
+#include "logininfo/Tables.h"
 #include "protocomm/ProtoA2U.h"
