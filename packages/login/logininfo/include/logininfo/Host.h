@@ -11,8 +11,10 @@
 //     (pumped by the host's event loop) and ProtoManualTaskThread (a manual
 //     clock for tests);
 //   - the records that cross the boundary: LInfoSendRecord (sendRequest),
-//     the event records (postEvent), the host events (onHostEvent), the
-//     user-interface requests (onRequest), and their ids (LInfoIds.h);
+//     the event records (postEvent; the profile answers of 91000 in
+//     LInfoUInfoAnswers.h), the host events (onHostEvent), the user-interface
+//     requests (onRequest), and their ids (LInfoIds.h, LInfoUris.h,
+//     LInfoPropKeys.h);
 //   - packets and messages: sox::BytesPacket for onResponse,
 //     sox::packToString to marshal a request, the errors sox::PacketError,
 //     sox::PackError and sox::UnpackError, and PropSet (events 91000, 91009);
@@ -27,8 +29,11 @@
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoIds.h"
+#include "logininfo/LInfoPropKeys.h"
 #include "logininfo/LInfoRequests.h"
 #include "logininfo/LInfoSendRecord.h"
+#include "logininfo/LInfoUInfoAnswers.h"
+#include "logininfo/LInfoUris.h"
 #include "protocomm/ILoginHostObserver.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/IProtoPacket.h"
