@@ -7,6 +7,24 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
+# Every installed header compiles on its own, under C++20, with nothing but
+# the installed include folder.
+file(GLOB_RECURSE headers RELATIVE ${WORK_DIR}/prefix/include ${WORK_DIR}/prefix/include/*.h)
+list(LENGTH headers count)
+if(count LESS 40)
+  message(FATAL_ERROR "only ${count} headers installed")
+endif()
+foreach(header IN LISTS headers)
+  file(WRITE ${WORK_DIR}/alone.cpp "#include \"${header}\"\n")
+  execute_process(COMMAND ${CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+      -I${WORK_DIR}/prefix/include ${WORK_DIR}/alone.cpp
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "${header} does not compile alone:\n${err}")
+  endif()
+endforeach()
+message(STATUS "${count} installed headers compile alone")
+
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
   RESULT_VARIABLE rc)
@@ -21,3 +39,63 @@ execute_process(COMMAND ${WORK_DIR}/build/installed_host RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the installed host failed")
 endif()
+
+# The README's host example, verbatim: built with find_package and with
+# pkg-config, and run against the installed module.
+file(READ ${README} readme)
+string(FIND "${readme}" "<!-- example: host.cpp -->\n```cpp\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README.md has no host example")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 readme)
+string(FIND "${readme}" "```cpp\n" open)
+math(EXPR open "${open} + 7")
+string(SUBSTRING "${readme}" ${open} -1 readme)
+string(FIND "${readme}" "\n```\n" close)
+math(EXPR close "${close} + 1")
+string(SUBSTRING "${readme}" 0 ${close} example)
+file(MAKE_DIRECTORY ${WORK_DIR}/readme)
+file(WRITE ${WORK_DIR}/readme/host.cpp "${example}")
+file(COPY ${SOURCE_DIR}/readme/CMakeLists.txt DESTINATION ${WORK_DIR}/readme)
+file(GLOB module ${WORK_DIR}/prefix/lib*/liblogininfo.so)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/readme -B ${WORK_DIR}/readme/build -G ${GENERATOR}
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the README's host failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/readme/build RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the README's host with find_package failed")
+endif()
+execute_process(COMMAND ${WORK_DIR}/readme/build/readme_host ${module} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+message(STATUS "README host (find_package):\n${out}")
+if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
+  message(FATAL_ERROR "the README's host (find_package) failed: ${rc}")
+endif()
+
+# pkg-config, as a host without CMake builds it.
+set(ENV{PKG_CONFIG_PATH} ${WORK_DIR}/prefix/lib/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs logininfo OUTPUT_VARIABLE pc RESULT_VARIABLE rc
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(rc)
+  message(FATAL_ERROR "pkg-config does not know logininfo")
+endif()
+execute_process(COMMAND ${PKG_CONFIG} --variable=module logininfo OUTPUT_VARIABLE pcmodule
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(pc UNIX_COMMAND "${pc}")
+separate_arguments(cxxflags UNIX_COMMAND "${CXX_FLAGS} ${LINK_FLAGS}")
+execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${WORK_DIR}/readme/host.cpp ${pc} -ldl
+    -o ${WORK_DIR}/readme/host-pkgconfig
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the README's host with pkg-config failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK_DIR}/prefix/lib
+    ${WORK_DIR}/readme/host-pkgconfig ${pcmodule}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
+  message(FATAL_ERROR "the README's host (pkg-config) failed: ${rc}\n${out}")
+endif()
+message(STATUS "README host (pkg-config): ok")

@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fmbase/NameId.h"
-#include "fmbase/data/Database.h"
-#include "logininfo/ILoginProtoMod.h"
-#include "logininfo/LInfoEntry.h"
-#include "logininfo/LInfoEvents.h"
-#include "logininfo/LInfoHostEvents.h"
-#include "logininfo/LInfoSendRecord.h"
-#include "protocomm/ILoginHostObserver.h"
-#include "protocomm/ILoginProtoHost.h"
-#include "protocomm/ProtoManualTaskThread.h"
-#include "sox/BytesPacket.h"
-#include "sox/Marshallable.h"
-#include "sox/PropSet.h"
+// The two umbrella headers are all it includes.
+#include "logininfo/Account.h"
+#include "logininfo/Host.h"
 
 namespace {
 
@@ -86,7 +76,7 @@ int main() {
     sox::BytesPacket packet(2051, 200, sox::packToString(answer));
     module->onResponse(&packet);
     bool ok = host.uris.size() == 5 && host.uris[0] == 1795 &&
-              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(insert_name_id(u"tblLoginSList")) &&
+              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(logininfo::tables::SList::id()) &&
               host.nick == "Neo" && host.text == "welcome" && host.ver == 7;
     release();
     dlclose(lib);

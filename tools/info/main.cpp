@@ -14,6 +14,7 @@
 #include "fmbase/Log.h"
 #include "protocomm/ProtoA2U.h"
 #include "logininfo/LInfoEntry.h"
+#include "logininfo/Version.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoManualTaskThread.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Loads the login-info module as a host does and lists what it offers."};
     std::string path = LINFO_MODULE_PATH;
     app.add_option("--module", path, "path of liblogininfo.so")->capture_default_str();
+    app.set_version_flag("--version", "logininfo-info " LOGININFO_VERSION_STRING);
     CLI11_PARSE(app, argc, argv);
     // The module's log lines go to standard output, in order with the rest.
     SetLogSink([](const LogRecord& r) {

@@ -17,6 +17,7 @@
 #include "ValueParser.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "info/ElfExports.h"
+#include "logininfo/Version.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 
@@ -71,6 +72,7 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
 
 int main(int argc, char** argv) {
     CLI::App app{"logininfo-sim: the login-info module against an emulated back end"};
+    app.set_version_flag("--version", "logininfo-sim " LOGININFO_VERSION_STRING);
     app.require_subcommand(1);
     std::string modulePath = LINFO_MODULE_PATH;
     std::string state;

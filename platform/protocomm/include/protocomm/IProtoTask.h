@@ -1,6 +1,7 @@
 #pragma once
 
-// A unit of work that a ProtoTaskThread runs when it is due.
+// A unit of work that a ProtoTaskThread runs when it is due. The task belongs
+// to whoever posts it, who keeps it alive until it has removed it.
 class IProtoTask {
 public:
     virtual ~IProtoTask() = default;
@@ -8,5 +9,6 @@ public:
     virtual void run() = 0;
     // A repeating task stays scheduled for another period after run().
     virtual void setRepeat(bool repeat) = 0;
+    // True when the task is rescheduled one period after each run.
     virtual bool isRepeat() const = 0;
 };

@@ -17,9 +17,11 @@
 class PropSet;
 
 struct LInfoEvent {
-    uint32_t id;
+    uint32_t id;  // the event id (linfo::evt); names the record's layout
 };
 
+// An event record of id `Id`: a host casts the posted pointer to the record
+// whose kId equals the leading id.
 template <uint32_t Id>
 struct LInfoEventOf : LInfoEvent {
     static constexpr uint32_t kId = Id;
@@ -38,114 +40,114 @@ struct LInfoEvtUInfo : LInfoEventOf<linfo::evt::kUInfo> {
     uint32_t uid = 0;     // the own uid
 };
 struct LInfoEvtApplyRes : LInfoEventOf<linfo::evt::kApplyRes> {
-    uint32_t first = 0;
-    uint32_t second = 0;
+    uint32_t first = 0;  // the answer's first value
+    uint32_t second = 0;  // the answer's second value
 };
 struct LInfoEvtPreCheckApplyRes : LInfoEventOf<linfo::evt::kPreCheckApplyRes> {
-    uint32_t first = 0;
-    uint32_t second = 0;
+    uint32_t first = 0;  // the answer's first value
+    uint32_t second = 0;  // the answer's second value
 };
 struct LInfoEvtInviteCodeApplyRes : LInfoEventOf<linfo::evt::kInviteCodeApplyRes> {
-    uint32_t first = 0;
-    uint32_t second = 0;
+    uint32_t first = 0;  // the answer's first value
+    uint32_t second = 0;  // the answer's second value
     uint32_t code = 0;  // the answer's uint16, zero-extended
-    std::string text;
+    std::string text;  // the answer's text, a copy
 };
 struct LInfoApplyEntry {
-    std::string sid;
-    std::string asid;
-    std::string name;
-    std::string reason;
+    std::string sid;  // the channel number, as the server sent it (text)
+    std::string asid;  // the channel's second number, as text
+    std::string name;  // the channel's name
+    std::string reason;  // the reason given with the application
 };
 struct LInfoEvtApplyList : LInfoEventOf<linfo::evt::kApplyList> {
-    std::vector<LInfoApplyEntry> entries;
+    std::vector<LInfoApplyEntry> entries;  // the open applications, in the answer's order; a copy
 };
 struct LInfoEvtApplyGuild : LInfoEventOf<linfo::evt::kApplyGuild> {
-    uint32_t sid = 0;
+    uint32_t sid = 0;  // the channel the application was sent for
 };
 struct LInfoEvtUpdateUInfoFailed : LInfoEventOf<linfo::evt::kUpdateUInfoFailed> {
-    uint32_t errorCode = 0;
-    std::string text;
+    uint32_t errorCode = 0;  // the server's error code
+    std::string text;  // the server's error text
 };
 struct LInfoEvtServerText : LInfoEventOf<linfo::evt::kServerText> {
-    std::string text;
+    std::string text;  // the text the server pushed
 };
 struct LInfoEvtServerNotice : LInfoEventOf<linfo::evt::kServerNotice> {
-    uint32_t value1 = 0;
-    uint32_t value2 = 0;
-    std::string text1;
-    uint32_t value3 = 0;
-    std::string text2;
-    uint32_t value4 = 0;
-    uint8_t flag = 0;
+    uint32_t value1 = 0;  // the notice's first value
+    uint32_t value2 = 0;  // the notice's second value
+    std::string text1;  // the notice's first text
+    uint32_t value3 = 0;  // the notice's third value
+    std::string text2;  // the notice's second text
+    uint32_t value4 = 0;  // the notice's fourth value
+    uint8_t flag = 0;  // the notice's flag byte
 };
 
 // ---- guilds and channel lists ---------------------------------------------
 struct LInfoGuildInfoEntry {
-    uint32_t infoId = 0;
-    std::string infoName;
+    uint32_t infoId = 0;  // the information item's id
+    std::string infoName;  // the item's name
     uint8_t infoCode = 0;  // low 8 bits of the answer's uint16
-    bool infoFlag = false;
-    uint32_t infoValue1 = 0;
-    uint32_t infoValue2 = 0;
+    bool infoFlag = false;  // the item's flag
+    uint32_t infoValue1 = 0;  // the item's first value
+    uint32_t infoValue2 = 0;  // the item's second value
 };
 struct LInfoEvtGuildInfo : LInfoEventOf<linfo::evt::kGuildInfo> {
-    uint32_t uid = 0;
-    std::vector<LInfoGuildInfoEntry> entries;
-    uint8_t tailValue = 0;
-    bool tailFlag = false;
+    uint32_t uid = 0;  // the user the information is about
+    std::vector<LInfoGuildInfoEntry> entries;  // the items, in the answer's order; a copy
+    uint8_t tailValue = 0;  // the answer's closing value
+    bool tailFlag = false;  // the answer's closing flag
 };
 struct LInfoEvtLeaveGuild : LInfoEventOf<linfo::evt::kLeaveGuild> {
-    uint32_t value = 0;
+    uint32_t value = 0;  // the server's answer to the leave request
 };
 struct LInfoEvtSettleGuild : LInfoEventOf<linfo::evt::kSettleGuild> {
-    uint32_t value1 = 0;
-    uint32_t value2 = 0;
-    uint32_t value3 = 0;
+    uint32_t value1 = 0;  // the answer's first value
+    uint32_t value2 = 0;  // the answer's second value
+    uint32_t value3 = 0;  // the answer's third value (a uint16 on the wire)
 };
 // A channel's session information; props points at the decoded answer.
 struct LInfoEvtSessionInfo : LInfoEventOf<linfo::evt::kSessionInfo> {
-    const PropSet* props = nullptr;
+    const PropSet* props = nullptr;  // the decoded answer; valid only during postEvent
     uint32_t sid = 0;   // property 257
     uint32_t asid = 0;  // property 277
 };
 struct LInfoLeaveEntry {
-    std::string name;
-    uint32_t sid = 0;
-    uint32_t asid = 0;
-    uint32_t roler = 0;
-    uint32_t jifen = 0;
-    uint32_t leaveTime = 0;
-    uint32_t clearJifenTime = 0;
-    std::string adminName;
+    std::string name;  // the channel's name
+    uint32_t sid = 0;  // the channel number
+    uint32_t asid = 0;  // the channel's second number
+    uint32_t roler = 0;  // the role the user had in the channel
+    uint32_t jifen = 0;  // the user's points in the channel
+    uint32_t leaveTime = 0;  // when the user left, as the server sent it
+    uint32_t clearJifenTime = 0;  // when the points are cleared, as the server sent it
+    std::string adminName;  // the administrator's name, as the server sent it
     bool byOwnOp = false;  // the user left by their own operation
 };
 struct LInfoEvtLeaveList : LInfoEventOf<linfo::evt::kLeaveList> {
-    std::vector<LInfoLeaveEntry> entries;
+    std::vector<LInfoLeaveEntry> entries;  // the channels the user left, in the answer's order; a copy
 };
 // A leave (kind 0) or settle (kind 1) request was refused locally because a
 // database of that channel exists.
 struct LInfoEvtChannelHasDatabase : LInfoEventOf<linfo::evt::kChannelHasDatabase> {
-    uint32_t sid = 0;
-    uint8_t kind = 0;
+    uint32_t sid = 0;  // the channel whose database exists
+    uint8_t kind = 0;  // 0: a leave request (91061), 1: a settle request (91062)
 };
 
 // ---- PIP services -----------------------------------------------------------
 struct LInfoEvtPipAllocateChannel : LInfoEventOf<linfo::evt::kPipAllocateChannel> {
-    uint32_t value = 0;
-    uint16_t value2 = 0;
-    uint16_t value3 = 0;
+    uint32_t value = 0;  // the answer's first value
+    uint16_t value2 = 0;  // the answer's second value
+    uint16_t value3 = 0;  // the answer's third value
 };
 struct LInfoEvtPipAllocateChannel20 : LInfoEventOf<linfo::evt::kPipAllocateChannel20> {
-    std::string text;
-    uint32_t value1 = 0;
-    uint16_t value2 = 0;
-    uint16_t value3 = 0;
-    uint32_t value4 = 0;
+    std::string text;  // the answer's text
+    uint32_t value1 = 0;  // the answer's first value
+    uint16_t value2 = 0;  // the answer's second value
+    uint16_t value3 = 0;  // the answer's third value
+    uint32_t value4 = 0;  // the answer's fourth value; 0 when absent
 };
 template <uint32_t Id>
 struct LInfoEvtPipResult : LInfoEventOf<Id> {
-    uint16_t result = 0;
+    uint16_t result = 0;  // the server's result code
 };
 using LInfoEvtPipRefreshChannel = LInfoEvtPipResult<linfo::evt::kPipRefreshChannel>;
 using LInfoEvtPipReleaseChannelName = LInfoEvtPipResult<linfo::evt::kPipReleaseChannelName>;
@@ -153,12 +155,12 @@ using LInfoEvtPipDestroyChannel = LInfoEvtPipResult<linfo::evt::kPipDestroyChann
 using LInfoEvtPipRefreshUser = LInfoEvtPipResult<linfo::evt::kPipRefreshUser>;
 using LInfoEvtPipDestroyUser = LInfoEvtPipResult<linfo::evt::kPipDestroyUser>;
 struct LInfoEvtRegisterFenmarUdb : LInfoEventOf<linfo::evt::kRegisterFenmarUdb> {
-    std::string text;
-    uint16_t value = 0;
+    std::string text;  // the answer's text
+    uint16_t value = 0;  // the server's result code
 };
 template <uint32_t Id>
 struct LInfoEvtPipText : LInfoEventOf<Id> {
-    std::string text;
+    std::string text;  // the answer's text
 };
 using LInfoEvtGetInfoGeneric = LInfoEvtPipText<linfo::evt::kGetInfoGeneric>;
 using LInfoEvtSetInfoGeneric = LInfoEvtPipText<linfo::evt::kSetInfoGeneric>;
@@ -170,97 +172,97 @@ using LInfoEvtAuthToken = LInfoEvtPipText<linfo::evt::kAuthToken>;
 
 // Component information (1962); both pointers point into the answer.
 struct LInfoEvtZipComponentInfo : LInfoEventOf<linfo::evt::kZipComponentInfo> {
-    const std::string* text = nullptr;
-    const std::vector<uint32_t>* values = nullptr;
+    const std::string* text = nullptr;  // the inflated component text; valid only during postEvent
+    const std::vector<uint32_t>* values = nullptr;  // the answer's values; valid only during postEvent
 };
 // Template information (1449); the pointers point into the answer.
 struct LInfoEvtTemplateInfo : LInfoEventOf<linfo::evt::kTemplateInfo> {
-    const std::string* text1 = nullptr;
-    const std::string* text2 = nullptr;
-    uint32_t last = 0;
-    uint8_t first = 0;
-    uint32_t second = 0;
+    const std::string* text1 = nullptr;  // the answer's first text; valid only during postEvent
+    const std::string* text2 = nullptr;  // the answer's second text; valid only during postEvent
+    uint32_t last = 0;  // the answer's last value
+    uint8_t first = 0;  // the answer's first value
+    uint32_t second = 0;  // the answer's second value
 };
 // A component download answer (683): its second, third, fifth, first and
 // fourth value.
 struct LInfoEvtComponentDownload : LInfoEventOf<linfo::evt::kComponentDownload> {
-    uint32_t value2 = 0;
-    uint32_t value3 = 0;
-    uint32_t value5 = 0;
-    uint8_t value1 = 0;
-    uint32_t value4 = 0;
+    uint32_t value2 = 0;  // the answer's second value
+    uint32_t value3 = 0;  // the answer's third value
+    uint32_t value5 = 0;  // the answer's fifth value
+    uint8_t value1 = 0;  // the answer's first value
+    uint32_t value4 = 0;  // the answer's fourth value
 };
 // An air-ticket answer (632); `first` is 0 unless the result was 0.
 struct LInfoEvtAirTicketGetSid : LInfoEventOf<linfo::evt::kAirTicketGetSid> {
-    uint32_t second = 0;
-    uint32_t first = 0;
+    uint32_t second = 0;  // the answer's second value
+    uint32_t first = 0;  // the answer's first value; 0 unless its result was 0
 };
 // A batch air-ticket answer (1144); sids points into the answer.
 struct LInfoEvtAirTicketBatchGetSid : LInfoEventOf<linfo::evt::kAirTicketBatchGetSid> {
     uint32_t result = 0;  // the answer's uint16, zero-extended
-    const std::map<uint32_t, uint32_t>* sids = nullptr;
+    const std::map<uint32_t, uint32_t>* sids = nullptr;  // value -> sid; valid only during postEvent
 };
 // An open-link packet (768210), packed again in its wire order.
 struct LInfoEvtXjopenLinkdDown : LInfoEventOf<linfo::evt::kXjopenLinkdDown> {
-    std::string packed;
+    std::string packed;  // the packet's fields packed again; a copy
 };
 // The account's safety level (1394, resCode 200 only); the pointers point
 // into the answer.
 struct LInfoEvtQuerySafetyLevel : LInfoEventOf<linfo::evt::kQuerySafetyLevel> {
-    const std::string* text1 = nullptr;
-    const std::string* text2 = nullptr;
-    uint32_t value = 0;
-    uint16_t value2 = 0;
+    const std::string* text1 = nullptr;  // the answer's first text; valid only during postEvent
+    const std::string* text2 = nullptr;  // the answer's second text; valid only during postEvent
+    uint32_t value = 0;  // the safety level
+    uint16_t value2 = 0;  // the answer's second value
 };
 // A roaming item (528): the answer's second value and text.
 struct LInfoEvtSyncRoamingData : LInfoEventOf<linfo::evt::kSyncRoamingData> {
-    uint32_t second = 0;
-    std::string text;
+    uint32_t second = 0;  // the item number
+    std::string text;  // the item's stored text
 };
 // A stored roaming item (1040): the answer's second value and its flag.
 struct LInfoEvtSetRoamingData : LInfoEventOf<linfo::evt::kSetRoamingData> {
-    uint32_t second = 0;
+    uint32_t second = 0;  // the item number
     uint8_t flag = 0;  // 1 or 0
 };
 // A roaming item stored in the extended form (1552): the answer's third,
 // fourth and fifth values.
 struct LInfoEvtSetRoamingData2 : LInfoEventOf<linfo::evt::kSetRoamingData2> {
-    uint32_t value3 = 0;
-    uint32_t value4 = 0;
-    uint32_t value5 = 0;
+    uint32_t value3 = 0;  // the answer's third value
+    uint32_t value4 = 0;  // the answer's fourth value
+    uint32_t value5 = 0;  // the answer's fifth value
 };
 // Version information (1368); the pointer points into the answer.
 struct LInfoEvtPushVersionInfo : LInfoEventOf<linfo::evt::kPushVersionInfo> {
-    const std::string* version = nullptr;
+    const std::string* version = nullptr;  // the version text; valid only during postEvent
 };
 // Keyed data pushed by the server (3027); the pointers point into it.
 struct LInfoEvtPushDataToClient : LInfoEventOf<linfo::evt::kPushDataToClient> {
-    const std::string* key = nullptr;
-    const std::string* data = nullptr;
+    const std::string* key = nullptr;  // the data's key; valid only during postEvent
+    const std::string* data = nullptr;  // the data; valid only during postEvent
 };
 struct LInfoEvtCheckBeginner : LInfoEventOf<linfo::evt::kCheckBeginner> {
     uint8_t flag = 0;  // 1 or 0
 };
 // Which of the account's clients are online (46614).
 struct LInfoEvtGetOnlineSt : LInfoEventOf<linfo::evt::kGetOnlineSt> {
-    std::vector<std::string> texts;
-    std::vector<uint32_t> numbers;
+    std::vector<std::string> texts;  // the clients' texts, in the answer's order; a copy
+    std::vector<uint32_t> numbers;  // the clients' numbers, in the answer's order; a copy
 };
 struct LInfoEvtKickSomeClient : LInfoEventOf<linfo::evt::kKickSomeClient> {
-    uint32_t result = 0;
+    uint32_t result = 0;  // the server's result
 };
 // A code pushed by the server (33028).
 struct LInfoEvtGetCode : LInfoEventOf<linfo::evt::kGetCode> {
-    uint32_t value = 0;
-    std::string code;
+    uint32_t value = 0;  // the push's value
+    std::string code;  // the code pushed
 };
 // One of the account's clients changed state (14184); absent trailing fields
 // are 0 and empty.
 struct LInfoEvtOnlineStatusNotify : LInfoEventOf<linfo::evt::kOnlineStatusNotify> {
-    uint8_t state = 0;
-    uint8_t platform = 0;
-    uint8_t client = 0;
-    uint8_t appId = 0;
-    std::string appDescription;
-    std::string clientFrom;
+    uint8_t state = 0;  // the client's new state
+    uint8_t platform = 0;  // the client's platform
+    uint8_t client = 0;  // the client's kind
+    uint8_t appId = 0;  // the application's id
+    std::string appDescription;  // the application's description
+    std::string clientFrom;  // where the client connects from
 };

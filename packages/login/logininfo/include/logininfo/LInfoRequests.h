@@ -17,10 +17,12 @@ namespace sox {
 class Marshallable;
 }
 
+// The common head of every request record.
 struct LInfoRequest {
-    uint32_t id;
+    uint32_t id;  // the request id (linfo::req); names the record's layout
 };
 
+// A request record of id `Id`, its id already set.
 template <uint32_t Id>
 struct LInfoRequestOf : LInfoRequest {
     static constexpr uint32_t kId = Id;
@@ -29,183 +31,183 @@ struct LInfoRequestOf : LInfoRequest {
 
 // ---- guild applications -----------------------------------------------------
 struct LInfoReqPrepareCheck : LInfoRequestOf<linfo::req::kPrepareCheck> {
-    uint32_t sid = 0;
+    uint32_t sid = 0;  // the channel number
 };
 struct LInfoReqApplyGuild : LInfoRequestOf<linfo::req::kApplyGuild> {
-    uint32_t sid = 0;
-    std::u16string reason;
+    uint32_t sid = 0;  // the channel number
+    std::u16string reason;  // the reason shown to the channel's administrators
 };
 struct LInfoReqInviteCodeApply : LInfoRequestOf<linfo::req::kInviteCodeApply> {
-    uint32_t sid = 0;
-    std::u16string code;
+    uint32_t sid = 0;  // the channel number
+    std::u16string code;  // the invitation code
 };
 struct LInfoReqApplyList : LInfoRequestOf<linfo::req::kApplyList> {};
 struct LInfoReqAbandon : LInfoRequestOf<linfo::req::kAbandon> {
-    uint32_t sid = 0;
+    uint32_t sid = 0;  // the channel number
 };
 
 // ---- channel lists ------------------------------------------------------------
 struct LInfoReqSyncLeaveList : LInfoRequestOf<linfo::req::kSyncLeaveList> {};
 struct LInfoReqAddQList : LInfoRequestOf<linfo::req::kAddQList> {
-    uint32_t sid = 0;
-    uint32_t tid = 0;
+    uint32_t sid = 0;  // the channel number
+    uint32_t tid = 0;  // the entry's tid, sent with the sid
 };
 struct LInfoReqRemoveQList : LInfoRequestOf<linfo::req::kRemoveQList> {
-    uint32_t sid = 0;
-    uint32_t tid = 0;
+    uint32_t sid = 0;  // the channel number
+    uint32_t tid = 0;  // the entry's tid, sent with the sid
 };
 struct LInfoReqAddFavor : LInfoRequestOf<linfo::req::kAddFavor> {
-    uint32_t sid = 0;
-    uint32_t value = 0;
+    uint32_t sid = 0;  // the channel number
+    uint32_t value = 0;  // the favourite's value, sent with the add request
 };
 struct LInfoReqRemoveFavor : LInfoRequestOf<linfo::req::kRemoveFavor> {
-    uint32_t sid = 0;
+    uint32_t sid = 0;  // the channel number
 };
 struct LInfoReqChangeSidRemarkName : LInfoRequestOf<linfo::req::kChangeSidRemarkName> {
-    uint32_t first = 0;
-    uint32_t sid = 0;
-    std::u16string remark;
+    uint32_t first = 0;  // sent as the request's first value
+    uint32_t sid = 0;  // the channel number
+    std::u16string remark;  // the remark name shown for the channel
 };
 struct LInfoReqSyncMList : LInfoRequestOf<linfo::req::kSyncMList> {};
 struct LInfoReqGetGuildInfo : LInfoRequestOf<linfo::req::kGetGuildInfo> {
-    uint32_t uid = 0;
+    uint32_t uid = 0;  // the user whose guild information is asked for
 };
 struct LInfoReqLeaveGuild : LInfoRequestOf<linfo::req::kLeaveGuild> {
-    uint32_t sid = 0;
+    uint32_t sid = 0;  // the channel number
 };
 struct LInfoReqSettleGuild : LInfoRequestOf<linfo::req::kSettleGuild> {
-    uint32_t value = 0;
-    uint32_t sid = 0;
+    uint32_t value = 0;  // sent with the settle request
+    uint32_t sid = 0;  // the channel number
 };
 struct LInfoReqGetSessionInfo : LInfoRequestOf<linfo::req::kGetSessionInfo> {
-    uint32_t sid = 0;
+    uint32_t sid = 0;  // the channel number
 };
 
 // ---- own profile --------------------------------------------------------------
 struct LInfoReqSyncUInfo : LInfoRequestOf<linfo::req::kSyncUInfo> {
-    uint32_t uid = 0;
+    uint32_t uid = 0;  // the user whose profile is fetched
 };
 // The update message is built by the user interface and sent unchanged.
 struct LInfoReqUpdateUInfo : LInfoRequestOf<linfo::req::kUpdateUInfo> {
-    uint32_t uid = 0;
-    const sox::Marshallable* message = nullptr;
+    uint32_t uid = 0;  // the own uid
+    const sox::Marshallable* message = nullptr;  // the update message (a PropSet-based message); only read
 };
 struct LInfoReqSetImid : LInfoRequestOf<linfo::req::kSetImid> {
-    uint32_t imid = 0;
+    uint32_t imid = 0;  // written to the user-info column dwImid; nothing is sent
 };
 
 // ---- PIP services -------------------------------------------------------------
 struct LInfoReqPipRefreshUser : LInfoRequestOf<linfo::req::kPipRefreshUser> {
-    uint32_t user = 0;
+    uint32_t user = 0;  // the PIP user's number
 };
 struct LInfoReqPipDestroyUser : LInfoRequestOf<linfo::req::kPipDestroyUser> {
-    uint32_t user = 0;
+    uint32_t user = 0;  // the PIP user's number
 };
 struct LInfoReqPipAllocateChannel : LInfoRequestOf<linfo::req::kPipAllocateChannel> {
-    std::u16string name;
+    std::u16string name;  // the channel name asked for
 };
 // The first text is not used.
 struct LInfoReqPipAllocateChannel2 : LInfoRequestOf<linfo::req::kPipAllocateChannel2> {
-    std::u16string text1;
-    std::u16string text2;
-    std::u16string text3;
+    std::u16string text1;  // not used
+    std::u16string text2;  // the channel name asked for
+    std::u16string text3;  // the text sent with it
 };
 struct LInfoReqPipRefreshChannel : LInfoRequestOf<linfo::req::kPipRefreshChannel> {
-    uint32_t channel = 0;
+    uint32_t channel = 0;  // the PIP channel's number
 };
 struct LInfoReqPipReleaseChannelName : LInfoRequestOf<linfo::req::kPipReleaseChannelName> {
-    uint32_t number = 0;
-    std::u16string name;
+    uint32_t number = 0;  // the PIP channel's number
+    std::u16string name;  // the name to release
 };
 struct LInfoReqPipDestroyChannel : LInfoRequestOf<linfo::req::kPipDestroyChannel> {
-    uint32_t channel = 0;
+    uint32_t channel = 0;  // the PIP channel's number
 };
 struct LInfoReqPipAuthToken : LInfoRequestOf<linfo::req::kPipAuthToken> {
-    std::string bytes;
+    std::string bytes;  // the token request's bytes, sent as they are
 };
 struct LInfoReqPipGetInfoGeneric : LInfoRequestOf<linfo::req::kPipGetInfoGeneric> {
-    std::string bytes;
+    std::string bytes;  // the query's bytes, sent as they are
 };
 struct LInfoReqPipSetInfoGeneric : LInfoRequestOf<linfo::req::kPipSetInfoGeneric> {
-    std::string bytes;
+    std::string bytes;  // the information's bytes, sent as they are
 };
 struct LInfoReqPipRegisterUser : LInfoRequestOf<linfo::req::kPipRegisterUser> {
-    std::u16string text1;
-    std::u16string text2;
+    std::u16string text1;  // the first text of the registration
+    std::u16string text2;  // the second text of the registration
 };
 
 // ---- components and templates -------------------------------------------------
 struct LInfoComponentItem {
-    uint32_t number = 0;
-    std::string text;
+    uint32_t number = 0;  // the component's number
+    std::string text;  // the component's text (bytes)
 };
 struct LInfoReqGetComponentInfo : LInfoRequestOf<linfo::req::kGetComponentInfo> {
-    const std::vector<LInfoComponentItem>* items = nullptr;
-    uint32_t unused1 = 0;
-    uint32_t unused2 = 0;
+    const std::vector<LInfoComponentItem>* items = nullptr;  // the components asked about; only read
+    uint32_t unused1 = 0;  // not used
+    uint32_t unused2 = 0;  // not used
 };
 struct LInfoReqGetTemplateInfo : LInfoRequestOf<linfo::req::kGetTemplateInfo> {
-    uint32_t first = 0;
-    uint32_t second = 0;
-    const std::string* text = nullptr;
-    uint32_t third = 0;
+    uint32_t first = 0;  // sent as the request's first value
+    uint32_t second = 0;  // sent as the request's second value
+    const std::string* text = nullptr;  // sent as the request's text; only read
+    uint32_t third = 0;  // sent as the request's third value
 };
 struct LInfoReqComponentDownload : LInfoRequestOf<linfo::req::kComponentDownload> {
-    uint32_t first = 0;
-    uint32_t second = 0;
-    uint16_t third = 0;
-    uint32_t fourth = 0;
+    uint32_t first = 0;  // sent as the request's first value
+    uint32_t second = 0;  // sent as the request's second value
+    uint16_t third = 0;  // sent as the request's third value
+    uint32_t fourth = 0;  // sent as the request's fourth value
 };
 struct LInfoReqComponentDownload2 : LInfoRequestOf<linfo::req::kComponentDownload2> {
-    uint32_t first = 0;
-    uint32_t second = 0;
-    uint8_t third = 0;
-    uint32_t fourth = 0;
+    uint32_t first = 0;  // sent as the request's first value
+    uint32_t second = 0;  // sent as the request's second value
+    uint8_t third = 0;  // sent as the request's third value
+    uint32_t fourth = 0;  // sent as the request's fourth value
 };
 
 // ---- account services ---------------------------------------------------------
 struct LInfoReqAirTicketGetSid : LInfoRequestOf<linfo::req::kAirTicketGetSid> {
-    uint32_t value = 0;
+    uint32_t value = 0;  // the air ticket to look the sid up for
 };
 struct LInfoReqAirTicketBatchGetSid : LInfoRequestOf<linfo::req::kAirTicketBatchGetSid> {
-    const std::vector<uint32_t>* values = nullptr;
+    const std::vector<uint32_t>* values = nullptr;  // the air tickets; only read
 };
 // A non-zero flag sends through the anti-service path.
 struct LInfoReqPushDataToServer : LInfoRequestOf<linfo::req::kPushDataToServer> {
-    const std::string* key = nullptr;
-    const std::string* data = nullptr;
-    uint8_t flag = 0;
+    const std::string* key = nullptr;  // the data's key; it also chooses the service
+    const std::string* data = nullptr;  // the data to push
+    uint8_t flag = 0;  // non-zero: through the anti-service path
 };
 // The packed bytes of an open-link packet, sent as they are.
 struct LInfoReqSendXJOpenLinkMsg : LInfoRequestOf<linfo::req::kSendXJOpenLinkMsg> {
-    const std::string* packet = nullptr;
+    const std::string* packet = nullptr;  // the packed bytes, sent as they are
 };
 struct LInfoReqCheckBeginner : LInfoRequestOf<linfo::req::kCheckBeginner> {};
 struct LInfoReqSendServiceText : LInfoRequestOf<linfo::req::kSendServiceText> {
-    const std::string* text = nullptr;
+    const std::string* text = nullptr;  // the text to send
 };
 struct LInfoReqGetOnlineStatus : LInfoRequestOf<linfo::req::kGetOnlineStatus> {
-    const std::string* text = nullptr;
+    const std::string* text = nullptr;  // sent with the own uid
 };
 struct LInfoReqKickSomeClient : LInfoRequestOf<linfo::req::kKickSomeClient> {
-    const std::string* first = nullptr;
-    const std::string* second = nullptr;
+    const std::string* first = nullptr;  // the first text naming the client
+    const std::string* second = nullptr;  // the second text naming the client
 };
 struct LInfoReqGetQuerySafetyLevel : LInfoRequestOf<linfo::req::kGetQuerySafetyLevel> {
-    uint32_t value = 0;
+    uint32_t value = 0;  // sent as the request's value
 };
 
 // ---- roaming configuration ----------------------------------------------------
 struct LInfoReqSyncRoamConfig : LInfoRequestOf<linfo::req::kSyncRoamConfig> {
-    uint32_t item = 0;
+    uint32_t item = 0;  // the roaming item's number
 };
 struct LInfoReqSetRoamConfig : LInfoRequestOf<linfo::req::kSetRoamConfig> {
-    uint32_t item = 0;
-    const std::string* text = nullptr;
+    uint32_t item = 0;  // the roaming item's number
+    const std::string* text = nullptr;  // the item's new text
 };
 struct LInfoReqSetRoamConfig2 : LInfoRequestOf<linfo::req::kSetRoamConfig2> {
-    uint32_t first = 0;
-    uint32_t second = 0;
+    uint32_t first = 0;  // sent as the request's first value
+    uint32_t second = 0;  // sent as the request's second value
     uint64_t value = 0;  // at the next 8-byte boundary
-    const std::string* text = nullptr;
+    const std::string* text = nullptr;  // the item's new text
 };

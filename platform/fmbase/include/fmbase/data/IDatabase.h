@@ -26,7 +26,9 @@ public:
     // The field set of that name, made from the template on first use; null
     // when the template has no such field set.
     virtual comptr<IFieldSet> openFieldSet(NameId name) = 0;
+    // Removes the table; handles still held stay readable but hold no rows.
     virtual void removeTable(NameId name) = 0;
+    // Removes the field set; handles still held stay valid but read empty.
     virtual void removeFieldSet(NameId name) = 0;
     // Loads the "DATATEMPLATE" resource of that name (see Resource.h).
     // Nonzero on success, 0 on failure.
@@ -36,6 +38,7 @@ public:
     // Removes every remaining container; the database stays registered.
     virtual void closeDatabase(int flags) = 0;
 
+    // The id it is registered under (for the account database, the uid).
     virtual uint32_t id() const = 0;
     // Names of the containers that exist now, tables and field sets.
     virtual std::vector<NameId> tables() const = 0;
@@ -45,7 +48,10 @@ public:
 
     // Every notice of every container of this database, including the
     // creation and removal of containers.
+    // Returns the id to unsubscribe with. The callback runs on the writing
+    // thread after the change, outside the lock.
     virtual SubscriptionId subscribe(ChangeCallback callback) = 0;
+    // Once this returns the callback is not running and is never called again.
     virtual void unsubscribe(SubscriptionId id) = 0;
 
 protected:

@@ -12,8 +12,9 @@ namespace Data {
 // ascending order of the index column. Later writes do not change it.
 class IRowSet : public IRefCounted {
 public:
+    // The number of rows in the snapshot.
     virtual uint32_t count() const = 0;
-    // Null when index >= count().
+    // The row at `index` (ascending index column); null when index >= count().
     virtual comptr<IRow> getRow(uint32_t index) const = 0;
 
 protected:

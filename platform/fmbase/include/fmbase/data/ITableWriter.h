@@ -48,6 +48,7 @@ struct CellValue {
 // did change.
 class ITableWriter : public IRefCounted {
 public:
+    // Takes the table's write lock (recursive for this thread).
     virtual void lock() = 0;
     // Never throws, so that it can end a scope from a destructor: the lock is
     // released and the notice delivered even when memory has run out (the
