@@ -30,6 +30,7 @@
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoIds.h"
 #include "logininfo/LInfoPropKeys.h"
+#include "logininfo/LInfoRecords.h"
 #include "logininfo/LInfoRequests.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "logininfo/LInfoUInfoAnswers.h"
