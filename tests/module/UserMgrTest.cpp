@@ -199,7 +199,7 @@ TEST_F(UserMgr, SyncRequestFromTheUserInterface) {
     request(&r);
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].uri, 1795u);
-    EXPECT_EQ(toHex(host.sent[0].body.substr(0, 8)), "00000000d2070000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body.substr(0, 8)), "00000000d2070000");
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] LInfoUserMgr::syncUInfo, uid= 2002"}));
     EXPECT_EQ(context().userMgr()->retryCount(), 0u);
 }
