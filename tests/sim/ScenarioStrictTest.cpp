@@ -189,7 +189,9 @@ TEST(ScenarioStrict, AFailedExpectationConsumesNothing) {
     std::vector<std::string> failed = s.lines("FAILED");
     ASSERT_EQ(failed.size(), 4u);
     EXPECT_EQ(failed[0], "FAILED test:2: expected request 1795 to SList, got request 1795 to UInfo {ver=0, uid=1001, passwd=<hidden>, extra=\"\"}");
-    EXPECT_EQ(failed[1].rfind("FAILED test:4: expected event 91000 {result=7}, got {props={props=[{key=2, value=\"Demo User\"}", 0), 0u);
+    // (The event's fields are its own business: only the start and the result.)
+    EXPECT_EQ(failed[1].rfind("FAILED test:4: expected event 91000 {result=7}, got {", 0), 0u) << failed[1];
+    EXPECT_NE(failed[1].find("result=0"), std::string::npos) << failed[1];
     EXPECT_EQ(failed[2], "FAILED test:6: no log line \"no such line\" since the last one expected (18 lines not yet expected)");
     EXPECT_EQ(failed[3], "FAILED test:9: expected nothing more, got request 4614 {} and 4 more");
 }

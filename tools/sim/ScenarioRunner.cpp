@@ -356,11 +356,6 @@ int ScenarioRunner::playLines(std::istream& in, const std::string& name) {
         }
         ++steps;
         play(step);
-    }catch (const ScenarioError& e) {
-            error(step, e.column(), e.what());
-        } catch (const std::exception& e) {
-            error(step, step.commandColumn, e.what());
-        }
     }
     // quit ends the file it is in and every file that includes it.
     return steps;
