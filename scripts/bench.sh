@@ -11,8 +11,15 @@
 # pinned to one CPU (LINFO_BENCH_CPU, default the last one; set it empty to
 # let the system place it), so that every benchmark of a run, and so both
 # sides of each ratio, meet the same core and caches.
+#
+#   scripts/bench.sh [BENCHMARK-OPTION...]   e.g. --benchmark_filter=Store
+#   scripts/bench.sh --help                  this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+  exit 0
+fi
 scripts/install-deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null

@@ -10,6 +10,7 @@
 #   scripts/fuzz.sh seeds                       write the seed corpora again (fuzz/corpus)
 #   scripts/fuzz.sh ci                          build, replay, then run each target for
 #                                               LINFO_FUZZ_SECONDS (default 40)
+#   scripts/fuzz.sh --help                      this text
 #
 # TARGET is a name such as response_fuzzer (default: all six). Targets run
 # LINFO_FUZZ_JOBS at a time (default: the number of processors, at most 6);
@@ -137,9 +138,15 @@ run_all() {
   return $failed
 }
 
-command="${1:-ci}"
-shift || true
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
+if [ $# -eq 0 ]; then
+  usage >&2
+  exit 2
+fi
+command="$1"
+shift
 case "$command" in
+  -h|--help) usage ;;
   build) build ;;
   replay) run_all replay "" "$@" ;;
   run)
@@ -164,7 +171,8 @@ case "$command" in
     run_all seconds "${LINFO_FUZZ_SECONDS:-40}"
     ;;
   *)
-    sed -n '2,20p' "$0" >&2
+    echo "scripts/fuzz.sh: unknown command $command" >&2
+    usage >&2
     exit 2
     ;;
 esac

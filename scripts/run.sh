@@ -3,8 +3,26 @@
 # and plays a whole session of the demo account against the back-end
 # emulator (logininfo-sim demo). Extra arguments go to logininfo-sim, for
 # example: scripts/run.sh run tests/scenarios/profile-retry.scn
+#
+#   scripts/run.sh                    logininfo-sim demo
+#   scripts/run.sh ARGUMENT...        logininfo-sim ARGUMENT...
+#   scripts/run.sh --help             this text and logininfo-sim's subcommands
+#
+# The exit code is logininfo-sim's (0 all passed, 1 an expectation failed,
+# 2 a usage or input error), or 1 when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+  if [ -x build/release/tools/logininfo-sim ]; then
+    echo
+    build/release/tools/logininfo-sim --help
+  else
+    echo
+    echo "(logininfo-sim is not built yet: scripts/run.sh run --help builds it and shows its options)"
+  fi
+  exit 0
+fi
 scripts/install-deps.sh
 log=build/release-build.log
 mkdir -p build

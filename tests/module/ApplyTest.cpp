@@ -45,11 +45,11 @@ TEST_F(Apply, RequestsCarryTheirBodiesAndServices) {
         request(r);
     }
     ASSERT_EQ(sentUris(), (std::vector<uint32_t>{77571, 78083, 79121, 76547, 77059}));
-    EXPECT_EQ(toHex(host.sent[0].body), "05000000");
-    EXPECT_EQ(toHex(host.sent[1].body), "060000000600e4bda0e5a5bd");
-    EXPECT_EQ(toHex(host.sent[2].body), "0700000002004142");
-    EXPECT_EQ(toHex(host.sent[3].body), "00000000");
-    EXPECT_EQ(toHex(host.sent[4].body), "08000000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "05000000");
+    EXPECT_EQ(HexText::encode(host.sent[1].body), "060000000600e4bda0e5a5bd");
+    EXPECT_EQ(HexText::encode(host.sent[2].body), "0700000002004142");
+    EXPECT_EQ(HexText::encode(host.sent[3].body), "00000000");
+    EXPECT_EQ(HexText::encode(host.sent[4].body), "08000000");
     EXPECT_EQ(host.sent[2].service, "default");
     for (std::size_t i : {0u, 1u, 3u, 4u}) EXPECT_EQ(host.sent[i].service, "UInfo");
     // The apply request is reported at once, whatever the answer.

@@ -53,15 +53,15 @@ protected:
 };
 
 TEST_F(Guild, WireLayoutsOfTheGuildMessages) {
-    EXPECT_EQ(toHex(sox::packToString(guild(1, 0x0102))),
-              "01000000" "0a000000" "01000000" "02000000" "0500" + toHex("guild") +
+    EXPECT_EQ(HexText::encode(sox::packToString(guild(1, 0x0102))),
+              "01000000" "0a000000" "01000000" "02000000" "0500" + HexText::encode("guild") +
                   "03000000" "04" "01" "00" "01" "01" "05000000" "010075" "0201");
-    EXPECT_EQ(toHex(sox::packToString(left(2, 3))), "0900" + toHex("old guild") +
+    EXPECT_EQ(HexText::encode(sox::packToString(left(2, 3))), "0900" + HexText::encode("old guild") +
                                                          "02000000" "03000000" "0a000000" "14000000" "1e000000"
-                                                         "0500" + toHex("admin") + "03000000" "c8000000");
+                                                         "0500" + HexText::encode("admin") + "03000000" "c8000000");
     PSettleGuildRes settle;
     settle.value3 = 0xFFFF;
-    EXPECT_EQ(toHex(sox::packToString(settle)), "00000000" "00000000" "ffff");
+    EXPECT_EQ(HexText::encode(sox::packToString(settle)), "00000000" "00000000" "ffff");
 }
 
 TEST_F(Guild, MyListSyncWritesRolesAndCountsRows) {
@@ -99,7 +99,7 @@ TEST_F(Guild, GuildInformationIsPosted) {
     r.uid = 77;
     request(&r);
     EXPECT_EQ(host.sent.at(0).uri, 20743u);
-    EXPECT_EQ(toHex(host.sent[0].body), "4d000000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "4d000000");
 
     PGetGuildInfoRes info;
     info.uid = 77;
@@ -153,7 +153,7 @@ TEST_F(Guild, LeaveAndSettleAskTheStoreForAChannelDatabaseFirst) {
     settle.sid = 5000;
     request(&settle);
     EXPECT_EQ(sentUris(), (std::vector<uint32_t>{19975}));
-    EXPECT_EQ(toHex(host.sent[0].body), "70170000" "88130000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "70170000" "88130000");
     ASSERT_EQ(eventIds(), (std::vector<uint32_t>{14029, 14029}));
     EXPECT_EQ(host.events[0].as<LInfoEvtChannelHasDatabase>().kind, 0u);
     EXPECT_EQ(host.events[1].as<LInfoEvtChannelHasDatabase>().sid, 5000u);
@@ -163,7 +163,7 @@ TEST_F(Guild, LeaveAndSettleAskTheStoreForAChannelDatabaseFirst) {
     host.clearRecords();
     request(&leave);
     EXPECT_EQ(sentUris(), (std::vector<uint32_t>{18695}));
-    EXPECT_EQ(toHex(host.sent[0].body), "88130000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "88130000");
 
     PLeaveGuildRes leaveRes;
     leaveRes.value = 1;
@@ -189,7 +189,7 @@ TEST_F(Guild, AGuildWithTheAccountsOwnNumberCanBeLeftAndSettled) {
     settle.sid = host.uid;
     request(&settle);
     EXPECT_EQ(sentUris(), (std::vector<uint32_t>{18695, 19975}));
-    EXPECT_EQ(toHex(host.sent[0].body), "e9030000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "e9030000");
     EXPECT_TRUE(eventIds().empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(Guild, LeaveListIsStoredAndPosted) {
     LInfoReqSyncLeaveList r;
     request(&r);
     EXPECT_EQ(host.sent.at(0).uri, 62727u);
-    EXPECT_EQ(toHex(host.sent[0].body), "0000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "0000");
 
     PSyncLeaveListRes res;
     res.uid = 1001;

@@ -27,12 +27,12 @@ TEST_F(LoginSync, LoginSendsTheFirstRequestsInOrderAndPostsThreeTasks) {
     EXPECT_EQ(sentUris(), (std::vector<uint32_t>{1795, 4614, 2311, 2054, 20743}));
     ASSERT_EQ(host.sent.size(), 5u);
     // ver 0, uid, the credential as varstr32, an empty varstr32.
-    EXPECT_EQ(toHex(host.sent[0].body), "00000000e9030000" "11000000" + toHex("s3cret-credential") + "00000000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "00000000e9030000" "11000000" + HexText::encode("s3cret-credential") + "00000000");
     EXPECT_EQ(host.sent[0].service, "UInfo");
     EXPECT_EQ(host.sent[1].body, "");
-    EXPECT_EQ(toHex(host.sent[2].body), "e9030000");
+    EXPECT_EQ(HexText::encode(host.sent[2].body), "e9030000");
     EXPECT_EQ(host.sent[3].body, "");
-    EXPECT_EQ(toHex(host.sent[4].body), "e9030000");
+    EXPECT_EQ(HexText::encode(host.sent[4].body), "e9030000");
     for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(host.sent[i].service, "SList");
     EXPECT_EQ(host.thread().scheduledCount(), 3u);
     EXPECT_EQ(host.thread().dueTime(context().userMgr()->retryTask()), 120000u);

@@ -145,26 +145,26 @@ TEST_F(MiscAnswers, EachAnswerLogsAndPostsItsRecordInTheRecordsFieldOrder) {
         uint32_t event;                // 0: none
         std::vector<Slot> slots;
     } cases[] = {
-        {"online status, three bytes: appId 0, empty texts", 14184, fromHex("01 02 ff"),
+        {"online status, three bytes: appId 0, empty texts", 14184, HexText::decode("01 02 ff"),
          online("1", "2", "255", "0", "", ""), 14030,
          {{4, Kind::U8, "1"}, {5, Kind::U8, "2"}, {6, Kind::U8, "255"}, {7, Kind::U8, "0"}, {8, Kind::Text, ""},
           {40, Kind::Text, ""}}},
-        {"online status, up to appId", 14184, fromHex("01 02 03 04"), online("1", "2", "3", "4", "", ""), 14030,
+        {"online status, up to appId", 14184, HexText::decode("01 02 03 04"), online("1", "2", "3", "4", "", ""), 14030,
          {{7, Kind::U8, "4"}, {8, Kind::Text, ""}, {40, Kind::Text, ""}}},
-        {"online status, up to appDescription", 14184, fromHex("01 02 03 04  04000000") + "desc",
+        {"online status, up to appDescription", 14184, HexText::decode("01 02 03 04  04000000") + "desc",
          online("1", "2", "3", "4", "desc", ""), 14030, {{8, Kind::Text, "desc"}, {40, Kind::Text, ""}}},
-        {"online status, all six fields", 14184, fromHex("01 02 03 04  04000000") + "desc" + fromHex("0300") + "web",
+        {"online status, all six fields", 14184, HexText::decode("01 02 03 04  04000000") + "desc" + HexText::decode("0300") + "web",
          online("1", "2", "3", "4", "desc", "web"), 14030, {{8, Kind::Text, "desc"}, {40, Kind::Text, "web"}}},
         {"kick result", 47126, sox::packToString(kick), {"[login] LInfoMiscMgr::onKickSomeClientRes"}, 14024,
          {{4, Kind::U32, "5"}}},
         {"open link down, empty body: packed again in wire order", 768210, sox::packToString(down),
          {"[login] LInfoMiscMgr::onXjopenLinkdDown, ruri= 3"}, 14012,
-         {{8, Kind::Text, fromHex("01000000 02000000 03000000 00000000 0200 7474")}}},
+         {{8, Kind::Text, HexText::decode("01000000 02000000 03000000 00000000 0200 7474")}}},
         {"roaming item", 528, sox::packToString(roaming), {"[login] LInfoMiscMgr::onSyncRoamingDataRes"}, 14017,
          {{4, Kind::U32, "2"}, {8, Kind::Text, "cfg"}}},
-        {"roaming stored, flag byte 7", 1040, fromHex("01000000 02000000 07"),
+        {"roaming stored, flag byte 7", 1040, HexText::decode("01000000 02000000 07"),
          {"[login] LInfoMiscMgr::onSetRoamingDataRes"}, 14018, {{4, Kind::U32, "2"}, {8, Kind::U8, "1"}}},
-        {"roaming stored, flag byte 0", 1040, fromHex("01000000 02000000 00"),
+        {"roaming stored, flag byte 0", 1040, HexText::decode("01000000 02000000 00"),
          {"[login] LInfoMiscMgr::onSetRoamingDataRes"}, 14018, {{8, Kind::U8, "0"}}},
         {"roaming stored, extended: third, fourth, fifth", 1552, sox::packToString(roaming2),
          {"[login] LInfoMiscMgr::onSetRoamingDataRes2"}, 14019,
@@ -181,20 +181,20 @@ TEST_F(MiscAnswers, EachAnswerLogsAndPostsItsRecordInTheRecordsFieldOrder) {
           {32, Kind::U32, "2"}}},
         {"component information", 1962, compressed(zip), {"[login] LInfoMiscMgr::onGetZipComponentInfoBigRes"},
          14007, {{8, Kind::TextPointer, "zip text"}}},
-        {"air ticket, result 0: the second value, then the first", 632, fromHex("0000 07000000 08000000"),
+        {"air ticket, result 0: the second value, then the first", 632, HexText::decode("0000 07000000 08000000"),
          {"[login] LInfoMiscMgr::onAirTicketGetSidRes"}, 14010, {{4, Kind::U32, "8"}, {8, Kind::U32, "7"}}},
-        {"air ticket, result 1: 0 for the first value", 632, fromHex("0100 07000000 08000000"),
+        {"air ticket, result 1: 0 for the first value", 632, HexText::decode("0100 07000000 08000000"),
          {"[login] LInfoMiscMgr::onAirTicketGetSidRes"}, 14010, {{4, Kind::U32, "8"}, {8, Kind::U32, "0"}}},
-        {"air tickets, the result widened", 1144, fromHex("ffff 00000000"),
+        {"air tickets, the result widened", 1144, HexText::decode("ffff 00000000"),
          {"[login] LInfoMiscMgr::onAirTicketBatchGetSidRes"}, 14011, {{4, Kind::U32, "65535"}}},
         {"safety level, resCode 200", 1394, sox::packToString(safety),
          {"[login] LInfoMiscMgr::onGetQuerySafetyLevelRes resCode= 200"}, 14016,
          {{8, Kind::TextPointer, "t1"}, {16, Kind::TextPointer, "t2"}, {24, Kind::U32, "6"}, {28, Kind::U16, "7"}}},
         {"safety level, resCode 201: logged, not posted", 1394, sox::packToString(safety201),
          {"[login] LInfoMiscMgr::onGetQuerySafetyLevelRes resCode= 201"}, 0, {}},
-        {"beginner, flag byte 2; the text is not passed on", 28649, fromHex("02 0300") + "txt",
+        {"beginner, flag byte 2; the text is not passed on", 28649, HexText::decode("02 0300") + "txt",
          {"[login] LInfoMiscMgr::onCheckBeginnerRes"}, 14022, {{4, Kind::U8, "1"}}},
-        {"beginner, flag byte 0", 28649, fromHex("00 0000"), {"[login] LInfoMiscMgr::onCheckBeginnerRes"}, 14022,
+        {"beginner, flag byte 0", 28649, HexText::decode("00 0000"), {"[login] LInfoMiscMgr::onCheckBeginnerRes"}, 14022,
          {{4, Kind::U8, "0"}}},
         {"pushed code", 33028, sox::packToString(code), {"[login] LInfoMiscMgr::onGetCodeRes"}, 14027,
          {{4, Kind::U32, "9"}, {8, Kind::Text, "code"}}},
@@ -235,7 +235,7 @@ TEST_F(MiscAnswers, ListsMapsAndLongTextsReachTheRecord) {
     respond(46614, PGetOnlineStRes());
 
     // Pairs (5, 1), (3, 2), (5, 9): the first pair of a key stays.
-    respondBytes(1144, fromHex("0000 03000000  05000000 01000000  03000000 02000000  05000000 09000000"));
+    respondBytes(1144, HexText::decode("0000 03000000  05000000 01000000  03000000 02000000  05000000 09000000"));
 
     PZipComponentInfoBig zip;
     zip.first = 1;
@@ -267,7 +267,7 @@ TEST_F(MiscAnswers, OpenLinkDownGivesTheUserInterfaceThePacketAsItCame) {
     const std::string bytes = sox::packToString(down);
     respondBytes(768210, bytes + "ignored");
     ASSERT_EQ(eventIds(), (std::vector<uint32_t>{14012}));
-    EXPECT_EQ(toHex(host.events[0].as<LInfoEvtXjopenLinkdDown>().packed), toHex(bytes));
+    EXPECT_EQ(HexText::encode(host.events[0].as<LInfoEvtXjopenLinkdDown>().packed), HexText::encode(bytes));
     EXPECT_EQ(log.texts().back(), "[login] LInfoMiscMgr::onXjopenLinkdDown, ruri= 4294967295");
 }
 

@@ -33,7 +33,7 @@ std::string varstr(const std::string& s) {
     std::string len;
     len.push_back(static_cast<char>(s.size() & 0xFF));
     len.push_back(static_cast<char>(s.size() >> 8));
-    return toHex(len) + toHex(s);
+    return HexText::encode(len) + HexText::encode(s);
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
         EXPECT_EQ(host.sent[0].id, 90101u);
         EXPECT_EQ(host.sent[0].uri, c.uri);
         EXPECT_EQ(host.sent[0].service, c.service);
-        EXPECT_EQ(toHex(host.sent[0].body), c.body);
+        EXPECT_EQ(HexText::encode(host.sent[0].body), c.body);
         EXPECT_EQ(log.texts(), c.log);
         EXPECT_TRUE(host.events.empty());
         // Tools decode the request by its catalog entry to the same fields.
@@ -236,12 +236,12 @@ TEST_F(MiscRequests, BeginnerCheckWithoutAnAccountName) {
     LInfoReqCheckBeginner r;
     request(&r);
     ASSERT_EQ(host.sent.size(), 1u);
-    EXPECT_EQ(toHex(host.sent[0].body), kUid + "0000" + "0000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), kUid + "0000" + "0000");
 }
 
 TEST_F(MiscRequests, OpenLinkPacketsLeaveUnchangedThroughSendRaw) {
     for (const std::string& packet : {std::string("\x00\x01\xff", 3), std::string()}) {
-        SCOPED_TRACE(toHex(packet));
+        SCOPED_TRACE(HexText::encode(packet));
         host.clearRecords();
         log.clear();
         LInfoReqSendXJOpenLinkMsg r;
@@ -288,7 +288,7 @@ TEST_F(MiscRequests, DataPushWithTheFlagSetNamesTheAntiServiceByItsKey) {
         EXPECT_EQ(host.sent[0].uri, 2771u);
         EXPECT_EQ(host.sent[0].service, c.service);
         // No uint16 and no trailing empty text.
-        EXPECT_EQ(toHex(host.sent[0].body), kUid + varstr(c.key) + varstr(data));
+        EXPECT_EQ(HexText::encode(host.sent[0].body), kUid + varstr(c.key) + varstr(data));
     }
     EXPECT_TRUE(log.lines().empty());
 }

@@ -26,7 +26,7 @@ std::string varstr(const std::string& s) {
     std::string len;
     len.push_back(static_cast<char>(s.size() & 0xFF));
     len.push_back(static_cast<char>(s.size() >> 8));
-    return toHex(len) + toHex(s);
+    return HexText::encode(len) + HexText::encode(s);
 }
 
 template <class Event>
@@ -165,7 +165,7 @@ TEST_F(Pip, EachRequestSendsItsBytesWithTheMachineId) {
         EXPECT_EQ(host.sent[0].id, 90101u);
         EXPECT_EQ(host.sent[0].uri, c.uri);
         EXPECT_EQ(host.sent[0].service, c.service);
-        EXPECT_EQ(toHex(host.sent[0].body), c.body);
+        EXPECT_EQ(HexText::encode(host.sent[0].body), c.body);
         EXPECT_EQ(log.texts(), (std::vector<std::string>{c.log}));
         EXPECT_TRUE(host.events.empty());
         // Tools decode the request by its catalog entry to the same fields.

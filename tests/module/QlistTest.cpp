@@ -33,7 +33,7 @@ TEST_F(Qlist, AddAndRemoveChangeTheTableOnlyOnConfirmation) {
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].uri, 2566u);
     EXPECT_EQ(host.sent[0].service, "SList");
-    EXPECT_EQ(toHex(host.sent[0].body), "00000000" "64000000" "07000000" "0000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body), "00000000" "64000000" "07000000" "0000");
     EXPECT_TRUE(sids(u"tblLoginQList").empty());
 
     respond(2822, entry(100, 7, "quick"));

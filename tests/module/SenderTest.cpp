@@ -56,7 +56,7 @@ TEST_F(SenderTest, SendBuildsOneMessageRecord) {
     EXPECT_EQ(s.service, "SList");
     EXPECT_EQ(s.flag, 0u);
     EXPECT_EQ(s.extra, "");
-    EXPECT_EQ(toHex(s.body), "040302010605");
+    EXPECT_EQ(HexText::encode(s.body), "040302010605");
 }
 
 TEST_F(SenderTest, SendRawKeepsANamedServiceOrRoutes) {

@@ -142,7 +142,7 @@ TEST_F(UserMgr, TheWholeAnswerReachesTheUserInterfaceThroughThePointer) {
                 seen.updateText = update->text;
             }
         };
-        respondBytes(c.uri, fromHex(c.body));
+        respondBytes(c.uri, HexText::decode(c.body));
         host.onEvent = nullptr;
 
         ASSERT_EQ(eventIds(), (std::vector<uint32_t>{91000}));
@@ -173,7 +173,7 @@ TEST_F(UserMgr, TheWholeAnswerReachesTheUserInterfaceThroughThePointer) {
         // same bytes (515's optional fields are always written).
         ASSERT_TRUE(host.events[0].answer);
         EXPECT_EQ(sox::toText(host.events[0].answer->toValue()), c.dump);
-        EXPECT_EQ(toHex(sox::packToString(*host.events[0].answer)), c.remarshal);
+        EXPECT_EQ(HexText::encode(sox::packToString(*host.events[0].answer)), c.remarshal);
         host.loginState(12);
     }
 }
@@ -199,7 +199,7 @@ TEST_F(UserMgr, SyncRequestFromTheUserInterface) {
     request(&r);
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].uri, 1795u);
-    EXPECT_EQ(toHex(host.sent[0].body.substr(0, 8)), "00000000d2070000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body.substr(0, 8)), "00000000d2070000");
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] LInfoUserMgr::syncUInfo, uid= 2002"}));
     EXPECT_EQ(context().userMgr()->retryCount(), 0u);
 }

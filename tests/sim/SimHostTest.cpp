@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "sim/DemoScenario.h"
+#include "sim/HexText.h"
 #include "sim/Emulator.h"
 #include "sim/ScenarioRunner.h"
 #include "sim/SimHost.h"
@@ -41,7 +42,7 @@ TEST(SimHost, TheCredentialNeverReachesTheTranscript) {
     for (std::string secret : {"demo-credential", "another-credential", "third-credential"}) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(all.find(secret), std::string::npos);
-        EXPECT_EQ(all.find(Transcript::hex(secret)), std::string::npos);
+        EXPECT_EQ(all.find(HexText::encode(secret)), std::string::npos);
     }
     EXPECT_NE(all.find("passwd=<hidden>"), std::string::npos);
 }

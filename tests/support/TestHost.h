@@ -1,5 +1,9 @@
 #pragma once
 
+// Hex of bytes in the tests: HexText::encode and HexText::decode, the
+// simulator's own, so that what a test writes the transcript prints.
+#include "sim/HexText.h"
+
 // A host for tests: answers the seven session properties from a table,
 // records every send record (marshalling the message during the call, as a
 // real host must), copies every posted event, keeps the registered
@@ -142,7 +146,3 @@ private:
     std::vector<Line> m_lines;
 };
 
-// Hex of bytes, lower case, no separators.
-std::string toHex(const std::string& bytes);
-// Bytes of a hex string; blanks are ignored.
-std::string fromHex(const std::string& hex);

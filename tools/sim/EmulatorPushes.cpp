@@ -7,6 +7,7 @@
 #include "account/LInfoUserMessages.h"
 #include "misc/LInfoMiscMessages.h"
 #include "sim/EmulatorRoutes.h"
+#include "sim/NumberText.h"
 #include "wire/LInfoCommonMessages.h"
 
 namespace {
@@ -40,14 +41,11 @@ public:
     }
 
     uint32_t number(const char* name, uint32_t max = 0xFFFFFFFFu) const {
-        std::string t = text(name);
-        uint64_t v = 0;
-        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v > max) {
-            throw std::invalid_argument("push " + m_push + ": " + name + " must be a decimal number from 0 to " +
-                                        std::to_string(max));
+        try {
+            return static_cast<uint32_t>(NumberText::parse(text(name), max, name));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("push " + m_push + ": " + e.what());
         }
-        return static_cast<uint32_t>(v);
     }
 
 private:

@@ -11,46 +11,37 @@
 struct ScenarioStep {
     std::string file;
     int line = 0;
-    std::string text;     // the line as written
+    std::string text;     // the line as written, without its comment
     std::string command;  // the first word
+    int commandColumn = 1;
     std::vector<std::string> words;  // the words after the command, up to a value
+    std::vector<int> columns;        // the column of each word (1 is the line's first character)
+    std::vector<bool> quoted;        // whether each word was written in quotes
     bool hasValue = false;
+    int valueColumn = 0;
     sox::Value value;     // a trailing {…} value, when there is one
     std::string hex;      // the bytes after "hex"
+    int endColumn = 1;    // one past the last character of the step
+
+    // A word written ~TEXT or ~"TEXT" (unquoted tilde): a text that a log
+    // line contains, rather than the whole line.
+    bool isContains(std::size_t i) const { return i < words.size() && !quoted[i] && !words[i].empty() && words[i][0] == '~'; }
 };
 
-// The scenario language, one step per line; '#' starts a comment.
-//
-//   set uid 1001                      session property by name or key
-//   login | logout | state 7          host event 90001
-//   facts {ispType=2, udb="demo"}     host event 14004
-//   request 91008 {sid=100, value=2}  a user-interface request, by id or name
-//   packet 4870 {list=[…]}            a server packet from its fields
-//   packet 4870 code 404 hex 0a00…    … or from its bytes
-//   push resync                       an emulator push, with key=value args
-//   fault drop 1795 2 | fault delay 4614 5s | fault code 2051 404 | fault clear
-//   advance 5m                        move the simulated clock
-//   dump tblLoginSList                print a table
-//   expect request 1795 service UInfo {uid=1001}
-//   expect event 91000 {uid=1001}
-//   expect rows tblLoginSList 3 | expect row tblLoginSList 100 {strName="x"}
-//   expect norow tblLoginSList 100
-//   expect notable tblLoginSList          the table does not exist (after logout)
-//   expect fields tblLoginUInfo {dwUid=1001}   columns of a field set
-//   expect log "[login] LInfoSlistMgr::syncSList"
-//   expect error "pop_uint32: not enough data"
-//   expect nothing                    no request, event or error left unexpected
-//
-// "expect request" and "expect event" take the first request of that URI
-// (event of that id) not yet expected, and compare the fields named in the
-// braces; the others stay for later expectations.
+// The scenario language is described in the README ("Scenario files") and by
+// the shell's help; ScenarioRunner runs it. This class reads one line into
+// words: a word is a run of non-blank characters or a quoted string (with
+// \" \\ \n \t and \xNN escapes); ~"TEXT" is one word, TEXT after a tilde; a
+// trailing {…} or […] is the step's value; "hex" takes the rest of the line
+// as hex digits; '#' outside quotes starts a comment.
 class ScenarioParser {
 public:
     // Parses one line; returns false for a blank or comment line. Throws
-    // std::invalid_argument for a line that cannot be read.
+    // ScenarioError (a std::invalid_argument) for a line that cannot be read.
     static bool parseLine(const std::string& text, ScenarioStep& step);
-    // Durations: 250, 250ms, 5s, 5m, 1h.
+    // Durations, a number with its unit: 250ms, 5s, 5m (or 5min), 1h. A
+    // number without a unit is refused.
     static uint64_t parseDuration(const std::string& text);
-    // Numbers: decimal or 0x hex.
-    static uint64_t parseNumber(const std::string& text);
+    // Numbers: decimal or 0x hex, at most `max`.
+    static uint64_t parseNumber(const std::string& text, uint64_t max = UINT64_MAX);
 };

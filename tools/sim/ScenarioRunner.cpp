@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "HexText.h"
+#include "LoginTemplate.h"
+#include "NumberText.h"
 #include "RecordCodec.h"
+#include "ScenarioError.h"
+#include "EmulatorState.h"
 #include "fmbase/NameId.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "logininfo/LInfoIds.h"
@@ -15,12 +22,135 @@
 
 namespace {
 
-std::string fromHexDigits(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+// The steps of the language: how each is written and one example. The
+// usage is quoted in the errors of a step; the list is the shell's help.
+struct StepHelp {
+    const char* usage;
+    const char* example;
+};
+constexpr StepHelp kSteps[] = {
+    {"set uid|cookie|wanIp|value106|udb|passwd|clientVersion VALUE", "set uid 1001"},
+    {"login | logout | state N", "state 7"},
+    {"facts {wanIp=N, mlinkdIp=N, ispType=N, areaType=N, cookie=\"…\", passwd=\"…\", udb=\"…\", ticket=\"…\", clientVersion=\"…\"}",
+     "facts {ispType=2, udb=\"demo\"}"},
+    {"request NAME|ID [{fields}]", "request addFavor {sid=50002, value=1}"},
+    {"packet URI [code N] [{fields} | hex DIGITS]", "packet 4870 code 404 hex 0a00"},
+    {"push NAME [key=value…]", "push resync"},
+    {"fault drop URI N | fault delay URI DURATION | fault code URI N | fault clear", "fault delay 4614 5s"},
+    {"advance DURATION (500ms, 5s, 5m, 1h)", "advance 2m"},
+    {"emulator off | emulator on", "emulator off"},
+    {"release", "release"},
+    {"discard [requests|events|log|errors]", "discard"},
+    {"include FILE", "include login-preamble.scn"},
+    {"dump TABLE|FIELDSET", "dump tblLoginSList"},
+    {"note TEXT", "note the list comes again"},
+    {"expect request URI [service NAME] [{fields}]", "expect request 1795 service UInfo {uid=1001}"},
+    {"expect requests URI N", "expect requests 4614 6"},
+    {"expect event ID [{fields}]", "expect event 91000 {uid=1001, result=0}"},
+    {"expect events ID N", "expect events 91001 2"},
+    {"expect log \"LINE\" | expect log ~\"TEXT\"", "expect log ~\"syncSList\""},
+    {"expect logs \"LINE\"|~\"TEXT\" N", "expect logs ~\"syncUInfo\" 3"},
+    {"expect no log [\"LINE\"|~\"TEXT\"]", "expect no log ~\"onGetAndCheckUInfo\""},
+    {"expect error [TEXT]", "expect error \"pop_uint32: not enough data\""},
+    {"expect nothing", "expect nothing"},
+    {"expect rows TABLE N", "expect rows tblLoginSList 4"},
+    {"expect row TABLE KEY [{columns}]", "expect row tblLoginSList 50002 {strName=\"Music Hall\"}"},
+    {"expect norow TABLE KEY", "expect norow tblLoginSList 100"},
+    {"expect notable TABLE", "expect notable tblLoginSList"},
+    {"expect fields FIELDSET [{columns}]", "expect fields tblLoginUInfo {dwUid=1001}"},
+    {"expect nofields FIELDSET", "expect nofields tblLoginUInfo"},
+    {"help | quit", "help"},
+};
+
+// The usage of a step, by its first words ("expect request" before
+// "expect"); the first entry whose usage starts with them.
+std::string usageOf(const std::string& words) {
+    for (const StepHelp& s : kSteps) {
+        std::string_view u = s.usage;
+        if (u.rfind(words + " ", 0) == 0 || u == words) return s.usage;
+        // "login | logout | state N": any of the alternatives.
+        for (std::size_t at = u.find("| "); at != std::string_view::npos; at = u.find("| ", at + 2)) {
+            if (u.substr(at + 2).rfind(words, 0) == 0) return s.usage;
+        }
     }
-    return out;
+    return words;
+}
+
+// The words of a step taken one by one: every word must be taken, or the
+// step is refused at the first one left.
+class Words {
+public:
+    Words(const ScenarioStep& step, std::string usage) : m_s(step), m_usage(std::move(usage)) {}
+
+    bool more() const { return m_next < m_s.words.size(); }
+    const std::string& peek() const { return m_s.words[m_next]; }
+    int column() const { return more() ? m_s.columns[m_next] : m_s.endColumn; }
+    bool quoted() const { return more() && m_s.quoted[m_next]; }
+    bool contains() const { return m_s.isContains(m_next); }
+
+    const std::string& take(const std::string& what) {
+        if (!more()) throw ScenarioError("missing " + what + " (" + m_usage + ")", m_s.endColumn);
+        return m_s.words[m_next++];
+    }
+    // The next word, when it is this keyword (written without quotes).
+    bool keyword(const char* k) {
+        if (more() && !m_s.quoted[m_next] && m_s.words[m_next] == k) {
+            ++m_next;
+            return true;
+        }
+        return false;
+    }
+    uint64_t number(const std::string& what, uint64_t max = 0xFFFFFFFFu) {
+        const int at = column();
+        const std::string& w = take(what);
+        try {
+            return NumberText::parse(w, max, what);
+        } catch (const std::invalid_argument& e) {
+            throw ScenarioError(e.what(), at);
+        }
+    }
+    uint64_t duration(const std::string& what) {
+        const int at = column();
+        const std::string& w = take(what);
+        try {
+            return ScenarioParser::parseDuration(w);
+        } catch (const std::invalid_argument& e) {
+            throw ScenarioError(e.what(), at);
+        }
+    }
+    // No word may be left; a value only where the step takes one.
+    void end(bool valueAllowed = false) const {
+        if (more()) throw ScenarioError("unexpected word \"" + peek() + "\" (" + m_usage + ")", column());
+        if (m_s.hasValue && !valueAllowed) throw ScenarioError("this step takes no {…} value (" + m_usage + ")", m_s.valueColumn);
+    }
+    [[noreturn]] void refuse(const std::string& why, int at) const { throw ScenarioError(why + " (" + m_usage + ")", at); }
+
+private:
+    const ScenarioStep& m_s;
+    std::string m_usage;
+    std::size_t m_next = 0;
+};
+
+// The column of `name=` inside the step's value, for errors about a field
+// (the value's own column when it cannot be found).
+int fieldColumn(const ScenarioStep& step, const std::string& name) {
+    const std::size_t base = static_cast<std::size_t>(step.commandColumn);
+    std::size_t from = step.valueColumn > 0 ? static_cast<std::size_t>(step.valueColumn) - base : 0;
+    for (std::size_t at = step.text.find(name, from); at != std::string::npos; at = step.text.find(name, at + 1)) {
+        std::size_t after = at + name.size();
+        while (after < step.text.size() && step.text[after] == ' ') ++after;
+        bool startsName = at == 0 || !(std::isalnum(static_cast<unsigned char>(step.text[at - 1])) || step.text[at - 1] == '_');
+        if (startsName && after < step.text.size() && step.text[after] == '=') return static_cast<int>(at + base);
+    }
+    return step.valueColumn;
+}
+
+bool logMatches(const std::string& line, const std::string& pattern, bool contains) {
+    return contains ? line.find(pattern.substr(1)) != std::string::npos : line == pattern;
+}
+
+std::string describePattern(const std::string& pattern, bool contains) {
+    return contains ? "containing \"" + pattern.substr(1) + "\"" : "\"" + pattern + "\"";
 }
 
 // Whether every field that `expected` names has the same value in `actual`
@@ -67,7 +197,7 @@ std::string cell(Data::IRow& row, const std::u16string& column) {
     if (starts(u"dw")) return std::to_string(row.getDword(id));
     if (starts(u"str")) return ProtoA2U::app2net(row.getString(id));
     if (starts(u"bt")) return std::to_string(row.getByte(id));
-    if (starts(u"blob")) return "0x" + Transcript::hex(row.getBlob(id));
+    if (starts(u"blob")) return "0x" + HexText::encode(row.getBlob(id));
     if (starts(u"b")) return row.getBool(id) ? "true" : "false";
     return "?";
 }
@@ -121,248 +251,495 @@ void unknownNames(const sox::Value& given, const sox::Value& known, const std::s
 ScenarioRunner::ScenarioRunner(SimHost& host, Emulator& emulator, Transcript& transcript)
     : m_host(host), m_emulator(emulator), m_out(transcript) {}
 
-std::string ScenarioRunner::where(const ScenarioStep& step) const {
-    return step.file + ":" + std::to_string(step.line);
+std::string ScenarioRunner::help() {
+    std::string out = "Steps (one per line; # starts a comment; the README's \"Scenario files\" tells more):\n";
+    std::size_t width = 0;
+    for (const StepHelp& s : kSteps) width = std::max(width, std::string_view(s.example).size());
+    for (const StepHelp& s : kSteps) {
+        std::string example = s.example;
+        out += "  " + example + std::string(width + 2 - example.size(), ' ') + s.usage + "\n";
+    }
+    return out;
+}
+
+void ScenarioRunner::pass() {
+    ++m_passed;
+    if (m_confirm) m_out.stream() << "ok\n";
 }
 
 void ScenarioRunner::fail(const ScenarioStep& step, const std::string& text) {
     ++m_failed;
-    m_out.failure(where(step), text);
+    m_out.failure(step.file + ":" + std::to_string(step.line), text);
+}
+
+// Called from the thread that reads the steps: the transcript is written on
+// the loop.
+void ScenarioRunner::error(const ScenarioStep& step, int column, const std::string& text) {
+    ++m_errors;
+    std::string where = step.file + ":" + std::to_string(step.line);
+    if (column > 0) where += ":" + std::to_string(column);
+    m_host.loop().onLoop([&] { m_out.inputError(where, text); });
+}
+
+bool ScenarioRunner::runFile(const std::string& path) {
+    const int before = m_errors;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        ++m_errors;
+        m_host.loop().onLoop([&] { m_out.inputError(path, "is a directory, not a scenario file"); });
+        return false;
+    }
+    std::ifstream in(path);
+    if (!in) {
+        ++m_errors;
+        m_host.loop().onLoop([&] { m_out.inputError(path, "cannot be opened"); });
+        return false;
+    }
+    m_including.push_back(fs::weakly_canonical(path, ec).string());
+    int steps = playLines(in, path);
+    m_including.pop_back();
+    if (steps == 0) {
+        ++m_errors;
+        m_host.loop().onLoop([&] { m_out.inputError(path, "has no steps"); });
+    }
+    return m_errors == before;
 }
 
 bool ScenarioRunner::runStream(std::istream& in, const std::string& name) {
-    bool ok = true;
+    const int before = m_errors;
+    playLines(in, name);
+    return m_errors == before;
+}
+
+void ScenarioRunner::runShell(std::istream& in, std::ostream& prompt) {
+    m_confirm = true;
+    prompt << "logininfo-sim: the module against the emulated back end, one step a line.\n"
+              "Type help for the steps, quit (or end of input) to leave.\n";
     std::string text;
     int number = 0;
-    while (std::getline(in, text)) {
+    while (!m_quit) {
+        m_host.loop().onLoop([&] { prompt << "sim> " << std::flush; });
+        if (!std::getline(in, text)) break;
+        ScenarioStep step;
+        ++number;
+        step.file = "stdin";
+        step.line = number;
+        try {
+            if (!ScenarioParser::parseLine(text, step)) continue;
+        } catch (const ScenarioError& e) {
+            error(step, e.column(), e.what());
+            continue;
+        }
+        play(step);
+    }
+    m_host.loop().onLoop([&] { prompt << "\n"; });
+    m_confirm = false;
+}
+
+int ScenarioRunner::playLines(std::istream& in, const std::string& name) {
+    std::string text;
+    int number = 0;
+    int steps = 0;
+    while (!m_quit && std::getline(in, text)) {
         ++number;
         ScenarioStep step;
         step.file = name;
         step.line = number;
         try {
             if (!ScenarioParser::parseLine(text, step)) continue;
-        } catch (const std::exception& e) {
+        } catch (const ScenarioError& e) {
             step.text = text;
-            std::string why = std::string("cannot read the line: ") + e.what();
-            m_host.loop().onLoop([&] { fail(step, why); });
-            ok = false;
+            error(step, e.column(), std::string("cannot read the line: ") + e.what());
+            ++steps;
             continue;
         }
-        if (!play(step)) ok = false;
+        ++steps;
+        play(step);
     }
-    return ok;
+    // quit ends the file it is in and every file that includes it.
+    return steps;
 }
 
 // Everything a step reads or writes (the host, the module, the emulator, the
 // transcript, the clock) is touched on the loop. In real time this thread
 // only reads the scenario and waits: for what an expectation is about to
 // arrive before checking it, and for the clock to move on after "advance".
+// An include is read here too, so that its steps wait as well.
 bool ScenarioRunner::play(const ScenarioStep& step) {
     SimLoop& loop = m_host.loop();
-    if (loop.realTime()) {
-        if (std::function<bool()> ready = arrival(step)) loop.await(ready, m_wait);
-    }
-    bool ok = true;
-    loop.onLoop([&] {
+    const int errorsBefore = m_errors;
+    int column = 0;
+    std::string why;
+    auto attempt = [&](const std::function<void()>& work) {
         try {
-            run(step);
+            work();
+        } catch (const ScenarioError& e) {
+            column = e.column();
+            why = e.what();
         } catch (const std::exception& e) {
-            fail(step, e.what());
-            ok = false;
+            column = step.commandColumn;
+            why = e.what();
         }
-    });
-    if (ok && loop.realTime() && step.command == "advance") {
+    };
+    if (step.command == "include") {
+        attempt([&] { include(step); });
+    } else {
+        if (loop.realTime()) {
+            if (std::function<bool()> ready = arrival(step)) loop.await(ready, m_wait);
+        }
+        loop.onLoop([&] { attempt([&] { run(step); }); });
+    }
+    if (!why.empty()) {
+        error(step, column, why);
+        return false;
+    }
+    if (loop.realTime() && step.command == "advance") {
         uint64_t ms = ScenarioParser::parseDuration(step.words.at(0));
         if (!loop.awaitClock(ms, m_wait)) {
             loop.onLoop([&] { fail(step, "the clock did not get " + step.words[0] + " further in time"); });
-            ok = false;
+            return false;
         }
     }
-    return ok;
+    return m_errors == errorsBefore;
 }
 
 // What an expectation waits for in real time: a request of that URI, an
-// event of that id, that log line, an error. Empty for the other steps, and
-// for a step that does not read (it fails when it runs).
+// event of that id, a matching log line, an error. Empty for the other
+// steps, and for a step that cannot be read (it is refused when it runs).
 std::function<bool()> ScenarioRunner::arrival(const ScenarioStep& step) {
     const auto& w = step.words;
     if (step.command != "expect" || w.empty()) return nullptr;
     const std::string& what = w[0];
     if (what == "error") return [this] { return !m_host.errors().empty(); };
     if (w.size() < 2) return nullptr;
-    try {
-        if (what == "request") {
-            auto uri = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
-            return [this, uri] {
-                const auto& sent = m_host.sent();
-                return std::any_of(sent.begin(), sent.end(), [uri](const SimSent& s) { return s.uri == uri; });
-            };
+    if (what == "request" || what == "requests" || what == "event" || what == "events") {
+        uint64_t n = 0;
+        try {
+            n = NumberText::parse(w[1], 0xFFFFFFFFu);
+        } catch (const std::invalid_argument&) {
+            return nullptr;
         }
-        if (what == "event") {
-            auto id = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
+        auto id = static_cast<uint32_t>(n);
+        if (what == "request" || what == "requests") {
             return [this, id] {
-                const auto& events = m_host.events();
-                return std::any_of(events.begin(), events.end(), [id](const SimEvent& e) { return e.id == id; });
+                const auto& sent = m_host.sent();
+                return std::any_of(sent.begin(), sent.end(), [id](const SimSent& s) { return s.uri == id; });
             };
         }
-    } catch (const std::exception&) {
-        return nullptr;
+        return [this, id] {
+            const auto& events = m_host.events();
+            return std::any_of(events.begin(), events.end(), [id](const SimEvent& e) { return e.id == id; });
+        };
     }
     if (what == "log") {
-        std::string text = w[1];
-        return [this, text] {
+        std::string pattern = w[1];
+        bool contains = step.isContains(1);
+        return [this, pattern, contains] {
             const auto& lines = m_host.logLines();
-            return std::find(lines.begin(), lines.end(), text) != lines.end();
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
         };
     }
     return nullptr;
 }
 
+void ScenarioRunner::include(const ScenarioStep& step) {
+    Words w(step, usageOf("include"));
+    const int at = w.column();
+    const std::string& file = w.take("a file name");
+    w.end();
+    namespace fs = std::filesystem;
+    fs::path base = step.file == "stdin" || step.file.empty() ? fs::path() : fs::path(step.file).parent_path();
+    fs::path path = fs::path(file).is_absolute() ? fs::path(file) : base / file;
+    std::error_code ec;
+    std::string canonical = fs::weakly_canonical(path, ec).string();
+    if (std::find(m_including.begin(), m_including.end(), canonical) != m_including.end()) {
+        std::string chain;
+        for (const std::string& f : m_including) chain += f + " -> ";
+        throw ScenarioError("include cycle: " + chain + canonical, at);
+    }
+    if (fs::is_directory(path, ec)) throw ScenarioError(path.string() + " is a directory, not a scenario file", at);
+    std::ifstream in(path);
+    if (!in) throw ScenarioError("cannot open " + path.string(), at);
+    m_host.loop().onLoop([&] { m_out.step(step.text); });
+    m_including.push_back(canonical);
+    int steps = playLines(in, path.string());
+    m_including.pop_back();
+    if (steps == 0) throw ScenarioError(path.string() + " has no steps", at);
+}
+
 void ScenarioRunner::run(const ScenarioStep& step) {
     const std::string& c = step.command;
-    const auto& w = step.words;
-    auto word = [&](std::size_t i) -> const std::string& {
-        if (i >= w.size()) throw std::invalid_argument(c + ": missing argument " + std::to_string(i + 1));
-        return w[i];
-    };
+    if (step.quoted.size() != step.words.size() || step.columns.size() != step.words.size()) {
+        throw std::logic_error("a step without the columns of its words");
+    }
     if (c == "set") {
         setProperty(step);
     } else if (c == "login" || c == "logout" || c == "state") {
-        uint32_t state = c == "login" ? linfo::kLoginStateLoggedIn
-                         : c == "logout" ? linfo::kLoginStateSessionOver
-                                         : static_cast<uint32_t>(ScenarioParser::parseNumber(word(0)));
+        Words w(step, usageOf("login"));
+        uint32_t state = c == "login" ? linfo::kLoginStateLoggedIn : linfo::kLoginStateSessionOver;
+        if (c == "state") state = static_cast<uint32_t>(w.number("a login state"));
+        w.end();
         m_out.step(c == "state" ? "state " + std::to_string(state) : c);
         m_host.loginState(state);
     } else if (c == "facts") {
+        Words w(step, usageOf("facts"));
+        w.end(true);
         LInfoHostLoginFacts facts;
         if (step.hasValue) {
-            auto num = [&](const char* n, uint32_t& out) {
-                if (const sox::Value* v = step.value.find(n)) out = static_cast<uint32_t>(v->number);
-            };
-            auto str = [&](const char* n, std::string& out) {
-                if (const sox::Value* v = step.value.find(n)) out = v->bytes;
-            };
-            num("wanIp", facts.wanIp);
-            num("mlinkdIp", facts.mlinkdIp);
-            num("ispType", facts.ispType);
-            num("areaType", facts.areaType);
-            str("cookie", facts.cookie);
-            str("passwd", facts.passwd);
-            str("udb", facts.udb);
-            str("ticket", facts.ticket);
-            str("clientVersion", facts.clientVersion);
+            if (step.value.type != sox::Value::Type::Record) w.refuse("the facts are a record {…}", step.valueColumn);
+            const std::pair<const char*, uint32_t*> numbers[] = {
+                {"wanIp", &facts.wanIp}, {"mlinkdIp", &facts.mlinkdIp}, {"ispType", &facts.ispType}, {"areaType", &facts.areaType}};
+            const std::pair<const char*, std::string*> texts[] = {
+                {"cookie", &facts.cookie}, {"passwd", &facts.passwd}, {"udb", &facts.udb}, {"ticket", &facts.ticket},
+                {"clientVersion", &facts.clientVersion}};
+            for (const auto& [name, v] : step.value.fields) {
+                bool known = false;
+                for (const auto& [n, out] : numbers) {
+                    if (name != n) continue;
+                    known = true;
+                    if (v.type != sox::Value::Type::Number || v.number > 0xFFFFFFFFu) {
+                        throw ScenarioError("facts: " + name + " is a number from 0 to 4294967295", fieldColumn(step, name));
+                    }
+                    *out = static_cast<uint32_t>(v.number);
+                }
+                for (const auto& [n, out] : texts) {
+                    if (name != n) continue;
+                    known = true;
+                    if (v.type != sox::Value::Type::Bytes) throw ScenarioError("facts: " + name + " is a quoted text", fieldColumn(step, name));
+                    *out = v.bytes;
+                }
+                if (!known) w.refuse("the facts have no field \"" + name + "\"", fieldColumn(step, name));
+            }
         }
         m_out.step("facts (login session facts; the credential is not shown)");
         m_host.loginFacts(facts);
     } else if (c == "request") {
+        Words w(step, usageOf("request"));
+        const int at = w.column();
+        const std::string& which = w.take("a request name or id");
         uint32_t id = 0;
-        const std::string& which = word(0);
-        if (!which.empty() && std::isdigit(static_cast<unsigned char>(which[0]))) {
-            id = static_cast<uint32_t>(ScenarioParser::parseNumber(which));
+        const std::vector<uint32_t> ids = RecordCodec::requestIds();
+        if (NumberText::looksLikeNumber(which)) {
+            try {
+                id = static_cast<uint32_t>(NumberText::parse(which, 0xFFFFFFFFu, "a request id"));
+            } catch (const std::invalid_argument& e) {
+                throw ScenarioError(e.what(), at);
+            }
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) throw ScenarioError("no request has the id " + which, at);
         } else {
-            for (uint32_t known : RecordCodec::requestIds()) {
+            for (uint32_t known : ids) {
                 if (RecordCodec::requestName(known) == which) id = known;
             }
-            if (id == 0) throw std::invalid_argument("unknown request " + which);
+            if (id == 0) throw ScenarioError("unknown request \"" + which + "\"", at);
         }
-        m_out.step(step.text);
-        m_host.request(id, step.hasValue ? step.value : sox::Value::record());
+        w.end(true);
+        try {
+            m_out.step(step.text);
+            m_host.request(id, step.hasValue ? step.value : sox::Value::record());
+        } catch (const ScenarioError&) {
+            throw;
+        } catch (const std::invalid_argument& e) {
+            throw ScenarioError(e.what(), step.hasValue ? step.valueColumn : at);
+        }
     } else if (c == "packet") {
-        auto uri = static_cast<uint32_t>(ScenarioParser::parseNumber(word(0)));
+        Words w(step, usageOf("packet"));
+        auto uri = static_cast<uint32_t>(w.number("a URI"));
         uint32_t code = 200;
-        for (std::size_t i = 1; i + 1 < w.size(); ++i) {
-            if (w[i] == "code") code = static_cast<uint32_t>(ScenarioParser::parseNumber(w[i + 1]));
-        }
+        if (w.keyword("code")) code = static_cast<uint32_t>(w.number("a result code"));
+        const bool hex = w.keyword("hex");
+        w.end(true);
+        if (hex && step.hasValue) w.refuse("bytes or fields, not both", step.valueColumn);
         std::string body;
-        if (!step.hex.empty() || (!w.empty() && w.back() == "hex")) {
-            body = fromHexDigits(step.hex);
+        if (hex) {
+            body = HexText::decode(step.hex);
         } else {
             const auto* entry = LInfoMessageCatalog::instance().response(uri);
-            if (!entry) throw std::invalid_argument("no message is known for packet " + std::to_string(uri) + "; give its bytes with hex");
+            if (!entry) {
+                throw ScenarioError("no message is known for packet " + std::to_string(uri) + "; give its bytes with hex", step.columns[0]);
+            }
             auto message = entry->make();
             if (step.hasValue) {
-                message->fromValue(step.value);
                 // A field the message does not have is a mistake, not a default.
                 std::vector<std::string> unknown;
                 unknownNames(step.value, message->toValue(), "", unknown);
-                if (!unknown.empty()) throw std::invalid_argument(std::string(entry->name) + " has no field " + unknown.front());
+                if (!unknown.empty()) {
+                    std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
+                    throw ScenarioError(std::string(entry->name) + " has no field " + unknown.front(), fieldColumn(step, last));
+                }
+                try {
+                    message->fromValue(step.value);
+                } catch (const std::exception& e) {
+                    throw ScenarioError(std::string(entry->name) + ": " + e.what(), step.valueColumn);
+                }
             }
             body = sox::packToString(*message);
         }
         m_out.step(step.text);
         m_host.deliver(uri, code, body);
     } else if (c == "push") {
+        Words w(step, usageOf("push"));
+        const int at = w.column();
+        const std::string& name = w.take("a push name");
         std::map<std::string, std::string> args;
-        for (std::size_t i = 1; i < w.size(); ++i) {
-            auto eq = w[i].find('=');
-            if (eq == std::string::npos) throw std::invalid_argument("push arguments are key=value: " + w[i]);
-            args[w[i].substr(0, eq)] = w[i].substr(eq + 1);
+        while (w.more()) {
+            const int argAt = w.column();
+            const std::string& a = w.take("an argument");
+            auto eq = a.find('=');
+            if (eq == std::string::npos) throw ScenarioError("push arguments are key=value: " + a, argAt);
+            args[a.substr(0, eq)] = a.substr(eq + 1);
         }
+        w.end();
         m_out.step(step.text);
-        m_host.push(word(0), args);
+        try {
+            m_host.push(name, args);
+        } catch (const std::invalid_argument& e) {
+            throw ScenarioError(e.what(), at);
+        }
     } else if (c == "fault") {
-        m_out.step(step.text);
         fault(step);
     } else if (c == "advance") {
-        uint64_t ms = ScenarioParser::parseDuration(word(0));
+        Words w(step, usageOf("advance"));
+        uint64_t ms = w.duration("a duration");
+        w.end();
         m_out.step(step.text);
         m_host.advance(ms);
-    } else if (c == "dump") {
+    } else if (c == "emulator") {
+        Words w(step, usageOf("emulator"));
+        const int at = w.column();
+        const std::string& onOff = w.take("on or off");
+        if (onOff != "on" && onOff != "off") throw ScenarioError("expected on or off, got \"" + onOff + "\"", at);
+        w.end();
         m_out.step(step.text);
-        dumpTable(word(0));
+        m_host.setEmulatorOn(onOff == "on");
+    } else if (c == "release") {
+        Words(step, usageOf("release")).end();
+        m_out.step("release (releaseModule, then a fresh module from getModule)");
+        m_host.release();
+    } else if (c == "discard") {
+        discard(step);
+    } else if (c == "include") {
+        throw ScenarioError("include is read by the thread that reads the steps, not run on the loop", step.commandColumn);
+    } else if (c == "dump") {
+        Words w(step, usageOf("dump"));
+        const int at = w.column();
+        const std::string& name = w.take("a table or field set");
+        w.end();
+        if (LoginTemplate::instance().kind(name) == LoginTemplate::Kind::None) {
+            std::string other = LoginTemplate::instance().differingInCase(name);
+            throw ScenarioError("no table or field set is named \"" + name + "\"" + (other.empty() ? "" : " (did you mean " + other + "?)"), at);
+        }
+        m_out.step(step.text);
+        dumpTable(name);
     } else if (c == "expect") {
         expect(step);
     } else if (c == "note" || c == "echo") {
-        m_out.note(step.text.substr(c.size() + 1 > step.text.size() ? step.text.size() : c.size() + 1));
+        m_out.note(step.text.size() > c.size() ? step.text.substr(c.size() + 1) : std::string());
+    } else if (c == "help") {
+        Words(step, usageOf("help")).end();
+        m_out.stream() << help();
+    } else if (c == "quit") {
+        Words(step, usageOf("help")).end();
+        m_quit = true;
     } else {
-        throw std::invalid_argument("unknown step: " + c);
+        throw ScenarioError("unknown step \"" + c + "\" (help lists the steps)", step.commandColumn);
     }
 }
 
 void ScenarioRunner::setProperty(const ScenarioStep& step) {
-    if (step.words.size() < 2) throw std::invalid_argument("set needs a property and a value");
-    const std::string& name = step.words[0];
-    const std::string& value = step.words[1];
+    Words w(step, usageOf("set"));
+    const int at = w.column();
+    const std::string& name = w.take("a session property");
     for (const PropertyName& p : kProperties) {
         bool byKey = std::to_string(p.key) == name;
         if (name != p.name && !byKey) continue;
+        const int valueAt = w.column();
+        const std::string& value = w.take("a value");
+        w.end();
+        uint32_t number = 0;
+        if (!p.text) {
+            try {
+                number = static_cast<uint32_t>(NumberText::parse(value, 0xFFFFFFFFu, p.name));
+            } catch (const std::invalid_argument& e) {
+                throw ScenarioError(e.what(), valueAt);
+            }
+        }
         m_out.step("set " + std::string(p.name) + " " + (p.key == linfo::kPropPasswd ? "<hidden>" : value));
-        if (p.text) m_host.setText(p.key, value);
-        else m_host.setNumber(p.key, static_cast<uint32_t>(ScenarioParser::parseNumber(value)));
+        if (p.text) {
+            m_host.setText(p.key, value);
+        } else {
+            m_host.setNumber(p.key, number);
+            // The emulated back end serves the account the host logs in as.
+            if (p.key == linfo::kPropUid) m_emulator.state().uid = number;
+        }
         return;
     }
-    throw std::invalid_argument("unknown session property " + name);
+    throw ScenarioError("unknown session property \"" + name + "\" (" + usageOf("set") + ")", at);
 }
 
 void ScenarioRunner::fault(const ScenarioStep& step) {
-    const auto& w = step.words;
+    Words w(step, usageOf("fault"));
     EmulatorFaults& f = m_emulator.faults();
-    if (w.size() == 1 && w[0] == "clear") {
+    const int at = w.column();
+    const std::string& kind = w.take("drop, delay, code or clear");
+    if (kind == "clear") {
+        w.end();
+        m_out.step(step.text);
         f = EmulatorFaults();
         return;
     }
-    if (w.size() != 3) throw std::invalid_argument("fault drop|delay|code URI VALUE, or fault clear");
-    auto uri = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
-    if (w[0] == "drop") f.drop[uri] = static_cast<uint32_t>(ScenarioParser::parseNumber(w[2]));
-    else if (w[0] == "delay") f.delayMs[uri] = ScenarioParser::parseDuration(w[2]);
-    else if (w[0] == "code") f.code[uri] = static_cast<uint32_t>(ScenarioParser::parseNumber(w[2]));
-    else throw std::invalid_argument("unknown fault " + w[0]);
+    if (kind != "drop" && kind != "delay" && kind != "code") {
+        throw ScenarioError("unknown fault \"" + kind + "\" (" + usageOf("fault") + ")", at);
+    }
+    auto uri = static_cast<uint32_t>(w.number("a request URI"));
+    if (kind == "drop") f.drop[uri] = static_cast<uint32_t>(w.number("how many to drop"));
+    else if (kind == "delay") f.delayMs[uri] = w.duration("a delay");
+    else f.code[uri] = static_cast<uint32_t>(w.number("a result code"));
+    w.end();
+    m_out.step(step.text);
+}
+
+void ScenarioRunner::discard(const ScenarioStep& step) {
+    Words w(step, usageOf("discard"));
+    bool requests = !w.more(), events = !w.more(), log = !w.more(), errors = !w.more();
+    while (w.more()) {
+        const int at = w.column();
+        const std::string& kind = w.take("what to discard");
+        if (kind == "requests") requests = true;
+        else if (kind == "events") events = true;
+        else if (kind == "log") log = true;
+        else if (kind == "errors") errors = true;
+        else throw ScenarioError("cannot discard \"" + kind + "\" (" + usageOf("discard") + ")", at);
+    }
+    w.end();
+    std::string what;
+    auto drop = [&](bool yes, auto& pending, const char* unit) {
+        if (!yes) return;
+        if (!what.empty()) what += ", ";
+        what += std::to_string(pending.size()) + " " + unit;
+        pending.clear();
+    };
+    drop(requests, m_host.sent(), "requests");
+    drop(events, m_host.events(), "events");
+    drop(log, m_host.logLines(), "log lines");
+    drop(errors, m_host.errors(), "errors");
+    m_out.step(step.text + " (" + what + ")");
 }
 
 void ScenarioRunner::dumpTable(const std::string& name) {
     comptr<Data::IDatabase> db = m_host.database();
-    std::u16string wide = ProtoA2U::net2app(name);
-    NameId id = insert_name_id(wide);
-    std::vector<std::string> header;
-    std::vector<std::vector<std::string>> rows;
-    const char* unit = "row";
+    NameId id = insert_name_id(ProtoA2U::net2app(name));
     if (!db) {
         m_out.note(name + ": no account database");
         return;
     }
     std::vector<std::u16string> columns;
     for (NameId c : db->columns(id)) columns.push_back(name_of_id(c));
+    std::vector<std::string> header;
     for (const auto& c : columns) header.push_back(ProtoA2U::app2net(c));
+    std::vector<std::vector<std::string>> rows;
+    const char* unit = "row";
+    const std::vector<NameId> sets = db->fieldSets();
     if (comptr<Data::ITable> table = db->openTable(id)) {
         comptr<Data::IRowSet> set = table->getRows();
         for (uint32_t i = 0; set && i < set->count(); ++i) {
@@ -371,24 +748,22 @@ void ScenarioRunner::dumpTable(const std::string& name) {
             for (const auto& c : columns) cells.push_back(cell(*row, c));
             rows.push_back(std::move(cells));
         }
-    } else if (comptr<Data::IFieldSet> set = db->openFieldSet(id)) {
+    } else if (std::find(sets.begin(), sets.end(), id) != sets.end()) {
+        // Opened only when it exists: opening makes a field set.
+        comptr<Data::IFieldSet> set = db->openFieldSet(id);
         header = {"column", "value"};
         unit = "column";
         for (const auto& c : columns) {
-            NameId col = insert_name_id(c);
-            auto starts = [&](const char16_t* p) { return c.rfind(p, 0) == 0; };
-            std::string v;
-            if (c == u"strPasswd") v = "<hidden>";
-            else if (starts(u"dw64")) v = std::to_string(set->getDword64(col));
-            else if (starts(u"dw")) v = std::to_string(set->getDword(col));
-            else if (starts(u"str")) v = ProtoA2U::app2net(set->getString(col));
-            else if (starts(u"bt")) v = std::to_string(set->getByte(col));
-            else if (starts(u"blob")) v = "0x" + Transcript::hex(set->getBlob(col));
-            else if (starts(u"b")) v = set->getBool(col) ? "true" : "false";
-            rows.push_back({ProtoA2U::app2net(c), v});
+            sox::Value v = fieldValue(*set, c);
+            std::string text = v.secret ? "<hidden>"
+                               : v.type == sox::Value::Type::Number ? std::to_string(v.number)
+                               : v.type == sox::Value::Type::Bool  ? (v.flag ? "true" : "false")
+                               : c.rfind(u"blob", 0) == 0          ? "0x" + HexText::encode(v.bytes)
+                                                                   : v.bytes;
+            rows.push_back({ProtoA2U::app2net(c), text});
         }
     } else {
-        m_out.note(name + ": no such table");
+        m_out.note(name + " does not exist now");
         return;
     }
     m_out.table(name, header, rows, unit);
@@ -396,148 +771,244 @@ void ScenarioRunner::dumpTable(const std::string& name) {
 
 void ScenarioRunner::expect(const ScenarioStep& step) {
     const auto& w = step.words;
-    if (w.empty()) throw std::invalid_argument("expect what?");
+    if (w.empty()) throw ScenarioError("expect what? (help lists the expectations)", step.endColumn);
     const std::string& what = w[0];
-    if (what == "request") {
-        if (w.size() < 2) throw std::invalid_argument("expect request URI");
-        auto uri = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
-        std::string service;
-        for (std::size_t i = 2; i + 1 < w.size(); ++i) {
-            if (w[i] == "service") service = w[i + 1];
+    Words words(step, usageOf("expect " + what));
+    words.take(what);
+
+    if (what == "request" || what == "requests") {
+        auto uri = static_cast<uint32_t>(words.number("a URI"));
+        auto& sent = m_host.sent();
+        if (what == "requests") {
+            auto n = words.number("a count");
+            words.end();
+            auto count = static_cast<uint64_t>(std::count_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }));
+            if (count != n) {
+                return fail(step, "expected " + std::to_string(n) + " requests " + std::to_string(uri) + ", " +
+                                      std::to_string(count) + " were sent and not yet expected");
+            }
+            sent.erase(std::remove_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }), sent.end());
+            return pass();
         }
+        std::string service;
+        if (words.keyword("service")) service = words.take("a service name");
+        words.end(true);
         // The first request of that URI not yet expected; requests of other
         // URIs stay for later expectations (and for "expect nothing").
-        auto& sent = m_host.sent();
-        for (auto it = sent.begin(); it != sent.end(); ++it) {
-            if (it->uri != uri) continue;
-            SimSent s = *it;
-            sent.erase(it);
-            if ((!service.empty() && s.service != service) || (step.hasValue && !matches(step.value, s.fields))) {
-                return fail(step, "expected request " + std::to_string(uri) + (service.empty() ? "" : " to " + service) +
-                                      (step.hasValue ? " " + sox::toText(step.value) : "") + ", got request " +
-                                      std::to_string(s.uri) + " to " + s.service + " " + sox::toText(s.fields));
-            }
-            return pass();
+        auto it = std::find_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; });
+        if (it == sent.end()) {
+            std::string others;
+            for (const SimSent& s : sent) others += " " + std::to_string(s.uri);
+            return fail(step, "expected request " + std::to_string(uri) + ", none was sent" +
+                                  (others.empty() ? "" : " (sent and not yet expected:" + others + ")"));
         }
-        std::string others;
-        for (const SimSent& s : sent) others += " " + std::to_string(s.uri);
-        return fail(step, "expected request " + std::to_string(uri) + ", none was sent" +
-                              (others.empty() ? "" : " (sent and not yet expected:" + others + ")"));
+        if (step.hasValue) {
+            std::vector<std::string> unknown;
+            unknownNames(step.value, it->fields, "", unknown);
+            if (!unknown.empty()) {
+                std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
+                throw ScenarioError("request " + std::to_string(uri) + " has no field " + unknown.front(), fieldColumn(step, last));
+            }
+        }
+        if ((!service.empty() && it->service != service) || (step.hasValue && !matches(step.value, it->fields))) {
+            return fail(step, "expected request " + std::to_string(uri) + (service.empty() ? "" : " to " + service) +
+                                  (step.hasValue ? " " + sox::toText(step.value) : "") + ", got request " +
+                                  std::to_string(it->uri) + " to " + it->service + " " + sox::toText(it->fields));
+        }
+        sent.erase(it);
+        return pass();
     }
-    if (what == "event") {
-        if (w.size() < 2) throw std::invalid_argument("expect event ID");
-        auto id = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
+    if (what == "event" || what == "events") {
+        auto id = static_cast<uint32_t>(words.number("an event id"));
         auto& events = m_host.events();
-        for (auto it = events.begin(); it != events.end(); ++it) {
-            if (it->id != id) continue;
-            SimEvent e = *it;
-            events.erase(it);
-            if (step.hasValue && !matches(step.value, e.fields)) {
-                return fail(step, "expected event " + std::to_string(id) + " " + sox::toText(step.value) + ", got " +
-                                      sox::toText(e.fields));
+        if (what == "events") {
+            auto n = words.number("a count");
+            words.end();
+            auto count = static_cast<uint64_t>(std::count_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }));
+            if (count != n) {
+                return fail(step, "expected " + std::to_string(n) + " events " + std::to_string(id) + ", " +
+                                      std::to_string(count) + " were posted and not yet expected");
             }
+            events.erase(std::remove_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }), events.end());
             return pass();
         }
-        std::string others;
-        for (const SimEvent& e : events) others += " " + std::to_string(e.id);
-        return fail(step, "expected event " + std::to_string(id) + ", none was posted" +
-                              (others.empty() ? "" : " (posted and not yet expected:" + others + ")"));
-    }
-    if (what == "log") {
-        if (w.size() < 2) throw std::invalid_argument("expect log \"text\"");
-        auto& lines = m_host.logLines();
-        while (!lines.empty()) {
-            std::string line = lines.front();
-            lines.pop_front();
-            if (line == w[1]) return pass();
+        words.end(true);
+        auto it = std::find_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; });
+        if (it == events.end()) {
+            std::string others;
+            for (const SimEvent& e : events) others += " " + std::to_string(e.id);
+            return fail(step, "expected event " + std::to_string(id) + ", none was posted" +
+                                  (others.empty() ? "" : " (posted and not yet expected:" + others + ")"));
         }
-        return fail(step, "no log line \"" + w[1] + "\" since the last one expected");
+        if (step.hasValue) {
+            std::vector<std::string> unknown;
+            unknownNames(step.value, it->fields, "", unknown);
+            if (!unknown.empty()) {
+                std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
+                throw ScenarioError("event " + std::to_string(id) + " has no field " + unknown.front(), fieldColumn(step, last));
+            }
+            if (!matches(step.value, it->fields)) {
+                return fail(step, "expected event " + std::to_string(id) + " " + sox::toText(step.value) + ", got " +
+                                      sox::toText(it->fields));
+            }
+        }
+        events.erase(it);
+        return pass();
+    }
+    if (what == "log" || what == "logs" || what == "no") {
+        if (what == "no" && !words.keyword("log")) {
+            words.refuse("expected log after no", words.column());
+        }
+        auto& lines = m_host.logLines();
+        std::string pattern;
+        bool contains = false;
+        if (words.more() || what != "no") {
+            contains = words.contains();
+            pattern = words.take("the log line, or ~ and a text it contains");
+            if (contains && pattern.size() < 2) words.refuse("~ needs a text after it", step.columns[step.columns.size() - 1]);
+        }
+        if (what == "no") {
+            words.end();
+            if (pattern.empty()) {
+                if (!lines.empty()) return fail(step, "expected no log line, got " + std::to_string(lines.size()) + ", the first \"" + lines.front() + "\"");
+                return pass();
+            }
+            auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
+            if (it != lines.end()) return fail(step, "expected no log line " + describePattern(pattern, contains) + ", got \"" + *it + "\"");
+            return pass();
+        }
+        if (what == "logs") {
+            auto n = words.number("a count");
+            words.end();
+            auto count = static_cast<uint64_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }));
+            if (count != n) {
+                return fail(step, "expected " + std::to_string(n) + " log lines " + describePattern(pattern, contains) + ", got " + std::to_string(count));
+            }
+            lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }), lines.end());
+            return pass();
+        }
+        words.end();
+        // The first line that matches, in order: it and the lines before it
+        // are taken; when none matches, nothing is.
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
+        if (it == lines.end()) {
+            return fail(step, "no log line " + describePattern(pattern, contains) + " since the last one expected (" +
+                                  std::to_string(lines.size()) + " lines not yet expected)");
+        }
+        lines.erase(lines.begin(), it + 1);
+        return pass();
     }
     if (what == "error") {
+        std::string text;
+        if (words.more()) text = words.take("a text the error contains");
+        words.end();
         auto& errors = m_host.errors();
         if (errors.empty()) return fail(step, "expected an error, there was none");
-        std::string e = errors.front();
-        errors.erase(errors.begin());
-        if (w.size() >= 2 && e.find(w[1]) == std::string::npos) {
-            return fail(step, "expected an error with \"" + w[1] + "\", got: " + e);
+        if (!text.empty() && errors.front().find(text) == std::string::npos) {
+            return fail(step, "expected an error with \"" + text + "\", got: " + errors.front());
         }
+        errors.erase(errors.begin());
         return pass();
     }
     if (what == "nothing") {
-        std::string left;
-        if (!m_host.sent().empty()) {
-            const SimSent& s = m_host.sent().front();
-            left = "request " + std::to_string(s.uri) + " " + sox::toText(s.fields);
-        } else if (!m_host.events().empty()) {
-            left = "event " + std::to_string(m_host.events().front().id);
-        } else if (!m_host.errors().empty()) {
-            left = m_host.errors().front();
+        words.end();
+        std::vector<std::string> left;
+        for (const SimSent& s : m_host.sent()) left.push_back("request " + std::to_string(s.uri) + " " + sox::toText(s.fields));
+        for (const SimEvent& e : m_host.events()) left.push_back("event " + std::to_string(e.id));
+        for (const std::string& e : m_host.errors()) left.push_back("error " + e);
+        if (!left.empty()) {
+            std::string text = "expected nothing more, got " + left.front();
+            if (left.size() > 1) text += " and " + std::to_string(left.size() - 1) + " more";
+            return fail(step, text);
         }
-        m_host.sent().clear();
-        m_host.events().clear();
-        m_host.errors().clear();
-        if (!left.empty()) return fail(step, "expected nothing more, got " + left);
+        // Log lines are not asserted, but they end here: a later expect log
+        // looks only at lines that come after.
+        m_host.logLines().clear();
         return pass();
     }
-    if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields") {
-        if (w.size() < 2) throw std::invalid_argument("expect " + what + " TABLE ...");
-        comptr<Data::IDatabase> db = m_host.database();
-        NameId id = insert_name_id(ProtoA2U::net2app(w[1]));
-        comptr<Data::ITable> table = db ? db->openTable(id) : comptr<Data::ITable>();
-        if (what == "notable") {
-            if (table) return fail(step, w[1] + " exists");
+    if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields" || what == "nofields") {
+        return expectContainer(step);
+    }
+    throw ScenarioError("unknown expectation \"" + what + "\" (help lists the expectations)", step.columns[0]);
+}
+
+void ScenarioRunner::expectContainer(const ScenarioStep& step) {
+    const std::string& what = step.words[0];
+    Words words(step, usageOf("expect " + what));
+    words.take(what);
+    const int at = words.column();
+    const std::string& name = words.take(what == "fields" || what == "nofields" ? "a field set" : "a table");
+    const LoginTemplate& tpl = LoginTemplate::instance();
+    const bool wantFieldSet = what == "fields" || what == "nofields";
+    const LoginTemplate::Kind kind = tpl.kind(name);
+    if (kind == LoginTemplate::Kind::None) {
+        std::string other = tpl.differingInCase(name);
+        throw ScenarioError("no table or field set is named \"" + name + "\"" + (other.empty() ? "" : " (did you mean " + other + "?)"), at);
+    }
+    if (wantFieldSet && kind != LoginTemplate::Kind::FieldSet) {
+        throw ScenarioError(name + " is a table, not a field set (expect rows, row, norow or notable)", at);
+    }
+    if (!wantFieldSet && kind != LoginTemplate::Kind::Table) {
+        throw ScenarioError(name + " is a field set, not a table (expect fields or nofields " + name + ")", at);
+    }
+    uint64_t number = 0;
+    if (what == "rows") number = words.number("a row count");
+    if (what == "row" || what == "norow") number = words.number("a row key");
+    words.end(what == "row" || what == "fields");
+    // Columns named in the braces must be columns of the container.
+    if (step.hasValue) {
+        if (step.value.type != sox::Value::Type::Record) words.refuse("columns are a record {…}", step.valueColumn);
+        const std::vector<std::string>& columns = tpl.columns(name);
+        for (const auto& [column, v] : step.value.fields) {
+            if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+                throw ScenarioError(name + " has no column " + column, fieldColumn(step, column));
+            }
+        }
+    }
+
+    comptr<Data::IDatabase> db = m_host.database();
+    NameId id = insert_name_id(ProtoA2U::net2app(name));
+    if (wantFieldSet) {
+        std::vector<NameId> sets = db ? db->fieldSets() : std::vector<NameId>();
+        const bool exists = std::find(sets.begin(), sets.end(), id) != sets.end();
+        if (what == "nofields") {
+            if (exists) return fail(step, name + " exists");
             return pass();
         }
-        // Columns named in the braces must be columns of the container.
-        auto checkColumns = [&](const std::vector<NameId>& columns) {
-            for (const auto& [name, v] : step.value.fields) {
-                NameId c = insert_name_id(ProtoA2U::net2app(name));
-                if (std::find(columns.begin(), columns.end(), c) == columns.end()) {
-                    throw std::invalid_argument(w[1] + " has no column " + name);
-                }
-            }
-        };
-        if (what == "fields") {
-            comptr<Data::IFieldSet> set = db ? db->openFieldSet(id) : comptr<Data::IFieldSet>();
-            if (!set) return fail(step, "there is no " + w[1]);
-            checkColumns(db->columns(id));
-            sox::Value actual = sox::Value::record();
-            for (const auto& [name, v] : step.value.fields) {
-                actual.add(name, fieldValue(*set, ProtoA2U::net2app(name)));
-            }
-            if (!matches(step.value, actual)) {
-                return fail(step, w[1] + " is " + sox::toText(actual) + ", expected " + sox::toText(step.value));
-            }
-            return pass();
-        }
-        if (!table) return fail(step, "there is no table " + w[1]);
-        if (what == "rows") {
-            if (w.size() < 3) throw std::invalid_argument("expect rows TABLE N");
-            uint64_t n = ScenarioParser::parseNumber(w[2]);
-            uint32_t count = table->getRows()->count();
-            if (count != n) return fail(step, w[1] + " has " + std::to_string(count) + " rows, expected " + std::to_string(n));
-            return pass();
-        }
-        if (w.size() < 3) throw std::invalid_argument("expect " + what + " TABLE KEY");
-        auto key = static_cast<uint32_t>(ScenarioParser::parseNumber(w[2]));
-        comptr<Data::IRow> row = table->getRow(Data::RowKey{key, 1});
-        if (what == "norow") {
-            if (row) return fail(step, w[1] + " has a row " + std::to_string(key));
-            return pass();
-        }
-        if (!row) return fail(step, w[1] + " has no row " + std::to_string(key));
-        if (step.hasValue) {
-            checkColumns(db->columns(id));
-            sox::Value actual = sox::Value::record();
-            for (const auto& [name, v] : step.value.fields) {
-                actual.add(name, cellValue(*row, ProtoA2U::net2app(name)));
-            }
-            if (!matches(step.value, actual)) {
-                return fail(step, "row " + std::to_string(key) + " of " + w[1] + " is " + sox::toText(actual) +
-                                      ", expected " + sox::toText(step.value));
-            }
+        if (!exists) return fail(step, "there is no field set " + name);
+        comptr<Data::IFieldSet> set = db->openFieldSet(id);
+        sox::Value actual = sox::Value::record();
+        for (const auto& [column, v] : step.value.fields) actual.add(column, fieldValue(*set, ProtoA2U::net2app(column)));
+        if (!matches(step.value, actual)) {
+            return fail(step, name + " is " + sox::toText(actual) + ", expected " + sox::toText(step.value));
         }
         return pass();
     }
-    throw std::invalid_argument("unknown expectation: " + what);
+    comptr<Data::ITable> table = db ? db->openTable(id) : comptr<Data::ITable>();
+    if (what == "notable") {
+        if (table) return fail(step, name + " exists");
+        return pass();
+    }
+    if (!table) return fail(step, "there is no table " + name);
+    if (what == "rows") {
+        uint32_t count = table->getRows()->count();
+        if (count != number) return fail(step, name + " has " + std::to_string(count) + " rows, expected " + std::to_string(number));
+        return pass();
+    }
+    auto key = static_cast<uint32_t>(number);
+    comptr<Data::IRow> row = table->getRow(Data::RowKey{key, 1});
+    if (what == "norow") {
+        if (row) return fail(step, name + " has a row " + std::to_string(key));
+        return pass();
+    }
+    if (!row) return fail(step, name + " has no row " + std::to_string(key));
+    if (step.hasValue) {
+        sox::Value actual = sox::Value::record();
+        for (const auto& [column, v] : step.value.fields) actual.add(column, cellValue(*row, ProtoA2U::net2app(column)));
+        if (!matches(step.value, actual)) {
+            return fail(step, "row " + std::to_string(key) + " of " + name + " is " + sox::toText(actual) + ", expected " +
+                                  sox::toText(step.value));
+        }
+    }
+    return pass();
 }

@@ -44,6 +44,8 @@ SimHost::~SimHost() {
     m_loop.stopRealTime();
     m_out.setClock(nullptr);
     unload();
+    // The session ends as a process would: no database of it outlives it.
+    for (uint32_t id : m_seenDatabases) Data::dropDatabase(id);
     SetLogSink(LogSink());
 }
 
@@ -57,7 +59,21 @@ void SimHost::load() {
         m_library = nullptr;
         throw std::runtime_error("the module does not export getModule and releaseModule");
     }
+    m_get = get;
     m_module = get(this);
+}
+
+void SimHost::release() {
+    if (!m_release || !m_get) throw std::runtime_error("no module is loaded");
+    if (m_watched && m_subscription) m_watched->unsubscribe(m_subscription);
+    m_watched = nullptr;
+    m_subscription = 0;
+    m_loop.call([this] {
+        m_release();
+        m_module = m_get(this);
+    });
+    if (!m_module) throw std::runtime_error("getModule gave no module after releaseModule");
+    watchDatabase();
 }
 
 void SimHost::unload() {
@@ -66,6 +82,7 @@ void SimHost::unload() {
     m_subscription = 0;
     if (m_release) m_release();
     m_release = nullptr;
+    m_get = nullptr;
     m_module = nullptr;
     if (m_library) dlclose(m_library);
     m_library = nullptr;
@@ -179,6 +196,7 @@ void SimHost::watchDatabase() {
     m_watched = db;
     m_subscription = 0;
     if (!db) return;
+    m_seenDatabases.insert(db->id());
     m_subscription = db->subscribe([this](const Data::ChangeNotice& n) {
         std::string name = ProtoA2U::app2net(name_of_id(n.container));
         switch (n.kind) {
@@ -229,6 +247,10 @@ void SimHost::sendRequest(const void* record) {
     }
     m_out.request(s.uri, s.service, name, s.fields, s.body, s.raw);
     m_sent.push_back(s);
+    if (!m_emulatorOn) {
+        m_out.note("the emulator is off: request " + std::to_string(s.uri) + " gets no answer");
+        return;
+    }
     // The services stamp what they record with the simulated time.
     m_emulator.state().time = m_startTime + static_cast<uint32_t>(m_loop.now() / 1000);
     std::vector<EmulatorPacket> answers = m_emulator.onRequest(s.uri, s.service, s.body);

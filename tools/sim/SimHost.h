@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "fmbase/comptr.h"
 #include "fmbase/data/IDatabase.h"
 #include "logininfo/ILoginProtoMod.h"
+#include "logininfo/LInfoEntry.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "sox/Value.h"
@@ -49,6 +51,8 @@ public:
     void load();
     // releaseModule and dlclose.
     void unload();
+    // releaseModule, then a fresh module from getModule of the same library.
+    void release();
     protocol::ILoginProtoMod* module() const { return m_module; }
 
     // ---- session properties ----
@@ -65,6 +69,10 @@ public:
     void push(const std::string& name, const std::map<std::string, std::string>& args);
     void advance(uint64_t ms);
     SimLoop& loop() { return m_loop; }
+    // With the emulator off, requests still go out (and are seen) but get no
+    // answer; pushes still work.
+    void setEmulatorOn(bool on) { m_emulatorOn = on; }
+    bool emulatorOn() const { return m_emulatorOn; }
 
     // ---- what came out, for expectations ----
     std::deque<SimSent>& sent() { return m_sent; }
@@ -98,6 +106,8 @@ private:
     void* m_library = nullptr;
     protocol::ILoginProtoMod* m_module = nullptr;
     void (*m_release)() = nullptr;
+    GetModuleFn m_get = nullptr;
+    bool m_emulatorOn = true;
     SimLoop m_loop;
     std::vector<ILoginHostObserver*> m_observers;
     std::map<int, uint32_t> m_numbers;
@@ -111,6 +121,10 @@ private:
     std::deque<std::string> m_logLines;
     std::vector<std::string> m_errors;
 
+    // The ids of the account databases seen in this session: the process
+    // keeps them registered after the module is gone, and the next session
+    // must not find them.
+    std::set<uint32_t> m_seenDatabases;
     comptr<Data::IDatabase> m_watched;
     Data::SubscriptionId m_subscription = 0;
 };

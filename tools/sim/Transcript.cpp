@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "HexText.h"
+
 namespace {
 
 // Columns a UTF-8 text takes on a terminal: one per character, two for the
@@ -34,18 +36,6 @@ std::size_t displayWidth(const std::string& text) {
 }
 
 }  // namespace
-
-std::string Transcript::hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
 
 std::string Transcript::clock(uint64_t ms) {
     char buf[40];
@@ -94,7 +84,7 @@ void Transcript::request(uint32_t uri, const std::string& service, const std::st
         if (hasSecret(fields)) {
             m_out << "              hex not shown: the message carries the credential\n";
         } else {
-            m_out << "              hex " << (body.empty() ? "(empty)" : hex(body)) << "\n";
+            m_out << "              hex " << (body.empty() ? "(empty)" : HexText::encode(body)) << "\n";
         }
     }
 }
@@ -104,7 +94,7 @@ void Transcript::packet(uint32_t uri, uint32_t code, const std::string& name, co
     std::string text = "packet " + std::to_string(uri) + " code " + std::to_string(code);
     if (fields) text += " " + name + " " + sox::toText(*fields);
     line("<-", text);
-    if (m_options.hex) m_out << "              hex " << (body.empty() ? "(empty)" : hex(body)) << "\n";
+    if (m_options.hex) m_out << "              hex " << (body.empty() ? "(empty)" : HexText::encode(body)) << "\n";
 }
 
 void Transcript::event(uint32_t id, const std::string& name, const sox::Value& fields) {
@@ -124,6 +114,8 @@ void Transcript::error(const std::string& text) { line("!!", text); }
 void Transcript::failure(const std::string& where, const std::string& text) {
     line("FAILED", where + ": " + text);
 }
+
+void Transcript::inputError(const std::string& where, const std::string& text) { line("ERROR", where + ": " + text); }
 
 void Transcript::table(const std::string& title, const std::vector<std::string>& header,
                        const std::vector<std::vector<std::string>>& rows, const char* unit) {

@@ -39,14 +39,14 @@ public:
     void note(const std::string& text);
     void error(const std::string& text);
     void failure(const std::string& where, const std::string& text);
+    // A step or file that cannot be read or run.
+    void inputError(const std::string& where, const std::string& text);
     // An aligned text table.
     void table(const std::string& title, const std::vector<std::string>& header,
                const std::vector<std::vector<std::string>>& rows, const char* unit = "row");
 
     std::ostream& stream() { return m_out; }
 
-    // Hex of bytes, lower case.
-    static std::string hex(const std::string& bytes);
     // "mm:ss.mmm" (or "h:mm:ss.mmm") of a time in milliseconds.
     static std::string clock(uint64_t ms);
     // True when the value tree holds a secret anywhere.

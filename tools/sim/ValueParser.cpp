@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "NumberText.h"
+
 namespace {
 
 class Reader {
@@ -106,22 +108,10 @@ private:
 
     uint64_t number() {
         uint64_t v = 0;
-        if (m_text.substr(m_pos, 2) == "0x" || m_text.substr(m_pos, 2) == "0X") {
-            m_pos += 2;
-            std::size_t start = m_pos;
-            while (!atEnd() && std::isxdigit(static_cast<unsigned char>(m_text[m_pos]))) {
-                if (v >> 60) fail("a number below 2^64");
-                char c = m_text[m_pos++];
-                v = v * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                               : (c | 0x20) - 'a' + 10);
-            }
-            if (start == m_pos) fail("hexadecimal digits");
-            return v;
-        }
-        while (!atEnd() && std::isdigit(static_cast<unsigned char>(m_text[m_pos]))) {
-            auto d = static_cast<uint64_t>(m_text[m_pos++] - '0');
-            if (v > (UINT64_MAX - d) / 10) fail("a number below 2^64");
-            v = v * 10 + d;
+        try {
+            m_pos += NumberText::readPrefix(m_text.substr(m_pos), v);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("at " + std::to_string(m_pos + 1) + ": " + e.what());
         }
         return v;
     }

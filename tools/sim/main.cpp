@@ -2,15 +2,22 @@
 // reference host loads liblogininfo.so as a real host does, a back-end
 // emulator answers it, and scenario files drive both and check the results.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "DemoScenario.h"
 #include "Emulator.h"
+#include "HexText.h"
+#include "NumberText.h"
 #include "ScenarioRunner.h"
 #include "SimHost.h"
 #include "Transcript.h"
@@ -23,28 +30,42 @@
 
 namespace {
 
-std::string fromHex(const std::string& hex) {
-    std::string digits;
-    for (char c : hex) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) digits.push_back(c);
-        else if (!std::isspace(static_cast<unsigned char>(c))) throw std::invalid_argument("not a hex digit: " + std::string(1, c));
-    }
-    if (digits.size() % 2) throw std::invalid_argument("an odd number of hex digits");
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); i += 2) out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+// Exit codes, the same for every subcommand (the --help footer and the
+// README list them).
+constexpr int kExitPassed = 0;  // every expectation passed (or the command did its work)
+constexpr int kExitFailed = 1;  // an expectation failed
+constexpr int kExitUsage = 2;   // a usage or input error: the message is on standard error
+
+const char* const kExitCodes =
+    "Exit codes: 0 all passed, 1 an expectation failed, 2 a usage or input error\n"
+    "(bad arguments, a file that cannot be read, a step that cannot be read or run,\n"
+    "a module or state that cannot be loaded); errors go to standard error.";
+
+// A usage or input error of the tool itself, reported on standard error.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 Emulator makeEmulator(const std::string& state) {
     return state.empty() ? Emulator() : Emulator::fromJsonFile(state);
 }
 
 int decode(const std::string& uriText, const std::string& hex, bool requestSide, bool responseSide) {
-    auto uri = static_cast<uint32_t>(std::stoul(uriText, nullptr, 0));
-    std::string body = fromHex(hex);
+    uint32_t uri = 0;
+    std::string body;
+    try {
+        uri = static_cast<uint32_t>(NumberText::parse(uriText, 0xFFFFFFFFu, "a URI"));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("decode: ") + e.what());
+    }
+    try {
+        body = HexText::decode(hex);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError("decode: the body is not hex: " + std::string(e.what()));
+    }
     const auto& catalog = LInfoMessageCatalog::instance();
     bool any = false;
-    int status = 1;
+    bool decoded = false;
     auto one = [&](const char* direction, const LInfoMessageCatalog::Entry* entry) {
         if (!entry) return;
         any = true;
@@ -54,18 +75,96 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
             message->unmarshal(unpack);
             std::printf("%s %u %s %s\n", direction, uri, entry->name, sox::toText(message->toValue()).c_str());
             if (unpack.remaining() != 0) std::printf("  %zu bytes left over after the last field\n", unpack.remaining());
-            status = 0;
+            decoded = true;
         } catch (const sox::PacketError& e) {
-            std::printf("%s %u %s: cannot be decoded: %s\n", direction, uri, entry->name, e.what());
+            std::fprintf(stderr, "logininfo-sim: %s %u %s: cannot be decoded: %s\n", direction, uri, entry->name, e.what());
         }
     };
     if (!responseSide || requestSide) one("request", catalog.request(uri));
     if (!requestSide || responseSide) one("response", catalog.response(uri));
-    if (!any) {
-        std::fprintf(stderr, "no message is known for URI %u\n", uri);
-        return 2;
+    if (!any) throw UsageError("decode: no message is known for URI " + std::to_string(uri));
+    return decoded ? kExitPassed : kExitUsage;
+}
+
+// The first word on the command line that is not an option (nor the value
+// of --module) must be a subcommand: CLI11 alone would only say that one is
+// required.
+void checkSubcommand(int argc, char** argv, const CLI::App& app) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--module") {
+            ++i;
+            continue;
+        }
+        if (a.empty() || a[0] == '-') continue;
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands({})) {
+            if (sub->get_name() == a) return;
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        }
+        throw UsageError("unknown subcommand \"" + a + "\" (one of " + names + ")");
     }
-    return status;
+}
+
+// A scenario file named on the command line must be a readable file.
+void checkScenarioFile(const std::string& file) {
+    if (file == "-") return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) throw UsageError(file + " is a directory, not a scenario file");
+    std::ifstream in(file);
+    if (!in) throw UsageError("cannot open " + file + ": " + std::strerror(errno));
+}
+
+struct Totals {
+    int passed = 0;
+    int failed = 0;
+    int errors = 0;
+};
+
+struct RunSettings {
+    std::string modulePath;
+    std::string state;
+    Transcript::Options options;
+    bool realTime = false;
+    unsigned speed = 1;
+    std::chrono::milliseconds wait{30000};
+};
+
+// One session (module, emulator, clock) that plays `files` in turn, each
+// reported by name.
+void playSession(const std::vector<std::string>& files, const RunSettings& settings, Totals& totals) {
+    Emulator emulator = makeEmulator(settings.state);
+    Transcript out(std::cout, settings.options);
+    SimHost host(out, emulator, settings.modulePath);
+    host.load();
+    ScenarioRunner runner(host, emulator, out);
+    runner.setWait(settings.wait);
+    if (settings.realTime) {
+        host.loop().setSpeed(settings.speed);
+        host.loop().startRealTime();
+    }
+    // From here on the transcript is written on the loop only.
+    for (const std::string& file : files) {
+        const int passed = runner.passed(), failed = runner.failed(), errors = runner.errors();
+        const std::string name = file == "-" ? "stdin" : file;
+        if (file == "-") {
+            if (isatty(STDIN_FILENO)) runner.runShell(std::cin, std::cout);
+            else runner.runStream(std::cin, "stdin");
+        } else {
+            host.loop().onLoop([&] { out.stream() << "# " << file << "\n"; });
+            runner.runFile(file);
+        }
+        const int e = runner.errors() - errors;
+        host.loop().onLoop([&] {
+            out.stream() << "# " << name << ": " << runner.passed() - passed << " passed, " << runner.failed() - failed + e
+                         << " failed" << (e ? " (" + std::to_string(e) + " of them steps that could not be read or run)" : "")
+                         << "\n";
+        });
+    }
+    host.loop().stopRealTime();
+    totals.passed += runner.passed();
+    totals.failed += runner.failed();
+    totals.errors += runner.errors();
 }
 
 }  // namespace
@@ -74,6 +173,9 @@ int main(int argc, char** argv) {
     CLI::App app{"logininfo-sim: the login-info module against an emulated back end"};
     app.set_version_flag("--version", "logininfo-sim " LOGININFO_VERSION_STRING);
     app.require_subcommand(1);
+    // Options of the tool are accepted before or after the subcommand.
+    app.fallthrough();
+    app.footer(kExitCodes);
     std::string modulePath = LINFO_MODULE_PATH;
     std::string state;
     bool noHex = false;
@@ -86,7 +188,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> files;
     bool realTime = false;
-    auto* run = app.add_subcommand("run", "run scenario files (- reads steps from standard input)");
+    bool oneSession = false;
+    auto* run = app.add_subcommand("run", "run scenario files, each in a session of its own (- is the interactive shell, or steps from standard input)");
     run->add_option("files", files, "scenario files, or -")->required();
     run->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
     run->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
@@ -99,26 +202,34 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     run->add_option("--wait", wait, "with --real-time: how long an expectation waits for what it expects (500ms, 5s, 1m)")
         ->capture_default_str();
+    run->add_flag("--one-session", oneSession, "play all files in one session: the module, the emulator and the clock carry over");
 
     std::string uri, hex;
     bool requestSide = false, responseSide = false;
     auto* dec = app.add_subcommand("decode", "show the fields of a request or response body");
-    dec->add_option("uri", uri, "the URI")->required();
-    dec->add_option("hex", hex, "the body in hex")->required();
+    dec->add_option("uri", uri, "the URI, decimal or 0x hex")->required();
+    dec->add_option("hex", hex, "the body in hex, with or without 0x")->required();
     dec->add_flag("--request", requestSide, "only as the request of that URI");
     dec->add_flag("--response", responseSide, "only as the response of that URI");
 
     auto* info = app.add_subcommand("info", "what a host learns when it loads the module");
 
-    CLI11_PARSE(app, argc, argv);
-
     try {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp&) {
+            throw;
+        } catch (const CLI::ParseError& e) {
+            checkSubcommand(argc, argv, app);
+            throw UsageError(e.what());
+        }
+
         if (*dec) return decode(uri, hex, requestSide, responseSide);
 
         if (*info) {
             std::vector<std::string> names;
             std::string error;
-            if (!readElfExportedFunctions(modulePath, names, error)) throw std::runtime_error(error);
+            if (!readElfExportedFunctions(modulePath, names, error)) throw UsageError(error);
             Emulator emulator;
             Transcript out(std::cout, Transcript::Options{});
             SimHost host(out, emulator, modulePath);
@@ -134,48 +245,57 @@ int main(int argc, char** argv) {
             std::printf("\nrequest ids (%zu):", ids.size());
             for (uint32_t i : ids) std::printf(" %u", i);
             std::printf("\n");
-            return 0;
+            return kExitPassed;
         }
 
-        Transcript::Options options;
-        options.hex = !noHex;
-        options.log = showLog;
-        Emulator emulator = makeEmulator(state);
-        Transcript out(std::cout, options);
-        SimHost host(out, emulator, modulePath);
-        host.load();
-        ScenarioRunner runner(host, emulator, out);
-
+        RunSettings settings;
+        settings.modulePath = modulePath;
+        settings.state = state;
+        settings.options.hex = !noHex;
+        settings.options.log = showLog;
+        settings.realTime = realTime;
+        settings.speed = speed;
+        try {
+            settings.wait = std::chrono::milliseconds(ScenarioParser::parseDuration(wait));
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(std::string("--wait: ") + e.what());
+        }
+        Totals totals;
         if (*demo) {
+            Emulator emulator = makeEmulator(state);
+            Transcript out(std::cout, settings.options);
+            SimHost host(out, emulator, modulePath);
+            host.load();
+            ScenarioRunner runner(host, emulator, out);
             std::istringstream in(kDemoScenario);
             runner.runStream(in, "demo");
+            totals = {runner.passed(), runner.failed(), runner.errors()};
         } else {
-            runner.setWait(std::chrono::milliseconds(ScenarioParser::parseDuration(wait)));
-            if (realTime) {
-                host.loop().setSpeed(speed);
-                host.loop().startRealTime();
+            for (const std::string& file : files) checkScenarioFile(file);
+            if (std::count(files.begin(), files.end(), "-") > 1) throw UsageError("- (standard input) may be given once");
+            if (oneSession) {
+                playSession(files, settings, totals);
+            } else {
+                for (const std::string& file : files) playSession({file}, settings, totals);
             }
-            // From here on the transcript is written on the loop only.
-            for (const std::string& file : files) {
-                if (file == "-") {
-                    runner.runStream(std::cin, "stdin");
-                    continue;
-                }
-                std::ifstream in(file);
-                if (!in) {
-                    host.loop().onLoop([&] { out.error("cannot open " + file); });
-                    host.loop().stopRealTime();
-                    return 2;
-                }
-                host.loop().onLoop([&] { out.stream() << "# " << file << "\n"; });
-                runner.runStream(in, file);
-            }
-            host.loop().stopRealTime();
         }
-        std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n";
-        return runner.failed() == 0 ? 0 : 1;
+        std::cout << totals.passed << " passed, " << totals.failed + totals.errors << " failed\n";
+        std::cout.flush();
+        if (totals.errors > 0) {
+            std::fprintf(stderr, "logininfo-sim: %d step%s could not be read or run (the ERROR lines above)\n", totals.errors,
+                         totals.errors == 1 ? "" : "s");
+            return kExitUsage;
+        }
+        return totals.failed == 0 ? kExitPassed : kExitFailed;
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return kExitPassed;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "logininfo-sim: %s\nRun logininfo-sim --help for the subcommands and options.\n", e.what());
+        return kExitUsage;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 2;
+        std::cout.flush();
+        std::fprintf(stderr, "logininfo-sim: %s\n", e.what());
+        return kExitUsage;
     }
 }
