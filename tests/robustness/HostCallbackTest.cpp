@@ -96,6 +96,13 @@ TEST_F(HostCallbacks, ReleaseFromInsideEveryKindOfCallbackWaitsForTheOutermostCa
              };
          },
          [](HostCallbacks& t) { t.pumpUntilReleased(); }},
+        {"getProperty of the uid during login (102)",
+         [](HostCallbacks& t) {
+             t.host.onProperty = [&t](int key) {
+                 if (key == 102 && !t.released) t.releaseNow();
+             };
+         },
+         [](HostCallbacks&) {}},
         {"sendRequest of the profile request during login (1795)",
          [](HostCallbacks& t) { t.atSend(1795, [&t] { t.releaseNow(); }); }, [](HostCallbacks&) {}},
         {"sendRequest of the favourite list's retry task",
@@ -124,6 +131,7 @@ TEST_F(HostCallbacks, ReleaseFromInsideEveryKindOfCallbackWaitsForTheOutermostCa
         host.answers.clear();
         if (!module) module = lib.get(&host);
         ASSERT_NE(module, nullptr);
+        host.onProperty = nullptr;
         const bool releasesAtLogin = std::string(c.label).find("during login") != std::string::npos;
         if (releasesAtLogin) c.arrange(*this);
         EXPECT_NO_THROW(host.loginState(linfo::kLoginStateLoggedIn));
@@ -145,6 +153,7 @@ TEST_F(HostCallbacks, ReleaseFromInsideEveryKindOfCallbackWaitsForTheOutermostCa
 
         // A fresh module works.
         host.onEvent = nullptr;
+        host.onProperty = nullptr;
         host.onSend = forward;
         module = lib.get(&host);
         ASSERT_NE(module, nullptr);

@@ -194,6 +194,7 @@ int TestHost::postEvent(const void* record) {
 
 void TestHost::getProperty(int key, const void** value) {
     propertyReads.push_back(key);
+    if (onProperty) onProperty(key);
     switch (key) {
         case 102: *value = &uid; return;
         case 103: *value = &cookie; return;

@@ -96,6 +96,8 @@ public:
     // Called at the end of sendRequest and postEvent, while the record lives.
     std::function<void(const SentRequest&)> onSend;
     std::function<void(const void* record)> onEvent;
+    // Called at the start of getProperty, before the value is given.
+    std::function<void(int key)> onProperty;
 
     // ---- driving the module ----
     // Delivers a host event to every registered observer.
