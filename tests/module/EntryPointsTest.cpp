@@ -1,6 +1,10 @@
 // Loads the built liblogininfo.so with dlopen, as a host does.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
@@ -23,6 +27,23 @@ TEST(EntryPoints, DynamicSymbolTableExportsOnlyTheTwoEntryPoints) {
     std::string error;
     ASSERT_TRUE(readElfExportedFunctions(LINFO_MODULE_PATH, names, error)) << error;
     EXPECT_EQ(names, (std::vector<std::string>{"getModule", "releaseModule"}));
+}
+
+TEST(EntryPoints, TheEntryPointsCarryTheVersionNodeAndTheModuleNoSoname) {
+    void* handle = dlopen(LINFO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_NE(dlvsym(handle, "getModule", "LOGININFO_1"), nullptr);
+    EXPECT_NE(dlvsym(handle, "releaseModule", "LOGININFO_1"), nullptr);
+    EXPECT_EQ(dlvsym(handle, "getModule", "LOGININFO_2"), nullptr);
+    dlclose(handle);
+    std::string out;
+    FILE* readelf = popen(("readelf -d " + std::string(LINFO_MODULE_PATH)).c_str(), "r");
+    ASSERT_NE(readelf, nullptr);
+    char line[512];
+    while (fgets(line, sizeof line, readelf)) out += line;
+    pclose(readelf);
+    EXPECT_NE(out.find("NEEDED"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SONAME"), std::string::npos) << out;
 }
 
 TEST(EntryPoints, OneInstancePerProcessUntilReleased) {
