@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ostream>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ public:
             if (run.error_occurred) continue;
             const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
-            const std::string name = run.run_name.str();
+            const std::string name = plainName(run.run_name.str());
             Sample& s = m_samples[name];
             if (s.median && !isMedian) continue;
             const bool manual = name.size() >= 12 && name.compare(name.size() - 12, 12, "/manual_time") == 0;
@@ -66,7 +67,7 @@ public:
         std::fprintf(out, "\nComparisons: ratios of two benchmarks of this run (%s, CPU time per iteration)\n",
                      m_repetitions > 1 ? ("medians of " + std::to_string(m_repetitions) + " repetitions").c_str()
                                        : "one repetition each");
-        std::fprintf(out, "%-66s %12s %10s  %s\n", "comparison", "value", "goal", "");
+        std::fprintf(out, "%-80s %12s %10s  %s\n", "comparison", "value", "goal", "");
         if (any("Wire/")) wire(out);
         if (any("Store/")) store(out);
         if (any("Dispatch/")) dispatch(out);
@@ -77,6 +78,19 @@ public:
     }
 
 private:
+    // A benchmark's name without the "/iterations:N" and "/repeats:N" that
+    // its own settings add, so that the comparisons name it the same way
+    // whatever the run's flags.
+    static std::string plainName(std::string name) {
+        for (const char* tag : {"/iterations:", "/repeats:"}) {
+            const std::size_t at = name.find(tag);
+            if (at == std::string::npos) continue;
+            std::size_t end = name.find('/', at + 1);
+            name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        }
+        return name;
+    }
+
     // Whether any benchmark of the run starts with `prefix`.
     bool any(const std::string& prefix) const {
         auto it = m_samples.lower_bound(prefix);
@@ -104,90 +118,161 @@ private:
                 ++m_missingGoals;
             } else {
                 const bool met = std::string(op) == ">=" ? *value >= threshold : *value <= threshold;
-                verdict = met ? "met" : "MISSED";
+                verdict = met ? "met" : "not met";
                 if (met) ++m_met;
             }
         }
-        std::fprintf(out, "%-66s %12s %10s  %s\n", what.c_str(), text, goal, verdict);
+        std::fprintf(out, "%-80s %12s %10s  %s\n", what.c_str(), text, goal, verdict);
+    }
+
+    // The fastest of several benchmarks (the peer at its best).
+    std::optional<double> best(std::initializer_list<std::string> names) const {
+        std::optional<double> b;
+        for (const std::string& n : names) {
+            if (auto t = ns(n); t && (!b || *t < *b)) b = t;
+        }
+        return b;
+    }
+
+    static std::optional<double> ratio(std::optional<double> slow, std::optional<double> fast) {
+        if (!slow || !fast || *fast <= 0) return std::nullopt;
+        return *slow / *fast;
     }
 
     // How many times faster `fast` runs than `slow`.
     std::optional<double> speedup(const std::string& slow, const std::string& fast) const {
-        auto s = ns(slow);
-        auto f = ns(fast);
-        if (!s || !f || *f <= 0) return std::nullopt;
-        return *s / *f;
+        return ratio(ns(slow), ns(fast));
+    }
+
+    std::optional<double> counter(const std::string& name, const std::string& key) const {
+        auto it = m_samples.find(name);
+        if (it == m_samples.end()) return std::nullopt;
+        auto c = it->second.counters.find(key);
+        if (c == it->second.counters.end()) return std::nullopt;
+        return c->second;
     }
 
     void wire(std::FILE* out) {
         std::fprintf(out, "Wire\n");
-        for (const char* msg : {"FavList1000", "PropSet64"}) {
-            const std::string base = std::string("Wire/") + msg + "/";
-            const bool fav = std::string(msg) == "FavList1000";
-            const std::string label = fav ? "  favourite list, 1,000 entries: " : "  property set, 64 keys: ";
-            row(out, label + "decode, protobuf time / linfowire time",
-                speedup(base + "decode/protobuf", base + "decode/linfowire"), "x", fav ? ">=" : nullptr, 1.5);
-            row(out, label + "decode, share of memcpy's speed",
-                speedup(base + "memcpy", base + "decode/linfowire"), "");
+        {
+            const std::string base = "Wire/FavList1000/";
+            const std::string label = "  favourite list of 1,000: ";
+            const std::string mod = base + "decode/linfowire";
+            row(out, label + "decode, protobuf (heap) / linfowire",
+                speedup(base + "decode/protobuf", mod), "x");
+            row(out, label + "decode, protobuf (arena per packet, best form) / linfowire",
+                ratio(best({base + "decode/protobuf_arena", base + "decode/protobuf_fixed32_arena"}), ns(mod)), "x",
+                ">=", 2.5);
+            row(out, label + "decode, protobuf (arena over a kept block, best) / linfowire",
+                ratio(best({base + "decode/protobuf_arena_block", base + "decode/protobuf_fixed32_arena_block"}),
+                      ns(mod)),
+                "x");
+            row(out, label + "decode, share of memcpy's speed", speedup(base + "memcpy", mod), "");
+            row(out, label + "decode into a reused message, protobuf (best) / linfowire",
+                ratio(best({base + "decode_into_reused/protobuf", base + "decode_into_reused/protobuf_fixed32"}),
+                      ns(base + "decode_into_reused/linfowire")),
+                "x", ">=", 1.5);
+            row(out, label + "encode, protobuf (best) / linfowire",
+                ratio(best({base + "encode/protobuf", base + "encode/protobuf_fixed32"}), ns(base + "encode/linfowire")),
+                "x", ">=", 1.0);
+            row(out, label + "encode, share of memcpy's speed", speedup(base + "memcpy", base + "encode/linfowire"), "");
+        }
+        {
+            const std::string base = "Wire/PropSet64/";
+            const std::string label = "  property set of 64 keys: ";
+            row(out, label + "decode, protobuf (best form) / linfowire",
+                ratio(best({base + "decode/protobuf", base + "decode/protobuf_arena", base + "decode/protobuf_arena_block"}),
+                      ns(base + "decode/linfowire")),
+                "x", ">=", 1.3);
             row(out, label + "decode into a reused message, protobuf / linfowire",
                 speedup(base + "decode_into_reused/protobuf", base + "decode_into_reused/linfowire"), "x");
-            row(out, label + "encode, protobuf time / linfowire time",
-                speedup(base + "encode/protobuf", base + "encode/linfowire"), "x", fav ? ">=" : nullptr, 1.0);
-            row(out, label + "encode, share of memcpy's speed",
-                speedup(base + "memcpy", base + "encode/linfowire"), "");
+            row(out, label + "encode, protobuf / linfowire", speedup(base + "encode/protobuf", base + "encode/linfowire"),
+                "x", ">=", 1.3);
+        }
+        {
+            auto perKey = [&](const char* n, double keys) -> std::optional<double> {
+                auto t = ns(std::string("Wire/PropSetKeys/decode/linfowire/") + n);
+                if (!t) return std::nullopt;
+                return *t / keys;
+            };
+            row(out, "  property set decode: ns per key at 8", perKey("8", 8), " ns");
+            row(out, "  property set decode: ns per key at 4,096", perKey("4096", 4096), " ns");
+            std::optional<double> growth;
+            if (auto a = perKey("8", 8), b = perKey("4096", 4096); a && b) growth = *b / *a;
+            row(out, "  property set decode: cost per key at 4,096 / at 8", growth, "x", "<=", 1.2);
         }
     }
 
     void store(std::FILE* out) {
         std::fprintf(out, "Store\n");
-        for (const char* n : {"10", "1000", "100000"}) {
-            row(out, std::string("  favourite sync of ") + n + " entries: SQLite time / module time",
-                speedup(std::string("Store/FavouriteSync/sqlite/") + n, std::string("Store/FavouriteSync/module/") + n),
-                "x", ">=", 5.0);
+        for (const char* n : {"10", "1000", "100000", "1000000"}) {
+            const std::string mod = std::string("Store/FavouriteSync/module/") + n;
+            const std::string up = std::string("Store/FavouriteSync/sqlite_upsert/") + n;
+            const std::string rep = std::string("Store/FavouriteSync/sqlite_replace/") + n;
+            row(out, std::string("  favourite sync of ") + n + ": SQLite upsert / module", speedup(up, mod), "x");
+            row(out, std::string("  favourite sync of ") + n + ": SQLite delete-all and insert / module",
+                speedup(rep, mod), "x");
+            row(out, std::string("  favourite sync of ") + n + ": SQLite at its best / module",
+                ratio(best({up, rep}), ns(mod)), "x", ">=", 6.0);
         }
-        auto perEntry = [&](const char* n, double entries) -> std::optional<double> {
-            auto t = ns(std::string("Store/FavouriteSync/module/") + n);
+        auto perEntry = [&](const std::string& group, const char* n, double entries) -> std::optional<double> {
+            auto t = ns("Store/" + group + "/module/" + n);
             if (!t) return std::nullopt;
             return *t / entries;
         };
-        row(out, "  module: ns per entry at 1,000", perEntry("1000", 1000), " ns");
-        row(out, "  module: ns per entry at 100,000", perEntry("100000", 100000), " ns");
-        std::optional<double> growth;
-        if (auto a = perEntry("1000", 1000), b = perEntry("100000", 100000); a && b) growth = *b / *a;
-        row(out, "  module: cost per entry at 100,000 / at 1,000", growth, "x", "<=", 1.3);
-        for (const char* n : {"1000", "100000"}) {
-            row(out, std::string("  entries not sorted by sid, ") + n + ": SQLite time / module time",
-                speedup(std::string("Store/FavouriteSyncShuffled/sqlite/") + n,
-                        std::string("Store/FavouriteSyncShuffled/module/") + n),
-                "x");
+        for (const char* group : {"FavouriteSync", "FavouriteSyncShuffled"}) {
+            const bool inOrder = std::string(group) == "FavouriteSync";
+            const std::string label = inOrder ? "  module, sid order: " : "  module, no order: ";
+            row(out, label + "ns per entry at 1,000", perEntry(group, "1000", 1000), " ns");
+            row(out, label + "ns per entry at 100,000", perEntry(group, "100000", 100000), " ns");
+            row(out, label + "ns per entry at 1,000,000", perEntry(group, "1000000", 1000000), " ns");
+            std::optional<double> growth;
+            if (auto a = perEntry(group, "1000", 1000), b = perEntry(group, "1000000", 1000000); a && b) {
+                growth = *b / *a;
+            }
+            row(out, label + "cost per entry at 1,000,000 / at 1,000", growth, "x", "<=", inOrder ? 1.2 : 1.5);
         }
-        std::optional<double> shuffledGrowth;
-        auto a = ns("Store/FavouriteSyncShuffled/module/1000");
-        auto b = ns("Store/FavouriteSyncShuffled/module/100000");
-        if (a && b) shuffledGrowth = (*b / 100000.0) / (*a / 1000.0);
-        row(out, "  entries not sorted by sid: module cost per entry at 100,000 / at 1,000", shuffledGrowth, "x");
+        for (const char* n : {"1000", "100000"}) {
+            const std::string g = "Store/FavouriteSyncShuffled/";
+            row(out, std::string("  no order, ") + n + ": SQLite at its best / module",
+                ratio(best({g + "sqlite_upsert/" + n, g + "sqlite_replace/" + n}), ns(g + "module/" + n)), "x");
+        }
+        for (const char* n : {"100000", "1000000"}) {
+            const bool goal = std::string(n) == "1000000";
+            row(out, std::string("  memory per favourite row at ") + n + ", module",
+                counter(std::string("Store/Memory/module/") + n + "", "bytes_per_row"), " B",
+                goal ? "<=" : nullptr, 160);
+            row(out, std::string("  memory per favourite row at ") + n + ", SQLite",
+                counter(std::string("Store/Memory/sqlite/") + n + "", "bytes_per_row"), " B");
+        }
     }
 
     void dispatch(std::FILE* out) {
         std::fprintf(out, "Dispatch\n");
-        for (const char* packet : {"SessionInfo", "ApplyRes"}) {
-            const std::string base = std::string("Dispatch/") + packet + "/";
-            const bool goal = std::string(packet) == "SessionInfo";
-            const std::string label = goal ? "  session information (18183, 100-byte property set): "
-                                           : "  application result (78339, 8-byte body): ";
+        {
+            const std::string base = "Dispatch/SessionInfo/";
+            const std::string label = "  18183 (session information, 100 bytes): ";
             auto decode = ns(base + "decode");
             for (const char* mode : {"log_off", "log_on"}) {
                 auto whole = ns(base + "onResponse/" + mode);
                 std::optional<double> frame;
                 if (whole && decode) frame = *whole - *decode;
                 const bool off = std::string(mode) == "log_off";
-                row(out, label + "frame ns per packet, " + (off ? "logging disabled" : "logging enabled"), frame,
-                    " ns");
+                const std::string how = off ? "logging disabled" : "logging enabled";
+                row(out, label + "frame ns per packet, " + how, frame, " ns");
                 std::optional<double> share;
                 if (frame && decode && *decode > 0) share = *frame / *decode;
-                row(out, label + "frame / decode, " + (off ? "logging disabled" : "logging enabled"), share, "x",
-                    goal && off ? "<=" : nullptr, 1.0);
+                row(out, label + "frame / decode, " + how, share, "x", off ? "<=" : nullptr, 1.0);
             }
+        }
+        {
+            const std::string base = "Dispatch/ApplyRes/";
+            const std::string label = "  78339 (application result, 8 bytes): ";
+            row(out, label + "floor (unmarshal, event, postEvent)", ns(base + "floor"), " ns");
+            row(out, label + "onResponse / floor, logging disabled",
+                speedup(base + "onResponse/log_off", base + "floor"), "x", "<=", 2.0);
+            row(out, label + "onResponse / floor, logging enabled", speedup(base + "onResponse/log_on", base + "floor"),
+                "x", "<=", 8.0);
         }
     }
 

@@ -7,7 +7,8 @@
 # The console output also goes to build/bench/linfo_bench.txt, the full
 # figures to build/bench/linfo_bench.json. Extra arguments go to
 # linfo_bench, for example: scripts/bench.sh --benchmark_filter=Store
-# LINFO_BENCH_REPETITIONS (default 10) sets the repetitions. The run is
+# LINFO_BENCH_REPETITIONS (default 5) sets the repetitions; the million-entry
+# benchmarks run three and the memory ones one, whatever it says. The run is
 # pinned to one CPU (LINFO_BENCH_CPU, default the last one; set it empty to
 # let the system place it), so that every benchmark of a run, and so both
 # sides of each ratio, meet the same core and caches.
@@ -41,7 +42,7 @@ if [ -n "$cpu" ] && command -v taskset >/dev/null; then
   echo "Pinned to CPU $cpu" | tee -a "$out/linfo_bench.txt"
 fi
 "${pin[@]}" build/bench/benchmarks/linfo_bench \
-  --benchmark_repetitions="${LINFO_BENCH_REPETITIONS:-10}" \
+  --benchmark_repetitions="${LINFO_BENCH_REPETITIONS:-5}" \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.2 \

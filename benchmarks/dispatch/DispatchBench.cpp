@@ -8,6 +8,10 @@
 // uint32). Both post one event. Log lines go to a sink that drops them, as a
 // host's sink would take them; with logging disabled the module still hands
 // each line to DoLog with an empty text.
+//
+// The floor of a packet is what no frame can avoid: the packet's own
+// (virtual) unmarshal into a message on the stack, the event filled from it
+// and handed to the host's postEvent.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,7 @@
 
 #include "LInfoModule.h"
 #include "fmbase/Log.h"
+#include "logininfo/LInfoEvents.h"
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/Unpack.h"
@@ -78,6 +83,26 @@ void decodeOnly(benchmark::State& state, const std::string& body) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+void applyResFloor(benchmark::State& state, const std::string& body) {
+    bench::BenchHost host;
+    sox::BytesPacket packet(78339, 200, body);
+    const IProtoPacket* p = &packet;
+    ILoginProtoHost* h = &host;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(h);
+        PUint32Pair m;
+        p->unmarshal(m);
+        LInfoEvtApplyRes e;
+        e.first = m.first;
+        e.second = m.second;
+        h->postEvent(&e);
+        benchmark::ClobberMemory();
+    }
+    if (host.posted != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not one event per packet");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 constexpr uint32_t kUriSessionInfo = 18183;
 constexpr uint32_t kUriApplyRes = 78339;
 
@@ -95,6 +120,7 @@ void SessionInfoDecode(benchmark::State& s) { decodeOnly<PropSet>(s, sessionInfo
 void ApplyResLogOff(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 0); }
 void ApplyResLogOn(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 1); }
 void ApplyResDecode(benchmark::State& s) { decodeOnly<PUint32Pair>(s, applyResBody()); }
+void ApplyResFloor(benchmark::State& s) { applyResFloor(s, applyResBody()); }
 
 BENCHMARK(SessionInfoLogOff)->Name("Dispatch/SessionInfo/onResponse/log_off");
 BENCHMARK(SessionInfoLogOn)->Name("Dispatch/SessionInfo/onResponse/log_on");
@@ -102,5 +128,6 @@ BENCHMARK(SessionInfoDecode)->Name("Dispatch/SessionInfo/decode");
 BENCHMARK(ApplyResLogOff)->Name("Dispatch/ApplyRes/onResponse/log_off");
 BENCHMARK(ApplyResLogOn)->Name("Dispatch/ApplyRes/onResponse/log_on");
 BENCHMARK(ApplyResDecode)->Name("Dispatch/ApplyRes/decode");
+BENCHMARK(ApplyResFloor)->Name("Dispatch/ApplyRes/floor");
 
 }  // namespace

@@ -1,20 +1,34 @@
 // A favourite-list sync through onResponse into the account database,
-// beside SQLite in memory doing the same upserts and deletes in one
-// transaction on an equivalent table.
+// beside SQLite in memory doing the same work on an equivalent table.
 //
 // Two answers alternate. They share nine entries in ten; a tenth of the
 // sids are only in one of them, so each sync drops a tenth of the rows as
 // stale, adds as many and rewrites the rest, with new values in every row.
-// The module's side starts from the packet's bytes (decode, dispatch,
-// store); SQLite's from the decoded entries, and binds the texts as the
-// UTF-8 they arrive in. The answers list their entries by ascending sid;
-// the "Shuffled" forms send them in no particular order.
+// Both sides start from the packet's bytes: the module's through onResponse
+// (decode, dispatch, store), SQLite's decoding them with the module's
+// decoder and binding the texts as the UTF-8 they arrive in. The answers
+// list their entries by ascending sid; the "Shuffled" forms send them in no
+// particular order.
+//
+// SQLite runs as a user after speed would run it: opened without mutexes
+// (SQLITE_OPEN_NOMUTEX), journal_mode=OFF, synchronous=OFF, every statement
+// prepared once, one transaction per sync, in two strategies: "upsert"
+// deletes the stale rows and upserts every entry; "replace" deletes every
+// row and inserts the list again.
+//
+// Memory/...: the heap a table of n favourites holds, per row: the module's
+// store as malloc sees it (mallinfo2, so with malloc's own overhead), SQLite
+// as sqlite3_memory_used counts it (its page cache included).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +66,21 @@ PSyncSListRes answer(uint32_t n, bool second, bool inOrder) {
     return inOrder ? res : bench::shuffled(std::move(res));
 }
 
+// The packed bytes of those answers, made once for each size and order
+// (repetitions run the setup again; a million entries take a while to make).
+const std::string& answerBytes(uint32_t n, bool second, bool inOrder) {
+    static std::map<std::tuple<uint32_t, bool, bool>, std::string> made;
+    auto key = std::make_tuple(n, second, inOrder);
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, sox::packToString(answer(n, second, inOrder))).first;
+    return it->second;
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 uint32_t rowsOf(uint32_t uid) {
     comptr<Data::IDatabase> db = Data::queryDatabase(uid);
     comptr<Data::ITable> table = db ? db->openTable(insert_name_id(u"tblLoginSList")) : nullptr;
@@ -65,8 +94,8 @@ void moduleSync(benchmark::State& state, bool inOrder) {
     bench::BenchHost host;
     auto module = std::make_unique<LInfoModule>(&host);
     host.loginState(5);
-    sox::BytesPacket a(kUriFavourites, 200, sox::packToString(answer(n, false, inOrder)));
-    sox::BytesPacket b(kUriFavourites, 200, sox::packToString(answer(n, true, inOrder)));
+    sox::BytesPacket a(kUriFavourites, 200, answerBytes(n, false, inOrder));
+    sox::BytesPacket b(kUriFavourites, 200, answerBytes(n, true, inOrder));
     module->onResponse(&a);
     bool flip = false;
     for (auto _ : state) {
@@ -89,7 +118,12 @@ void ModuleSyncShuffled(benchmark::State& state) { moduleSync(state, false); }
 class Sqlite {
 public:
     Sqlite() {
-        if (sqlite3_open(":memory:", &m_db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            throw std::runtime_error("sqlite3_open_v2");
+        }
+        exec("PRAGMA journal_mode=OFF");
+        exec("PRAGMA synchronous=OFF");
         exec("CREATE TABLE tblLoginSList ("
              " dwSid INTEGER PRIMARY KEY, dwAsid INTEGER, dwPid INTEGER, dwUsers INTEGER, strName TEXT,"
              " dwOwner INTEGER, dwType INTEGER, bLimit INTEGER, bPublic INTEGER, dwLogoIndex INTEGER,"
@@ -104,11 +138,17 @@ public:
             " dwType = excluded.dwType, bLimit = excluded.bLimit, bPublic = excluded.bPublic,"
             " dwLogoIndex = excluded.dwLogoIndex, strCustLogoUrl = excluded.strCustLogoUrl,"
             " strRemark = excluded.strRemark, dwCollectedType = excluded.dwCollectedType");
+        m_deleteAll = prepare("DELETE FROM tblLoginSList");
+        m_insert = prepare(
+            "INSERT INTO tblLoginSList (dwSid, dwAsid, dwPid, dwUsers, strName, dwOwner, dwType, bLimit, bPublic,"
+            " dwLogoIndex, strCustLogoUrl, strRemark, dwCollectedType) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
         m_begin = prepare("BEGIN");
         m_commit = prepare("COMMIT");
     }
     ~Sqlite() {
-        for (sqlite3_stmt* s : {m_select, m_delete, m_upsert, m_begin, m_commit}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {m_select, m_delete, m_upsert, m_deleteAll, m_insert, m_begin, m_commit}) {
+            sqlite3_finalize(s);
+        }
         sqlite3_close(m_db);
     }
     Sqlite(const Sqlite&) = delete;
@@ -132,8 +172,29 @@ public:
             sqlite3_bind_int64(m_delete, 1, sid);
             step(m_delete);
         }
-        for (const PSListItem& e : list) {
-            sqlite3_stmt* s = m_upsert;
+        for (const PSListItem& e : list) write(m_upsert, e);
+        step(m_commit);
+    }
+
+    // The other way: every row deleted, the list inserted again, in one
+    // transaction.
+    void replace(const std::vector<PSListItem>& list) {
+        step(m_begin);
+        step(m_deleteAll);
+        for (const PSListItem& e : list) write(m_insert, e);
+        step(m_commit);
+    }
+
+    int64_t rows() {
+        sqlite3_stmt* s = prepare("SELECT count(*) FROM tblLoginSList");
+        sqlite3_step(s);
+        const int64_t n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    }
+
+private:
+    void write(sqlite3_stmt* s, const PSListItem& e) {
             sqlite3_bind_int64(s, 1, e.sid);
             sqlite3_bind_int64(s, 2, e.asid);
             sqlite3_bind_int64(s, 3, e.pid);
@@ -148,19 +209,7 @@ public:
             sqlite3_bind_text(s, 12, e.remark.data(), static_cast<int>(e.remark.size()), SQLITE_STATIC);
             sqlite3_bind_int64(s, 13, e.collectedType);
             step(s);
-        }
-        step(m_commit);
     }
-
-    int64_t rows() {
-        sqlite3_stmt* s = prepare("SELECT count(*) FROM tblLoginSList");
-        sqlite3_step(s);
-        const int64_t n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return n;
-    }
-
-private:
     void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db));
     }
@@ -179,32 +228,104 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_deleteAll = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_begin = nullptr;
     sqlite3_stmt* m_commit = nullptr;
 };
 
-void sqliteSync(benchmark::State& state, bool inOrder) {
+enum class Strategy { Upsert, Replace };
+
+void sqliteSync(benchmark::State& state, bool inOrder, Strategy strategy) {
     const auto n = static_cast<uint32_t>(state.range(0));
-    const PSyncSListRes a = answer(n, false, inOrder);
-    const PSyncSListRes b = answer(n, true, inOrder);
+    const std::string& a = answerBytes(n, false, inOrder);
+    const std::string& b = answerBytes(n, true, inOrder);
     Sqlite db;
-    db.sync(a.list);
+    auto syncFrom = [&](const std::string& bytes) {
+        // The same decode as the module's side pays, into a message made
+        // for the packet.
+        PSyncSListRes res;
+        sox::unpackFromString(res, bytes);
+        if (strategy == Strategy::Upsert) db.sync(res.list);
+        else db.replace(res.list);
+    };
+    syncFrom(a);
     bool flip = false;
     for (auto _ : state) {
-        db.sync(flip ? a.list : b.list);
+        syncFrom(flip ? a : b);
         flip = !flip;
     }
     if (db.rows() != n) state.SkipWithError("the table does not hold the list");
     setRates(state, n);
 }
 
-void SqliteSync(benchmark::State& state) { sqliteSync(state, true); }
-void SqliteSyncShuffled(benchmark::State& state) { sqliteSync(state, false); }
+void SqliteSync(benchmark::State& state) { sqliteSync(state, true, Strategy::Upsert); }
+void SqliteReplace(benchmark::State& state) { sqliteSync(state, true, Strategy::Replace); }
+void SqliteSyncShuffled(benchmark::State& state) { sqliteSync(state, false, Strategy::Upsert); }
+void SqliteReplaceShuffled(benchmark::State& state) { sqliteSync(state, false, Strategy::Replace); }
+
+// ---- memory per row --------------------------------------------------------------
+
+void ModuleMemory(benchmark::State& state) {
+    const int savedLevel = GetLogLevel();
+    SetLogLevel(0);
+    const auto n = static_cast<uint32_t>(state.range(0));
+    double perRow = 0;
+    for (auto _ : state) {
+        bench::BenchHost host;
+        auto module = std::make_unique<LInfoModule>(&host);
+        host.loginState(5);
+        sox::BytesPacket a(kUriFavourites, 200, answerBytes(n, false, true));
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        module->onResponse(&a);
+        const std::size_t after = heapInUse();
+        if (rowsOf(bench::BenchHost::kUid) != n) state.SkipWithError("the table does not hold the list");
+        perRow = (static_cast<double>(after) - static_cast<double>(before)) / n;
+        host.loginState(12);
+        module.reset();
+    }
+    state.counters["bytes_per_row"] = perRow;
+    SetLogLevel(savedLevel);
+}
+
+void SqliteMemory(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    double perRow = 0;
+    for (auto _ : state) {
+        PSyncSListRes res;
+        sox::unpackFromString(res, answerBytes(n, false, true));
+        Sqlite db;
+        const auto before = sqlite3_memory_used();
+        db.sync(res.list);
+        const auto after = sqlite3_memory_used();
+        if (db.rows() != n) state.SkipWithError("the table does not hold the list");
+        perRow = static_cast<double>(after - before) / n;
+    }
+    state.counters["bytes_per_row"] = perRow;
+}
+
+// The million-entry runs take seconds each: fewer repetitions.
+constexpr int kMillionRepetitions = 3;
 
 BENCHMARK(ModuleSync)->Name("Store/FavouriteSync/module")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SqliteSync)->Name("Store/FavouriteSync/sqlite")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-// The same with the entries in no particular order (reported, no goal).
+BENCHMARK(SqliteSync)->Name("Store/FavouriteSync/sqlite_upsert")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteReplace)->Name("Store/FavouriteSync/sqlite_replace")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModuleSync)->Name("Store/FavouriteSync/module")->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+BENCHMARK(SqliteSync)->Name("Store/FavouriteSync/sqlite_upsert")->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+BENCHMARK(SqliteReplace)->Name("Store/FavouriteSync/sqlite_replace")->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+// The same with the entries in no particular order.
 BENCHMARK(ModuleSyncShuffled)->Name("Store/FavouriteSyncShuffled/module")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SqliteSyncShuffled)->Name("Store/FavouriteSyncShuffled/sqlite")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteSyncShuffled)->Name("Store/FavouriteSyncShuffled/sqlite_upsert")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteReplaceShuffled)->Name("Store/FavouriteSyncShuffled/sqlite_replace")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModuleSyncShuffled)->Name("Store/FavouriteSyncShuffled/module")->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+BENCHMARK(ModuleMemory)->Name("Store/Memory/module")->Arg(100000)->Arg(1000000)->Iterations(1)->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteMemory)->Name("Store/Memory/sqlite")->Arg(100000)->Arg(1000000)->Iterations(1)->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -295,6 +295,81 @@ TEST(FieldsOptional, AStartedButShortOptionalFieldFails) {
     }
 }
 
+struct Items : sox::Message<Items> {
+    std::vector<Item> list;
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>)); }
+};
+
+struct Tails : sox::Message<Tails> {
+    std::vector<WithTail> list;
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>)); }
+};
+
+// Elements are decoded over in place only where decoding sets all of them.
+static_assert(sox::detail::kOverwrites<sox::Msg, Item>);
+static_assert(sox::detail::kOverwrites<sox::Msg, Everything>);
+static_assert(!sox::detail::kOverwrites<sox::Msg, WithTail>, "an optional field could keep an old value");
+
+Items itemsOf(std::size_t n, const std::string& prefix) {
+    Items m;
+    for (std::size_t i = 0; i < n; ++i) {
+        m.list.push_back(Item{});
+        m.list.back().id = static_cast<uint32_t>(100 + i);
+        m.list.back().name = prefix + std::to_string(i);
+    }
+    return m;
+}
+
+std::vector<std::string> shown(const std::vector<Item>& list) {
+    std::vector<std::string> out;
+    for (const Item& e : list) out.push_back(std::to_string(e.id) + ":" + e.name);
+    return out;
+}
+
+TEST(FieldsContainers, AReusedVectorDecodesAsAFreshOneAndKeepsItsElements) {
+    const std::string oldPrefix = "an old name long enough for the heap, number ";
+    for (std::size_t before : {0u, 2u, 5u}) {
+        for (std::size_t after : {0u, 2u, 4u}) {
+            for (bool cut : {false, true}) {
+                if (cut && after == 0) continue;
+                SCOPED_TRACE(std::to_string(before) + " elements held, " + std::to_string(after) + " decoded" +
+                             (cut ? ", the body cut inside the last" : ""));
+                std::string body = sox::packToString(itemsOf(after, "new "));
+                if (cut) body.resize(body.size() - 2);
+                Items fresh;
+                Items reused = itemsOf(before, oldPrefix);
+                const char* firstText = before > 0 ? reused.list[0].name.data() : nullptr;
+                if (cut) {
+                    EXPECT_THROW(sox::unpackFromString(fresh, body), sox::UnpackError);
+                    EXPECT_THROW(sox::unpackFromString(reused, body), sox::UnpackError);
+                } else {
+                    sox::unpackFromString(fresh, body);
+                    sox::unpackFromString(reused, body);
+                }
+                EXPECT_EQ(shown(reused.list), shown(fresh.list));
+                EXPECT_EQ(fresh.list.size(), cut ? after - 1 : after);
+                if (firstText && !reused.list.empty()) {
+                    EXPECT_EQ(reused.list[0].name.data(), firstText) << "the element's text keeps its buffer";
+                }
+            }
+        }
+    }
+}
+
+TEST(FieldsContainers, ElementsWithOptionalFieldsAreDecodedAfresh) {
+    // One element whose optional fields are absent: they take their
+    // defaults, whatever the element held before.
+    Tails reused;
+    reused.list.resize(2);
+    reused.list[0].note = "old";
+    reused.list[0].extra = 1;
+    sox::unpackFromString(reused, bytes({0x01, 0, 0, 0, 0x05, 0, 0, 0}));
+    ASSERT_EQ(reused.list.size(), 1u);
+    EXPECT_EQ(reused.list[0].uid, 5u);
+    EXPECT_EQ(reused.list[0].note, "unset");
+    EXPECT_EQ(reused.list[0].extra, 99);
+}
+
 TEST(FieldsOptional, OptionalFieldsAreAlwaysWritten) {
     WithTail m;
     m.uid = 1;

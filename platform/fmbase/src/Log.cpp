@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Lock.h"
 
@@ -56,7 +57,11 @@ public:
         auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
         Guard<NestingMutex> lock(m_lock);
         std::shared_ptr<const LogSink> previous = std::exchange(m_sink, std::move(next));
-        return previous ? *previous : LogSink();
+        LogSink returned = previous ? *previous : LogSink();
+        // A sink that replaces itself while it runs is kept alive until the
+        // outermost line it is delivering is done.
+        if (m_delivering > 0 && previous) m_retired.push_back(std::move(previous));
+        return returned;
     }
 
     void setThreshold(int threshold) { m_threshold.store(threshold, std::memory_order_relaxed); }
@@ -98,9 +103,12 @@ private:
         std::fflush(stderr);
     }
 
+    // Called under the lock. The sink is called through a plain pointer (no
+    // reference count taken for each line): a sink replaced while it runs
+    // waits in m_retired until the outermost delivery ends.
     void deliver(const LogRecord& record) FM_REQUIRES(m_lock) {
-        // The local reference keeps the sink alive should it replace itself.
-        std::shared_ptr<const LogSink> sink = m_sink;
+        const LogSink* sink = m_sink.get();
+        ++m_delivering;
         try {
             if (sink) {
                 (*sink)(record);
@@ -110,6 +118,10 @@ private:
         } catch (...) {
             // A failing sink loses its line; the caller is not disturbed.
         }
+        if (--m_delivering == 0 && !m_retired.empty()) {
+            std::vector<std::shared_ptr<const LogSink>> retired;
+            retired.swap(m_retired);
+        }
     }
 
     // Nesting, so that a sink that logs does not deadlock.
@@ -117,6 +129,8 @@ private:
     LogRecord m_record FM_GUARDED_BY(m_lock);
     bool m_recordInUse FM_GUARDED_BY(m_lock) = false;
     std::shared_ptr<const LogSink> m_sink FM_GUARDED_BY(m_lock);
+    int m_delivering FM_GUARDED_BY(m_lock) = 0;
+    std::vector<std::shared_ptr<const LogSink>> m_retired FM_GUARDED_BY(m_lock);
     std::atomic<int> m_threshold{1};
 };
 

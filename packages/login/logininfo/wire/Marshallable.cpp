@@ -23,7 +23,11 @@ void Marshallable::fromValue(const Value&) {
     throw std::invalid_argument("this message declares no fields that a value could set");
 }
 
+bool Marshallable::packExactly(std::string&) const { return false; }
+
 std::string packToString(const Marshallable& message) {
+    std::string exact;
+    if (message.packExactly(exact)) return exact;
     PackBuffer buffer;
     Pack pack(buffer);
     message.marshal(pack);

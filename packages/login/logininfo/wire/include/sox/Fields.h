@@ -28,6 +28,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -295,6 +296,65 @@ constexpr std::size_t minSize() {
 }
 }  // namespace detail
 
+namespace detail {
+
+// Whether decoding a member of type M as wire kind W sets all of it, so
+// that decoding over an old value leaves nothing of it behind: numbers,
+// flags and texts are assigned, vectors and maps start again, and a plain
+// nested message does when each of its fields (and its base) does and none
+// is optional. Anything else (a message with its own unmarshal) is taken
+// not to.
+template <class W, class M>
+constexpr bool overwrites();
+
+template <class F>
+constexpr bool fieldOverwrites(const F& f) {
+    using W = typename std::decay_t<F>::Wire;
+    using M = typename std::decay_t<F>::MemberType;
+    return (f.flags & kOptional) == 0 && overwrites<W, M>();
+}
+
+template <class D>
+constexpr bool messageOverwrites() {
+    if constexpr (!PlainMessage<D>) {
+        return false;
+    } else {
+        using B = typename D::SoxMessageBase;
+        bool base = true;
+        if constexpr (!std::is_same_v<B, Marshallable>) {
+            if constexpr (PlainMessage<B>) base = messageOverwrites<B>();
+            else base = false;
+        }
+        return base && std::apply([](const auto&... fl) { return (fieldOverwrites(fl) && ... && true); },
+                                  D::fields());
+    }
+}
+
+template <class T>
+inline constexpr bool kIsUInt = false;
+template <class T>
+inline constexpr bool kIsUInt<UInt<T>> = true;
+// Vec and Map (set below, where they are declared).
+template <class W>
+inline constexpr bool kStartsAgain = false;
+
+template <class W, class M>
+constexpr bool overwrites() {
+    if constexpr (kIsUInt<W> || kStartsAgain<W> || std::is_same_v<W, Bool> || std::is_same_v<W, Str> ||
+                  std::is_same_v<W, Str32>) {
+        return true;
+    } else if constexpr (std::is_same_v<W, Msg>) {
+        return messageOverwrites<M>();
+    } else {
+        return false;
+    }
+}
+
+template <class E, class T>
+inline constexpr bool kOverwrites = overwrites<E, T>();
+
+}  // namespace detail
+
 // uint32 element count, then each element as E.
 template <class E>
 struct Vec {
@@ -309,15 +369,32 @@ struct Vec {
         constexpr std::size_t least = detail::minSize<E, T>();
         static_assert(least > 0, "a vector element must take at least one byte on the wire");
         uint32_t n = u.pop_uint32();
-        m.clear();
+        // Elements the vector already holds are decoded over in place, when
+        // decoding sets every part of one (no optional field could keep an
+        // old value): their strings keep their capacity and nothing is
+        // allocated again for them. The rest are appended as below.
+        std::size_t i = 0;
+        if constexpr (detail::kOverwrites<E, T>) {
+            const std::size_t kept = m.size() < n ? m.size() : n;
+            try {
+                for (; i < kept; ++i) E::get(u, m[i]);
+            } catch (...) {
+                // What was read whole is kept, as below.
+                m.erase(m.begin() + static_cast<std::ptrdiff_t>(i), m.end());
+                throw;
+            }
+            m.erase(m.begin() + static_cast<std::ptrdiff_t>(kept), m.end());
+        } else {
+            m.clear();
+        }
         // The count comes from the network: it is trusted for a reservation
         // only when the remaining bytes can hold that many elements (each
         // takes at least `least` bytes), so that a reservation never exceeds
         // what an honest body of this size decodes to. A count they cannot
         // hold reserves nothing: the decode fails when the bytes run out,
         // and until then the vector grows only for elements read whole.
-        if (n <= u.remaining() / least) m.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        if (n - i <= u.remaining() / least) m.reserve(n);
+        for (; i < n; ++i) {
             if (m.size() == m.capacity()) {
                 // Past what the bytes could hold: the vector grows only for
                 // an element that was read whole.
@@ -429,8 +506,11 @@ struct Map {
             MV val{};
             K::get(u, k);
             V::get(u, val);
-            if constexpr (R == Repeat::LastWins) m.insert_or_assign(std::move(k), std::move(val));
-            else m.emplace(std::move(k), std::move(val));
+            // Keys arrive in ascending order: each goes in at the end, which
+            // the hint makes a constant-time insertion (a key out of order
+            // still lands in its place).
+            if constexpr (R == Repeat::LastWins) m.insert_or_assign(m.end(), std::move(k), std::move(val));
+            else m.emplace_hint(m.end(), std::move(k), std::move(val));
         }
     }
     template <class MK, class MV, class C, class A>
@@ -466,6 +546,13 @@ struct Map {
 private:
     [[noreturn]] static void badValue(const char* what) { detail::badValue(what); }
 };
+
+namespace detail {
+template <class E>
+inline constexpr bool kStartsAgain<Vec<E>> = true;
+template <class K, class V, Repeat R>
+inline constexpr bool kStartsAgain<Map<K, V, R>> = true;
+}  // namespace detail
 
 // ---- field declarations ---------------------------------------------------
 
@@ -659,6 +746,28 @@ public:
     }
 
     void unmarshal(Unpack& u) override { unmarshalFields(u); }
+
+    // The bytes in a string of exactly their size, written in one pass,
+    // where every field writes directly, every value can be encoded and the
+    // message is smaller than one buffer block (a larger one is written into
+    // the buffer and copied: zeroing a large string first measured slower).
+    // A class derived from D (which may marshal otherwise) goes the usual
+    // way.
+    bool packExactly(std::string& out) const override {
+        if constexpr (direct()) {
+            if (typeid(*this) != typeid(D)) return false;
+            const std::size_t n = wireSize();
+            if (n >= PackBuffer::kBlockSize || !encodableFields()) return false;
+            out.resize(n);
+            auto* start = reinterpret_cast<unsigned char*>(out.data());
+            const std::size_t written = static_cast<std::size_t>(writeFields(start) - start);
+            out.resize(written);
+            return true;
+        } else {
+            (void)out;
+            return false;
+        }
+    }
 
     // marshal and unmarshal without the virtual call: what a vector of
     // these messages, or a nested one, uses.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "sox/Export.h"
 #include "sox/Pack.h"
@@ -25,6 +26,11 @@ public:
     // values. Throws std::invalid_argument for a value of the wrong shape.
     // By default nothing can be set.
     virtual void fromValue(const Value& value);
+    // For packToString: writes the marshalled bytes into `out`, sized to
+    // them exactly, and returns true, when the message can tell its size
+    // and write itself in one pass; otherwise returns false and leaves
+    // `out` alone. By default false.
+    virtual bool packExactly(std::string& out) const;
 };
 
 }  // namespace sox
