@@ -49,7 +49,10 @@ void LInfoResHandler::on() {
     using Operation = linfo::OperationOf<decltype(Op)>;
     static_assert(linfo::kHandles<Message, Op>, "the operation of an answer row takes the row's message");
     m_handlers.add(Uri, [](LInfoResHandler& self, IProtoPacket* packet) {
-        if (!packet || packet->getResCode() != kResultOk) return;
+        // One copy of this test per answer type (its branches are left out
+        // of the coverage report); the tests answer every URI with codes
+        // 200 and 404.
+        if (!packet || packet->getResCode() != kResultOk) return;  // GCOVR_EXCL_BR_LINE
         Message message;
         packet->unmarshal(message);
         (manager<typename Operation::Manager>(*self.m_pContext)->*Op)(message);

@@ -159,6 +159,9 @@ void inflateFields(Inner& m, Inflater& in) {
         rest.emplace(area.get(), n);
     };
     if constexpr (Walkable<Inner>) {
+        // One copy of this walk per message type, whose fields' flags are
+        // constants: its branches are left out of the coverage report as
+        // those of Message's own walks are. GCOVR_EXCL_BR_START
         sox::detail::forEachField<Inner>(Inner::fields(), [&](const auto& f) {
             using F = std::decay_t<decltype(f)>;
             using W = typename F::Wire;
@@ -175,6 +178,7 @@ void inflateFields(Inner& m, Inflater& in) {
             if ((f.flags & kOptional) && rest->remaining() == 0) return;
             W::get(*rest, member);
         });
+        // GCOVR_EXCL_BR_STOP
     } else {
         toArea();
         m.Inner::unmarshal(*rest);

@@ -678,6 +678,12 @@ public:
     using SoxMessageSelf = D;
     using SoxMessageBase = Base;
 
+    // The members below walk the fields of one message type: gcov counts
+    // their branches once per message (and per field type), and in one
+    // message a field's flags are constants, so one side of each flags test
+    // can never be taken there. Both sides are taken by the messages whose
+    // fields differ (tests/wire/Fields*Test.cpp); the coverage report leaves
+    // these per-message copies out. GCOVR_EXCL_BR_START
     // Room for the whole message is made first (in whole blocks, as the
     // buffer always grows), so that a large message is not moved block by
     // block as it grows; then the fields are written, directly when every
@@ -828,6 +834,8 @@ public:
             if (const Value* fv = v.find(f.name)) W::assign(f.of(self), *fv);
         });
     }
+
+    // GCOVR_EXCL_BR_STOP
 
     // The least number of bytes the message takes on the wire.
     static constexpr std::size_t minWireSize() {

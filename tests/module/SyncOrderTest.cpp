@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lists/LInfoGuildMessages.h"
+#include "lists/LInfoSlistMessages.h"
+#include "module/ModuleFixture.h"
+
+// Lists whose entries arrive out of sid order: the store visits them in sid
+// order, and of entries with the same sid the last one listed still wins.
+namespace {
+
+struct OrderCase {
+    const char* label;
+    std::vector<uint32_t> sids;  // as listed; a repeated sid is written last-wins
+};
+
+std::vector<OrderCase> orderCases() {
+    return {
+        {"descending, more entries than the lookahead", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"shuffled, a sid repeated apart", {7, 3, 11, 5, 1, 9, 5, 2, 12, 4, 10, 6, 8}},
+        {"a short list, one swap", {2, 1, 3}},
+        {"repeated sids only, out of order", {4, 4, 2, 2}},
+    };
+}
+
+// "n<position>": which listed entry a row came from.
+std::string nameAt(std::size_t position) { return "n" + std::to_string(position); }
+
+// What the table must hold: every distinct sid, ascending, with the name of
+// its last entry in the list.
+std::vector<std::pair<uint32_t, std::string>> expectedRows(const std::vector<uint32_t>& listed) {
+    std::map<uint32_t, std::string> last;
+    for (std::size_t i = 0; i < listed.size(); ++i) last[listed[i]] = nameAt(i);
+    return {last.begin(), last.end()};
+}
+
+}  // namespace
+
+class SyncOrder : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        login();
+    }
+
+    void expectTable(const char16_t* table, const std::vector<uint32_t>& listed) {
+        const auto expected = expectedRows(listed);
+        std::vector<uint32_t> expectedSids;
+        for (const auto& [sid, name] : expected) expectedSids.push_back(sid);
+        EXPECT_EQ(sids(table), expectedSids);
+        for (const auto& [sid, name] : expected) {
+            SCOPED_TRACE("sid " + std::to_string(sid));
+            auto r = row(table, sid);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(text(r, u"strName"), name);
+            EXPECT_EQ(r->getDword(col(u"dwAsid")), sid + 1000);
+        }
+    }
+};
+
+TEST_F(SyncOrder, FavouritesOutOfOrderAreAllStoredAndTheLastOfASidWins) {
+    for (const OrderCase& c : orderCases()) {
+        SCOPED_TRACE(c.label);
+        PSyncSListRes res;
+        for (std::size_t i = 0; i < c.sids.size(); ++i) {
+            PSListItem item;
+            item.sid = c.sids[i];
+            item.asid = c.sids[i] + 1000;
+            item.name = nameAt(i);
+            res.list.push_back(item);
+        }
+        respond(4870, res);
+        expectTable(u"tblLoginSList", c.sids);
+    }
+}
+
+TEST_F(SyncOrder, GuildsOutOfOrderAreAllStoredAndTheLastOfASidWins) {
+    for (const OrderCase& c : orderCases()) {
+        SCOPED_TRACE(c.label);
+        PSyncMListRes res;
+        for (std::size_t i = 0; i < c.sids.size(); ++i) {
+            PGuildItem item;
+            item.sid = c.sids[i];
+            item.asid = c.sids[i] + 1000;
+            item.name = nameAt(i);
+            item.roler = static_cast<uint32_t>(i);
+            res.list.push_back(item);
+        }
+        respond(2567, res);
+        expectTable(u"tblLoginGuild", c.sids);
+        // The role of the last entry of each sid, too.
+        std::map<uint32_t, uint32_t> lastRole;
+        for (std::size_t i = 0; i < c.sids.size(); ++i) lastRole[c.sids[i]] = static_cast<uint32_t>(i);
+        for (const auto& [sid, role] : lastRole) {
+            EXPECT_EQ(row(u"tblLoginGuild", sid)->getDword(col(u"dwRoler")), role) << "sid " << sid;
+        }
+    }
+}
