@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "InstalledModule.h"
 #include "ElfExports.h"
 #include "fmbase/Log.h"
 #include "protocomm/ProtoA2U.h"
@@ -57,7 +58,7 @@ void printList(const char* title, const std::vector<uint32_t>& values) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Loads the login-info module as a host does and lists what it offers."};
-    std::string path = LINFO_MODULE_PATH;
+    std::string path = defaultModulePath();
     app.add_option("--module", path, "path of liblogininfo.so")->capture_default_str();
     app.set_version_flag("--version", "logininfo-info " LOGININFO_VERSION_STRING);
     CLI11_PARSE(app, argc, argv);

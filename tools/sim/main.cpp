@@ -14,6 +14,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "info/InstalledModule.h"
 #include "DemoScenario.h"
 #include "Emulator.h"
 #include "HexText.h"
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     // Options of the tool are accepted before or after the subcommand.
     app.fallthrough();
     app.footer(kExitCodes);
-    std::string modulePath = LINFO_MODULE_PATH;
+    std::string modulePath = defaultModulePath();
     std::string state;
     bool noHex = false;
     bool showLog = false;
@@ -218,6 +219,8 @@ int main(int argc, char** argv) {
         try {
             app.parse(argc, argv);
         } catch (const CLI::CallForHelp&) {
+            throw;
+        } catch (const CLI::CallForVersion&) {
             throw;
         } catch (const CLI::ParseError& e) {
             checkSubcommand(argc, argv, app);
@@ -289,6 +292,9 @@ int main(int argc, char** argv) {
         return totals.failed == 0 ? kExitPassed : kExitFailed;
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return kExitPassed;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
         return kExitPassed;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "logininfo-sim: %s\nRun logininfo-sim --help for the subcommands and options.\n", e.what());
