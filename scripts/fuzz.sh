@@ -44,6 +44,16 @@ max_len() {
   esac
 }
 
+# Options of one target. session_fuzzer's runs each touch tens of thousands
+# of coverage features, which the entropic schedule weighs after every run:
+# without it the target runs about four times as many inputs a second.
+target_options() {
+  case "$1" in
+    session_fuzzer) echo "-entropic=0" ;;
+    *) echo "" ;;
+  esac
+}
+
 install_clang() {
   local missing=()
   for p in clang libclang-rt-14-dev; do
@@ -69,7 +79,7 @@ build() {
 common() {
   local t=$1
   mkdir -p "$BUILD/artifacts"
-  echo "-max_len=$(max_len "$t") -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 -print_funcs=0" \
+  echo "-max_len=$(max_len "$t") $(target_options "$t") -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 -print_funcs=0" \
        "-artifact_prefix=$BUILD/artifacts/$t-"
 }
 
