@@ -4,19 +4,20 @@
 // demo account, in simulated time.
 //
 // Beyond not crashing, every run checks:
-//   - nothing leaves runStream: a line that cannot be read or run is a
-//     failure of that line (std::invalid_argument, std::runtime_error and
-//     the other std::exceptions it documents), an exception that leaves the
-//     module a transcript error; anything else is a finding;
+//   - nothing leaves runStream: a line that cannot be read or run is an
+//     error of that line (ScenarioError and the std::exceptions it
+//     documents), an exception that leaves the module a transcript error;
+//     anything else is a finding;
 //   - a failed expectation is reported and the program goes on: the
-//     transcript has one FAILED line per failure the runner counts, and
-//     runStream's false comes with at least one;
+//     transcript has one FAILED line per failure the runner counts and one
+//     ERROR line per step it could not read or run, and runStream returns
+//     false exactly when there was such a step;
 //   - after the program the module can be released (releaseModule and
 //     dlclose) and nothing of it stays registered: no observer with the
 //     host, no task of it armed on the loop.
 //
-// Programs that move the clock by more than a simulated day in all are
-// skipped: the retry timers would make each of them a long run without
+// Programs that include other files are skipped, and so are those that
+// move the clock by more than a simulated day in all: the retry timers would make each of them a long run without
 // reaching anything new.
 //
 // With LINFO_FUZZ_TRANSCRIPT set, each run prints its transcript.
@@ -114,6 +115,9 @@ uint64_t simulatedTime(const std::string& program) {
         ScenarioStep step;
         try {
             if (!ScenarioParser::parseLine(text, step)) continue;
+            // A program that reads other files is not played: the input is
+            // the program.
+            if (step.command == "include") return kMostSimulatedTime + 1;
             if (step.command == "advance" && !step.words.empty()) {
                 total += ScenarioParser::parseDuration(step.words[0]);
             } else if (step.command == "fault" && step.words.size() == 3 && step.words[0] == "delay") {
@@ -126,14 +130,14 @@ uint64_t simulatedTime(const std::string& program) {
     return total;
 }
 
-// Lines of the transcript tagged FAILED.
-int failedLines(const std::string& transcript) {
+// Lines of the transcript with that tag (FAILED, ERROR).
+int taggedLines(const std::string& transcript, const std::string& tag) {
     int n = 0;
     std::istringstream in(transcript);
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t gap = line.find("  ");
-        if (gap != std::string::npos && line.compare(gap + 2, 7, "FAILED ") == 0) ++n;
+        if (gap != std::string::npos && line.compare(gap + 2, tag.size() + 1, tag + " ") == 0) ++n;
     }
     return n;
 }
@@ -180,8 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (std::getenv("LINFO_FUZZ_TRANSCRIPT")) {
             std::fprintf(stderr, "%s%d passed, %d failed\n", out.str().c_str(), runner.passed(), runner.failed());
         }
-        FUZZ_CHECK(ok || runner.failed() > 0);
-        FUZZ_CHECK(failedLines(out.str()) == runner.failed());
+        FUZZ_CHECK(ok == (runner.errors() == 0));
+        FUZZ_CHECK(taggedLines(out.str(), "FAILED") == runner.failed());
+        FUZZ_CHECK(taggedLines(out.str(), "ERROR") == runner.errors());
 
         host.unload();
         FUZZ_CHECK(host.module() == nullptr);
