@@ -12,8 +12,8 @@
 #                                               LINFO_FUZZ_SECONDS (default 40)
 #   scripts/fuzz.sh --help                      this text
 #
-# TARGET is a name such as response_fuzzer (default: all six). Targets run
-# LINFO_FUZZ_JOBS at a time (default: the number of processors, at most 6);
+# TARGET is a name such as response_fuzzer (default: all seven). Targets run
+# LINFO_FUZZ_JOBS at a time (default: the number of processors, at most 7);
 # with `runs`, each target is fuzzed by that many worker processes at once
 # (libFuzzer's fork mode), N executions in all. New inputs go to
 # build/fuzz/work/TARGET, findings to build/fuzz/artifacts/, logs to
@@ -22,14 +22,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer)
+ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer)
 BUILD=build/fuzz
 BIN=$BUILD/fuzz
 jobs="${LINFO_FUZZ_JOBS:-$(nproc)}"
-if [ "$jobs" -gt 6 ] && [ -z "${LINFO_FUZZ_JOBS:-}" ]; then jobs=6; fi
+if [ "$jobs" -gt 7 ] && [ -z "${LINFO_FUZZ_JOBS:-}" ]; then jobs=7; fi
 
 # The longest input each target is given: a packet session, a message, a
-# section with a compression bomb, a template, a text, a scenario file.
+# section with a compression bomb, a template, a text, a scenario file for
+# the parser and one to play.
 max_len() {
   case "$1" in
     response_fuzzer) echo 8192 ;;
@@ -38,7 +39,18 @@ max_len() {
     template_fuzzer) echo 16384 ;;
     text_fuzzer) echo 4096 ;;
     scenario_fuzzer) echo 32768 ;;
+    session_fuzzer) echo 16384 ;;
     *) echo 4096 ;;
+  esac
+}
+
+# Options of one target. session_fuzzer's runs each touch tens of thousands
+# of coverage features, which the entropic schedule weighs after every run:
+# without it the target runs about four times as many inputs a second.
+target_options() {
+  case "$1" in
+    session_fuzzer) echo "-entropic=0" ;;
+    *) echo "" ;;
   esac
 }
 
@@ -67,7 +79,7 @@ build() {
 common() {
   local t=$1
   mkdir -p "$BUILD/artifacts"
-  echo "-max_len=$(max_len "$t") -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 -print_funcs=0" \
+  echo "-max_len=$(max_len "$t") $(target_options "$t") -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 -print_funcs=0" \
        "-artifact_prefix=$BUILD/artifacts/$t-"
 }
 

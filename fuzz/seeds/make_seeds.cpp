@@ -6,7 +6,9 @@
 // module of its own: every request the module sends and every packet the
 // emulator answers or pushes. The templates are the module's own and the
 // template tests' kinds of container; the texts, the names and texts of that
-// traffic; the scenarios, the scenario files themselves.
+// traffic; the scenarios and sessions, the scenario files themselves. The
+// packet target's sessions come again with a host fault in front of them,
+// and each user-interface request has a seed of its own.
 //
 //   fuzz_seeds [OUTPUT_DIR]      (default: fuzz/corpus of the source tree)
 
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "LInfoModule.h"
+#include "RequestBuilder.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoIds.h"
@@ -364,6 +367,27 @@ int main(int argc, char** argv) {
             c.add(early + packetStep(Packet{4870, 200, traffic.packets.front().body}) + "\x0b");
         }
         c.add(packetStep(Packet{999999, 200, "\x01\x02\x03\x04"}, true));
+        // Every user-interface request, its numbers 2 and its texts and
+        // lists two entries long; an unknown id and a null record.
+        std::string fields;
+        for (int i = 0; i < 8; ++i) put32(fields, 2);
+        for (std::size_t i = 0; i < fuzz::RequestBuilder::kCount; ++i) {
+            c.add(std::string("\x10", 1) + static_cast<char>(i) + fields);
+        }
+        c.add(std::string("\x10\xfe\x40\x63\x01\x00", 6));
+        c.add(std::string("\x10\xff", 2));
+        // Each session again with a host fault first: a send and an event
+        // that throw, subscribers that throw (database, field set, table),
+        // releaseModule from inside a send, an event and a notice, and
+        // between calls.
+        const std::string faults[] = {
+            std::string("\x11\x00", 2), std::string("\x12\x00", 2), std::string("\x13\x00\x00\x00", 4),
+            std::string("\x13\x01\x00\x00", 4), std::string("\x13\x02\x02\x01", 4), std::string("\x14\x00", 2),
+            std::string("\x14\x01", 2), std::string("\x14\x02", 2), std::string("\x15", 1),
+        };
+        for (const std::string& s : traffic.sessions) {
+            for (const std::string& f : faults) c.add(f + s);
+        }
         std::cout << "response_fuzzer: " << c.size() << " seeds\n";
     }
 
@@ -498,6 +522,14 @@ int main(int argc, char** argv) {
         c.add(kDemoScenario);
         c.add(R"({a=1, b=[true, false, "x\x01\"\\"], c={d=0xff}, e=null})");
         std::cout << "scenario_fuzzer: " << c.size() << " seeds\n";
+    }
+
+    // ---- session_fuzzer: the scenario files as programs
+    {
+        Corpus c(out, "session_fuzzer");
+        for (const fs::path& p : scenarios) c.add(readFile(p));
+        c.add(kDemoScenario);
+        std::cout << "session_fuzzer: " << c.size() << " seeds\n";
     }
     return 0;
 }
