@@ -1,0 +1,250 @@
+#include "JsonClient.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "sim/Emulator.h"
+#include "sim/EmulatorState.h"
+#include "JsonEmulatorBackend.h"
+#include "JsonError.h"
+#include "JsonHost.h"
+#include "JsonObjectCatalog.h"
+#include "JsonRecords.h"
+#include "JsonTables.h"
+#include "JsonTransportBackend.h"
+#include "JsonValueCodec.h"
+#include "LInfoWipe.h"
+#include "fmbase/data/Database.h"
+#include "logininfo/LInfoHostEvents.h"
+#include "logininfo/json_client.h"
+
+namespace linfojson {
+
+namespace {
+
+std::string text(const Json& j) {
+    const JsonString& s = j.get_ref<const JsonString&>();
+    return std::string(s.data(), s.size());
+}
+
+uint32_t uint32Of(const Json& object, const char* name, uint32_t fallback = 0) {
+    auto it = object.find(name);
+    if (it == object.end()) return fallback;
+    return static_cast<uint32_t>(*JsonValueCodec::wholeNumber(*it));
+}
+
+std::string textOf(const Json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() ? std::string() : text(*it);
+}
+
+Emulator makeEmulator(const Json& config) {
+    if (auto it = config.find("state"); it != config.end()) {
+        if (!it->is_object()) throw JsonError("field 'state': expected an object, the account state");
+        JsonString dumped = it->dump();
+        std::string state(dumped.data(), dumped.size());
+        linfo::WipeOnExit<std::string> wipeState(state);
+        try {
+            return Emulator::fromJsonText(state);
+        } catch (const std::exception& e) {
+            throw JsonError(std::string("field 'state': ") + e.what());
+        }
+    }
+    if (auto it = config.find("statePath"); it != config.end()) {
+        if (!it->is_string()) throw JsonError("field 'statePath': expected a string");
+        try {
+            return Emulator::fromJsonFile(text(*it));
+        } catch (const std::exception& e) {
+            throw JsonError(std::string("field 'statePath': ") + e.what());
+        }
+    }
+    return Emulator();
+}
+
+}  // namespace
+
+std::string JsonClient::defaultModulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&logininfo_json_create), &info) && info.dli_fname) {
+        std::filesystem::path beside = std::filesystem::path(info.dli_fname).parent_path() / "liblogininfo.so";
+        std::error_code ec;
+        if (std::filesystem::exists(beside, ec)) return beside.string();
+    }
+#ifdef LINFO_MODULE_PATH
+    return LINFO_MODULE_PATH;
+#else
+    return "liblogininfo.so";
+#endif
+}
+
+JsonClient::JsonClient(std::string_view configText) {
+    Json config = JsonValueCodec::parse(configText.empty() ? std::string_view("{}") : configText);
+    if (!config.is_object()) throw JsonError("the configuration must be an object");
+    for (auto it = config.begin(); it != config.end(); ++it) {
+        std::string name(it.key().data(), it.key().size());
+        if (name != "backend" && name != "module" && name != "state" && name != "statePath" && name != "session") {
+            throw JsonError("field '" + name + "': the configuration has no such field");
+        }
+    }
+    std::string backend = "emulator";
+    if (auto it = config.find("backend"); it != config.end()) {
+        if (!it->is_string()) throw JsonError("field 'backend': expected \"emulator\" or \"transport\"");
+        backend = text(*it);
+    }
+    if (backend != "emulator" && backend != "transport") throw JsonError("field 'backend': expected \"emulator\" or \"transport\"");
+    m_transport = backend == "transport";
+    if (m_transport && (config.contains("state") || config.contains("statePath"))) {
+        throw JsonError("field 'state': only the emulator back end takes an account state");
+    }
+    std::string modulePath = defaultModulePath();
+    if (auto it = config.find("module"); it != config.end()) {
+        if (!it->is_string()) throw JsonError("field 'module': expected a path");
+        modulePath = text(*it);
+    }
+
+    m_host = std::make_unique<JsonHost>(m_outbox, m_session);
+    if (m_transport) {
+        m_backend = std::make_unique<JsonTransportBackend>(*m_host, m_outbox);
+        m_session.apply(Json{{"cookie", "cookie"}, {"clientVersion", "logininfo-json"}});
+    } else {
+        auto emulator = std::make_unique<JsonEmulatorBackend>(*m_host, m_outbox, makeEmulator(config));
+        Emulator& e = emulator->emulator();
+        Json defaults = Json::object();
+        defaults["uid"] = e.uid();
+        defaults["accountName"] = JsonString(e.state().udb.data(), e.state().udb.size());
+        defaults["credential"] = JsonString(e.credential().data(), e.credential().size());
+        defaults["cookie"] = "cookie";
+        defaults["clientVersion"] = "logininfo-json";
+        defaults["publicIp"] = 0x0100007Fu;
+        m_session.apply(defaults);
+        m_emulator = emulator.get();
+        m_backend = std::move(emulator);
+    }
+    if (auto it = config.find("session"); it != config.end()) m_session.apply(*it);
+    m_uid = m_session.uid();
+    m_host->setBackend(m_backend.get());
+    m_host->tasks().call([&] { m_host->load(modulePath); });
+}
+
+JsonClient::~JsonClient() {
+    if (m_host) {
+        m_host->tasks().call([this] { m_host->unload(); });
+        m_host.reset();
+    }
+}
+
+void JsonClient::send(std::string_view textIn) {
+    Json extra;
+    try {
+        Json request = JsonValueCodec::parse(textIn);
+        if (!request.is_object()) throw JsonError("expected an object");
+        if (auto it = request.find("@extra"); it != request.end()) extra = *it;
+        auto type = request.find("@type");
+        if (type == request.end() || !type->is_string()) throw JsonError("field '@type': expected the kind's name, a string");
+        JsonHost::Step step = stepFor(text(*type), request);
+        m_host->post(std::move(extra), std::move(step));
+    } catch (const JsonError& e) {
+        // Refused: the error still takes its turn, so that replies come in
+        // the order of the requests.
+        std::string message = e.what();
+        m_host->post(std::move(extra), [message]() -> Json { throw JsonError(message); });
+    }
+}
+
+JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request) {
+    if (const JsonObjectCatalog::Kind* decl = JsonObjectCatalog::input(kind, JsonObjectCatalog::Use::Send)) {
+        JsonObjectCatalog::check(*decl, request);
+        JsonHost& host = *m_host;
+        if (kind == "login" || kind == "logout" || kind == "loginState") {
+            LInfoHostLoginState event;
+            event.state = kind == "login"    ? linfo::kLoginStateLoggedIn
+                          : kind == "logout" ? linfo::kLoginStateSessionOver
+                                             : uint32Of(request, "state");
+            return [&host, event] {
+                host.hostEvent(&event);
+                return Json();
+            };
+        }
+        if (kind == "loginFacts") {
+            auto facts = std::make_shared<LInfoHostLoginFacts>();
+            facts->wanIp = uint32Of(request, "wanIp");
+            facts->mlinkdIp = uint32Of(request, "mlinkdIp");
+            facts->ispType = uint32Of(request, "ispType");
+            facts->areaType = uint32Of(request, "areaType");
+            facts->cookie = textOf(request, "cookie");
+            facts->udb = textOf(request, "udb");
+            facts->ticket = textOf(request, "ticket");
+            facts->clientVersion = textOf(request, "clientVersion");
+            return [&host, facts] {
+                // The credential is the session's, copied for the call only.
+                facts->passwd = host.session().credential();
+                linfo::WipeOnExit<std::string> wipe(facts->passwd);
+                host.hostEvent(facts.get());
+                return Json();
+            };
+        }
+        if (kind == "setSession") {
+            auto copy = std::make_shared<Json>(request);
+            return [this, copy] {
+                m_session.apply(*copy);
+                m_uid = m_session.uid();
+                return Json();
+            };
+        }
+        if (kind == "packet") {
+            if (!m_transport) throw JsonError("packet: the emulator back end answers by itself (\"backend\": \"transport\" takes packets)");
+            uint32_t uri = uint32Of(request, "uri");
+            uint32_t code = uint32Of(request, "code", 200);
+            std::string body = *JsonValueCodec::base64Decode(text(request["body"]));
+            return [&host, uri, code, body] {
+                host.deliver(uri, code, body);
+                return Json();
+            };
+        }
+        if (kind == "push") {
+            if (!m_emulator) throw JsonError("push: only the emulator back end sends pushes");
+            std::map<std::string, std::string> args;
+            if (auto it = request.find("args"); it != request.end()) {
+                for (auto a = it->begin(); a != it->end(); ++a) {
+                    std::string name(a.key().data(), a.key().size());
+                    if (a->is_string()) args[name] = text(*a);
+                    else if (auto n = JsonValueCodec::wholeNumber(*a)) args[name] = std::to_string(*n);
+                    else throw JsonError("field 'args." + name + "': expected a string or a whole number");
+                }
+            }
+            std::string name = text(request["name"]);
+            JsonEmulatorBackend* emulator = m_emulator;
+            return [emulator, name, args] {
+                try {
+                    emulator->push(name, args);
+                } catch (const std::invalid_argument& e) {
+                    throw JsonError(std::string("push: ") + e.what());
+                }
+                return Json();
+            };
+        }
+        // getTable, getFieldSet: in order with the other requests.
+        auto copy = std::make_shared<Json>(request);
+        return [this, copy] { return query(*copy); };
+    }
+    std::optional<uint32_t> id = JsonRecords::requestId(kind);
+    if (!id) throw JsonError("field '@type': no kind '" + kind.substr(0, 64) + "'");
+    std::shared_ptr<RecordCodec::Request> record = JsonRecords::buildRequest(*id, request);
+    JsonHost& host = *m_host;
+    return [&host, record] {
+        host.request(record->record());
+        return Json();
+    };
+}
+
+Json JsonClient::query(const Json& request) {
+    std::string kind = text(request["@type"]);
+    const char* field = kind == "getTable" ? "table" : "fieldSet";
+    const JsonTables::Container* c = JsonTables::find(text(request[field]));
+    if (!c) throw JsonError(std::string("field '") + field + "': the account database has no such container");
+    comptr<Data::IDatabase> db = Data::queryDatabase(m_uid.load());
+    return kind == "getTable" ? JsonTables::rows(db.get(), *c) : JsonTables::fieldSet(db.get(), *c);
+}
+
+}  // namespace linfojson

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JsonBackend.h"
+#include "JsonOutbox.h"
+#include "JsonSession.h"
+#include "JsonTypes.h"
+#include "fmbase/comptr.h"
+#include "fmbase/data/IDatabase.h"
+#include "logininfo/ILoginProtoMod.h"
+#include "protocomm/ILoginProtoHost.h"
+#include "protocomm/IProtoTask.h"
+#include "protocomm/ProtoThreadTaskThread.h"
+
+namespace linfojson {
+
+// The host inside the client: loads liblogininfo.so with dlopen, answers
+// the session properties, hands the module's requests to the back end and
+// turns what the module posts, and every change notice of the account
+// database, into objects for the outbox. Every call into the module runs on
+// its task thread, one at a time; the "@extra" of the request being handled
+// there goes with everything that comes out meanwhile, and with the answers
+// that the back end delivers for the requests sent meanwhile.
+class JsonHost : public ILoginProtoHost {
+public:
+    // What a step gives back: the reply object, or null for "ok".
+    using Step = std::function<Json()>;
+
+    JsonHost(JsonOutbox& outbox, JsonSession& session);
+    virtual ~JsonHost();
+    JsonHost(const JsonHost&) = delete;
+    JsonHost& operator=(const JsonHost&) = delete;
+
+    // dlopen and getModule, on the task thread; throws JsonError.
+    void load(const std::string& modulePath);
+    // releaseModule, the delayed calls removed, dlclose; on the task thread.
+    void unload();
+    void setBackend(JsonBackend* backend) { m_backend = backend; }
+
+    // Runs `step` on the task thread, after the steps handed over before it;
+    // its reply (or an "error" with the exception's message) goes to the
+    // outbox with `extra`. Any thread.
+    void post(Json extra, Step step);
+    // Runs `fn` on the task thread after `delayMs` with `extra` as the cause;
+    // an exception becomes an "error" object. Only on the task thread.
+    void later(uint64_t delayMs, Json extra, std::function<void()> fn);
+    // The "@extra" of what the task thread is handling now.
+    const Json& extra() const { return m_extra; }
+    ProtoThreadTaskThread& tasks() { return m_tasks; }
+
+    // ---- calls into the module, on the task thread ----
+    void hostEvent(const void* event);
+    void request(const void* record);
+    void deliver(uint32_t uri, uint32_t code, const std::string& body);
+    JsonSession& session() { return m_session; }
+
+    // ---- ILoginProtoHost ----
+    void sendRequest(const void* record) override;
+    int postEvent(const void* record) override;
+    void getProperty(int key, const void** value) override;
+    ProtoTaskThread* getTaskThread() override { return &m_tasks; }
+    void addObserver(ILoginHostObserver* observer) override;
+    void removeObserver(ILoginHostObserver* observer) override;
+
+private:
+    class DelayedCall;
+    void runStep(const Json& extra, const Step& step, bool reply);
+    void watchDatabase();
+    void unwatch();
+
+    JsonOutbox& m_outbox;
+    JsonSession& m_session;
+    JsonBackend* m_backend = nullptr;
+    void* m_library = nullptr;
+    protocol::ILoginProtoMod* m_module = nullptr;
+    void (*m_release)() = nullptr;
+    std::vector<ILoginHostObserver*> m_observers;
+    std::vector<std::unique_ptr<DelayedCall>> m_delayed;
+    Json m_extra;
+    uint32_t m_zero = 0;
+    std::string m_empty;
+    comptr<Data::IDatabase> m_watched;
+    Data::SubscriptionId m_subscription = 0;
+    // Last: the thread starts once everything it may touch exists, and is
+    // joined before any of it goes.
+    ProtoThreadTaskThread m_tasks;
+};
+
+}  // namespace linfojson
