@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   zlib1g-dev libutfcpp-dev libpugixml-dev libsystemd-dev libcli11-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libprotobuf-dev protobuf-compiler libsqlite3-dev
+  python3 python3-pytest
 )
 
 missing=()

@@ -1,0 +1,131 @@
+"""A small typed wrapper of the C interface of liblogininfo-json."""
+
+from __future__ import annotations
+
+import ctypes
+import json
+import os
+import time
+from typing import Any, Callable, Dict, List, Optional
+
+JsonObject = Dict[str, Any]
+
+
+class ClientError(RuntimeError):
+    """The client could not be made, or an object came back as an error."""
+
+
+def _load(path: str) -> ctypes.CDLL:
+    lib = ctypes.CDLL(path)
+    lib.logininfo_json_create.argtypes = [ctypes.c_char_p]
+    lib.logininfo_json_create.restype = ctypes.c_void_p
+    lib.logininfo_json_destroy.argtypes = [ctypes.c_void_p]
+    lib.logininfo_json_destroy.restype = None
+    lib.logininfo_json_send.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    lib.logininfo_json_send.restype = None
+    lib.logininfo_json_receive.argtypes = [ctypes.c_void_p, ctypes.c_double]
+    lib.logininfo_json_receive.restype = ctypes.c_char_p
+    lib.logininfo_json_execute.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    lib.logininfo_json_execute.restype = ctypes.c_char_p
+    return lib
+
+
+def _library_path(library: Optional[str]) -> str:
+    path = library or os.environ.get("LOGININFO_JSON_LIBRARY")
+    if not path:
+        raise ClientError("give the path of liblogininfo-json.so (or set LOGININFO_JSON_LIBRARY)")
+    return path
+
+
+class Client:
+    """One session of the module: send, receive, execute."""
+
+    def __init__(self, config: Optional[JsonObject] = None, library: Optional[str] = None) -> None:
+        self._lib = _load(_library_path(library))
+        handle = self._lib.logininfo_json_create(json.dumps(config or {}).encode())
+        if not handle:
+            raise ClientError(self.execute_static({"@type": "lastError"}, self._lib)["message"])
+        self._handle: Optional[int] = handle
+        self._pending: List[JsonObject] = []
+
+    # ---- the C functions ----
+    def send(self, request: JsonObject) -> None:
+        """Hands a request to the client; any thread."""
+        self._lib.logininfo_json_send(self._handle, json.dumps(request).encode())
+
+    def send_text(self, text: bytes) -> None:
+        """Hands raw text to the client, as it is (for tests of bad input)."""
+        self._lib.logininfo_json_send(self._handle, text)
+
+    def receive(self, timeout: float = 0.0) -> Optional[JsonObject]:
+        """The next object, waiting at most `timeout` seconds; None when none came."""
+        if self._pending:
+            return self._pending.pop(0)
+        text = self._lib.logininfo_json_receive(self._handle, timeout)
+        return None if text is None else json.loads(text)
+
+    def execute(self, request: JsonObject) -> JsonObject:
+        """A synchronous request; its answer."""
+        return json.loads(self._lib.logininfo_json_execute(self._handle, json.dumps(request).encode()))
+
+    @staticmethod
+    def execute_static(request: JsonObject, lib: Any) -> JsonObject:
+        return json.loads(lib.logininfo_json_execute(None, json.dumps(request).encode()))
+
+    def close(self) -> None:
+        if self._handle:
+            self._lib.logininfo_json_destroy(self._handle)
+            self._handle = None
+
+    def __enter__(self) -> "Client":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    # ---- helpers ----
+    def wait_for(self, match: Callable[[JsonObject], bool], deadline: float = 30.0) -> JsonObject:
+        """The first object that matches; the others stay queued, in order, for
+        later calls. Raises ClientError when none comes before the deadline
+        (a hang, not a slow machine: the deadline is generous)."""
+        end = time.monotonic() + deadline
+        skipped: List[JsonObject] = []
+        try:
+            for i, o in enumerate(self._pending):
+                if match(o):
+                    del self._pending[i]
+                    return o
+            while True:
+                left = end - time.monotonic()
+                if left <= 0:
+                    raise ClientError("no matching object within %.0f s; waiting: %s" % (deadline, json.dumps(self._pending + skipped)[:3000]))
+                text = self._lib.logininfo_json_receive(self._handle, min(left, 1.0))
+                if text is None:
+                    continue
+                o = json.loads(text)
+                if match(o):
+                    return o
+                skipped.append(o)
+        finally:
+            self._pending.extend(skipped)
+
+    def call(self, request: JsonObject, deadline: float = 30.0) -> JsonObject:
+        """Sends a request with a fresh @extra and returns its reply (ok, error,
+        table, fieldSet); raises ClientError for an error."""
+        self._extra = getattr(self, "_extra", 0) + 1
+        extra = "call-%d" % self._extra
+        self.send(dict(request, **{"@extra": extra}))
+        reply = self.wait_for(lambda o: o.get("@extra") == extra and o["@type"] in ("ok", "error", "table", "fieldSet"),
+                              deadline)
+        if reply["@type"] == "error":
+            raise ClientError(reply["message"])
+        return reply
+
+    def drain(self) -> List[JsonObject]:
+        """Everything queued now, without waiting."""
+        out, self._pending = self._pending, []
+        while True:
+            o = self.receive(0)
+            if o is None:
+                return out
+            out.append(o)
