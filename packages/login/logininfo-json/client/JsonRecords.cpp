@@ -59,8 +59,19 @@ std::unique_ptr<RecordCodec::Request> JsonRecords::buildRequest(uint32_t id, con
     for (auto it = object.begin(); it != object.end(); ++it) {
         std::string name(it.key().data(), it.key().size());
         if (name == "@type" || name == "@extra") continue;
+        // Each field alone first, so that an error names it; a list is
+        // tried empty first, so that a huge array given for a number is
+        // refused before it is converted.
+        if (it->is_array()) {
+            sox::Value empty = sox::Value::record();
+            empty.add(name, sox::Value::list());
+            try {
+                (void)RecordCodec::buildRequest(id, empty);
+            } catch (const std::invalid_argument& e) {
+                throw JsonError("field '" + name + "': " + e.what());
+            }
+        }
         sox::Value v = JsonValueCodec::fromJson(*it, name);
-        // Each field alone first, so that an error names it.
         sox::Value one = sox::Value::record();
         one.add(name, v);
         try {

@@ -177,3 +177,19 @@ def test_a_configuration_that_cannot_be_used_says_why(library, module_path):
         Client({"backend": "carrier-pigeon"}, library=library)
     with pytest.raises(ClientError, match="cannot load the module"):
         Client({"module": "/nonexistent/liblogininfo.so"}, library=library)
+
+
+def test_the_readme_example_runs_as_written(library, module_path):
+    import re
+    import subprocess
+    import sys
+    readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "..", "README.md")).read()
+    code = re.search(r"<!-- example: session.py -->\n```python\n(.*?)```", readme, re.S).group(1)
+    # The library and module of this build instead of the release build's.
+    code = re.sub(r'library="[^"]*"', "library=%r" % library, code)
+    code = code.replace('{"backend": "emulator"}', '{"backend": "emulator", "module": %r}' % module_path)
+    package = os.path.join(os.path.dirname(__file__), "..")
+    out = subprocess.run([sys.executable, "-c", code], env=dict(os.environ, PYTHONPATH=package), capture_output=True,
+                         text=True, timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.splitlines()[:3] == ["logged in as 1001 with @extra login", "50001 Lobby ", "50002 Music Hall "]
