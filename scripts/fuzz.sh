@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer)
+ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer json_fuzzer)
 BUILD=build/fuzz
 BIN=$BUILD/fuzz
 jobs="${LINFO_FUZZ_JOBS:-$(nproc)}"
@@ -30,7 +30,8 @@ if [ "$jobs" -gt 7 ] && [ -z "${LINFO_FUZZ_JOBS:-}" ]; then jobs=7; fi
 
 # The longest input each target is given: a packet session, a message, a
 # section with a compression bomb, a template, a text, a scenario file for
-# the parser and one to play.
+# the parser and one to play,
+# the JSON objects of a session.
 max_len() {
   case "$1" in
     response_fuzzer) echo 8192 ;;
@@ -40,6 +41,7 @@ max_len() {
     text_fuzzer) echo 4096 ;;
     scenario_fuzzer) echo 32768 ;;
     session_fuzzer) echo 16384 ;;
+    json_fuzzer) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

@@ -17,7 +17,6 @@
 #include "LInfoWipe.h"
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoHostEvents.h"
-#include "logininfo/json_client.h"
 
 namespace linfojson {
 
@@ -62,11 +61,14 @@ Emulator makeEmulator(const Json& config) {
     return Emulator();
 }
 
+// An address inside the library (or program) this code is linked into.
+void moduleAnchor() {}
+
 }  // namespace
 
 std::string JsonClient::defaultModulePath() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&logininfo_json_create), &info) && info.dli_fname) {
+    if (dladdr(reinterpret_cast<const void*>(&moduleAnchor), &info) && info.dli_fname) {
         std::filesystem::path beside = std::filesystem::path(info.dli_fname).parent_path() / "liblogininfo.so";
         std::error_code ec;
         if (std::filesystem::exists(beside, ec)) return beside.string();
