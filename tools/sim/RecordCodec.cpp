@@ -159,6 +159,7 @@ void setFields(R& record, const Value& fields, Arena& arena, bool strict) {
 
 struct RecordType {
     std::string name;
+    std::vector<std::string> fields;
     std::function<Value(const void*)> show;
     std::function<std::unique_ptr<RecordCodec::Request>(const Value&)> build;
 };
@@ -175,6 +176,7 @@ template <class R>
 RecordType recordType() {
     RecordType t;
     t.name = R::kName;
+    std::apply([&](const auto&... f) { (t.fields.push_back(f.name), ...); }, R::fields());
     t.show = [](const void* p) { return showFields(*static_cast<const R*>(p)); };
     t.build = [](const Value& fields) {
         auto req = std::make_unique<RequestOf<R>>();
@@ -245,4 +247,20 @@ std::vector<uint32_t> RecordCodec::requestIds() {
     std::vector<uint32_t> ids;
     for (const auto& [id, t] : requestTypes()) ids.push_back(id);
     return ids;
+}
+
+std::vector<uint32_t> RecordCodec::eventIds() {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, t] : eventTypes()) ids.push_back(id);
+    return ids;
+}
+
+std::vector<std::string> RecordCodec::requestFields(uint32_t id) {
+    auto it = requestTypes().find(id);
+    return it == requestTypes().end() ? std::vector<std::string>() : it->second.fields;
+}
+
+std::vector<std::string> RecordCodec::eventFields(uint32_t id) {
+    auto it = eventTypes().find(id);
+    return it == eventTypes().end() ? std::vector<std::string>() : it->second.fields;
 }

@@ -31,4 +31,9 @@ public:
     // The fields of a posted event record (valid only during the post).
     static sox::Value eventValue(const void* record);
     static std::vector<uint32_t> requestIds();
+    static std::vector<uint32_t> eventIds();
+    // The names of a request's or an event's fields, in record order; empty
+    // for an unknown id.
+    static std::vector<std::string> requestFields(uint32_t id);
+    static std::vector<std::string> eventFields(uint32_t id);
 };

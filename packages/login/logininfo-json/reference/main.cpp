@@ -29,6 +29,13 @@ void kinds(JsonObjectCatalog::Use use, const char* title) {
     }
 }
 
+// A record's fields as the reference shows them.
+std::string fieldList(const std::vector<std::string>& fields) {
+    std::string out;
+    for (const std::string& f : fields) out += (out.empty() ? "`" : ", `") + f + "`";
+    return out.empty() ? "none" : out;
+}
+
 }  // namespace
 
 int main() {
@@ -40,12 +47,18 @@ int main() {
     kinds(JsonObjectCatalog::Use::Receive, "Received (`logininfo_json_receive`, and execute's answers)");
 
     std::printf("\n#### User-interface requests (sent; `@type` is the name, the fields are the record's)\n\n");
-    std::printf("| `@type` | Id |\n| --- | --- |\n");
-    for (uint32_t id : linfojson::JsonRecords::requestIds()) std::printf("| `%s` | %u |\n", RecordCodec::requestName(id).c_str(), id);
+    std::printf("| `@type` | Id | Fields |\n| --- | --- | --- |\n");
+    for (uint32_t id : linfojson::JsonRecords::requestIds()) {
+        std::printf("| `%s` | %u | %s |\n", RecordCodec::requestName(id).c_str(), id,
+                    fieldList(RecordCodec::requestFields(id)).c_str());
+    }
 
     std::printf("\n#### Events (received as `event`, `name` and `id` as here)\n\n");
-    std::printf("| `name` | `id` |\n| --- | --- |\n");
-    for (uint32_t id : linfojson::JsonRecords::eventIds()) std::printf("| `%s` | %u |\n", RecordCodec::eventName(id).c_str(), id);
+    std::printf("| `name` | `id` | Fields |\n| --- | --- | --- |\n");
+    for (uint32_t id : linfojson::JsonRecords::eventIds()) {
+        std::printf("| `%s` | %u | %s |\n", RecordCodec::eventName(id).c_str(), id,
+                    fieldList(RecordCodec::eventFields(id)).c_str());
+    }
 
     std::printf("\n#### Containers (`getTable`, `getFieldSet`, `describeTable`)\n\n");
     std::printf("| Name | Template name | Kind | Columns |\n| --- | --- | --- | --- |\n");
