@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds (debug), runs every
-# test. Pass a preset name (debug, release, asan, tsan) to use another build.
+# test. Pass a preset name (debug, release, clang, asan, tsan) to use another
+# build; the tsan preset runs the tests that start threads.
 #
 #   scripts/test.sh [PRESET]     PRESET: a configure preset of CMakePresets.json
 #   scripts/test.sh --help       this text

@@ -229,16 +229,23 @@ TEST_F(AllResponses, ValidBodiesReachTheirHandlersAndTruncatedOnesNone) {
     ASSERT_EQ(covered, registered51) << "every registered URI has one row";
 
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.uri);
-        host.clearRecords();
-        log.clear();
-        EXPECT_NO_THROW(respondBytes(r.uri, r.body));
-        expectReached(r);
-
-        host.clearRecords();
-        log.clear();
-        EXPECT_NO_THROW(respondBytes(r.uri, r.body, 404));
-        EXPECT_TRUE(reachedNothing(r.uri)) << "a result code other than 200";
+        // The URI with its handler's line, or the event when it logs none.
+        SCOPED_TRACE("uri " + std::to_string(r.uri) + ": " +
+                     (r.line ? std::string(r.line) : "event " + std::to_string(r.event)));
+        {
+            SCOPED_TRACE("the whole body");
+            host.clearRecords();
+            log.clear();
+            EXPECT_NO_THROW(respondBytes(r.uri, r.body));
+            expectReached(r);
+        }
+        {
+            SCOPED_TRACE("the whole body with result code 404");
+            host.clearRecords();
+            log.clear();
+            EXPECT_NO_THROW(respondBytes(r.uri, r.body, 404));
+            EXPECT_TRUE(reachedNothing(r.uri));
+        }
 
         for (std::size_t n = 0; n < r.body.size(); ++n) {
             SCOPED_TRACE("prefix of " + std::to_string(n) + " bytes");

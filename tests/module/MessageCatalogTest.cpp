@@ -15,6 +15,8 @@ TEST_F(MessageCatalog, CoversEveryRegisteredResponseUri) {
 
 TEST_F(MessageCatalog, CoversEveryRequestALoginSends) {
     host.loginState(5);
+    // The user's info, then the four list requests.
+    ASSERT_EQ(sentUris(), (std::vector<uint32_t>{1795, 4614, 2311, 2054, 20743}));
     for (const SentRequest& s : host.sent) {
         SCOPED_TRACE(s.uri);
         const auto* entry = LInfoMessageCatalog::instance().request(s.uri);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -204,7 +205,7 @@ TEST_F(MiscAnswers, EachAnswerLogsAndPostsItsRecordInTheRecordsFieldOrder) {
          14021, {{8, Kind::TextPointer, "k"}, {16, Kind::TextPointer, "d"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+        SCOPED_TRACE(std::string(c.label) + " (uri " + std::to_string(c.uri) + ")");
         host.clearRecords();
         log.clear();
         std::vector<std::string> seen;
@@ -218,11 +219,16 @@ TEST_F(MiscAnswers, EachAnswerLogsAndPostsItsRecordInTheRecordsFieldOrder) {
         expectedLog.insert(expectedLog.end(), c.log.begin(), c.log.end());
         EXPECT_EQ(log.texts(), expectedLog);
         EXPECT_EQ(eventIds(), c.event ? std::vector<uint32_t>{c.event} : std::vector<uint32_t>{});
-        std::vector<std::string> expected;
         if (c.event) {
-            for (const Slot& s : c.slots) expected.push_back(s.value);
+            // One value read per slot, each labelled with its place.
+            EXPECT_EQ(seen.size(), c.slots.size());
+            for (std::size_t i = 0; i < std::min(seen.size(), c.slots.size()); ++i) {
+                SCOPED_TRACE("the record's bytes at " + std::to_string(c.slots[i].offset));
+                EXPECT_EQ(seen[i], c.slots[i].value);
+            }
+        } else {
+            EXPECT_TRUE(seen.empty());
         }
-        EXPECT_EQ(seen, expected);
         EXPECT_TRUE(host.sent.empty());
     }
 }

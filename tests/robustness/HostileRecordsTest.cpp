@@ -225,10 +225,10 @@ TEST_F(HostileRecords, TextsTooLongAfterConversionEndInThePackErrorAndChangeNoth
         const std::vector<std::pair<std::u16string, std::string>> tooLong =
             c.wide ? std::vector<std::pair<std::u16string, std::string>>{{kWideTooLong, ""}, {kSurrogatesTooLong, ""}}
                    : std::vector<std::pair<std::u16string, std::string>>{{u"", kBytesTooLong}};
-        for (const auto& [wide, bytes] : tooLong) {
+        for (const auto& text : tooLong) {
             host.clearRecords();
             robust::NoticeCounter notices(host.uid);
-            EXPECT_EQ(packErrorsOf([&] { c.send(*module, wide, bytes); }), 1u);
+            EXPECT_EQ(packErrorsOf([&] { c.send(*module, text.first, text.second); }), 1u);
             EXPECT_TRUE(host.sent.empty());
             EXPECT_TRUE(host.events.empty()) << "first event: " << (host.events.empty() ? 0 : host.events[0].id);
             EXPECT_EQ(notices.count(), 0u);

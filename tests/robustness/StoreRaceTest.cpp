@@ -13,12 +13,18 @@
 // records each one, on its own thread, the moment the scope ends), every
 // read of a field set's column a value the column had between two batches,
 // and the reads of each container follow the order of those states. A
-// subscriber's callback never runs once its unsubscribe has returned.
+// subscriber's callback never runs once its unsubscribe has returned (each
+// subscription has a flag, set once its unsubscribe has returned, in a deque
+// that outlives them all; a callback that finds its flag set is late). Each
+// login lasts until the reader has read its whole store at least once, so
+// that the reader reads whatever the scheduling.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -114,27 +120,27 @@ Data::SubscriptionId follow(const comptr<Data::IDatabase>& db, CommitLog& log) {
     });
 }
 
-struct Probe {
-    std::atomic<bool> closed{false};
-};
-
 // The field sets of the session, handed to the reader by the loop: opening
 // a field set makes it when it is missing, so the reader does not open them
-// itself (it could make one again just after logout removed it).
+// itself (it could make one again just after logout removed it). Each
+// login's sets come with the login's number, from 1.
 class SessionSets {
 public:
-    void publish(std::map<NameId, comptr<Data::IFieldSet>> sets) {
+    using Sets = std::map<NameId, comptr<Data::IFieldSet>>;
+    void publish(uint64_t login, Sets sets) {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_login = login;
         m_sets = std::move(sets);
     }
-    std::map<NameId, comptr<Data::IFieldSet>> get() {
+    std::pair<uint64_t, Sets> get() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sets;
+        return {m_login, m_sets};
     }
 
 private:
     std::mutex m_mutex;
-    std::map<NameId, comptr<Data::IFieldSet>> m_sets;
+    uint64_t m_login = 0;
+    Sets m_sets;
 };
 
 class Reader {
@@ -145,22 +151,24 @@ public:
 
     void run() {
         while (!stop.load(std::memory_order_acquire)) {
+            // The sets first: a database found after them is the one of
+            // their login, or of a later one.
+            const auto [login, sets] = m_sets.get();
             comptr<Data::IDatabase> db = Data::queryDatabase(m_uid);
             if (!db) {
                 std::this_thread::yield();
                 continue;
             }
             ++rounds;
-            const std::map<NameId, comptr<Data::IFieldSet>> sets = m_sets.get();
-            auto* dbProbe = new Probe;
-            const Data::SubscriptionId dbSub = db->subscribe([this, dbProbe](const Data::ChangeNotice&) { touch(*dbProbe); });
+            std::atomic<bool>& dbClosed = m_closed.emplace_back(false);
+            const Data::SubscriptionId dbSub = db->subscribe([this, &dbClosed](const Data::ChangeNotice&) { touch(dbClosed); });
             for (NameId name : m_names) {
                 // The columns are asked for once the container is in hand:
                 // before the login has loaded the template there are none.
                 if (comptr<Data::ITable> t = db->openTable(name)) {
                     const std::vector<NameId> columns = db->columns(name);
-                    auto* probe = new Probe;
-                    const Data::SubscriptionId sub = t->subscribe([this, probe](const Data::ChangeNotice&) { touch(*probe); });
+                    std::atomic<bool>& closed = m_closed.emplace_back(false);
+                    const Data::SubscriptionId sub = t->subscribe([this, &closed](const Data::ChangeNotice&) { touch(closed); });
                     State state = tableState(*t, columns);
                     // A single row read on its own agrees with some state too:
                     // it is there, with its own key, or it is not.
@@ -171,47 +179,56 @@ public:
                         }
                     }
                     t->unsubscribe(sub);
-                    probe->closed.store(true, std::memory_order_release);
-                    // Freed at once, as a user interface frees what its
-                    // callback used once it has unsubscribed.
-                    delete probe;
+                    // From here on a user interface may free what the
+                    // callback uses.
+                    closed.store(true, std::memory_order_release);
                     observed[name].push_back(std::move(state));
                 } else {
                     auto found = sets.find(name);
                     if (found == sets.end()) continue;
                     const comptr<Data::IFieldSet>& s = found->second;
                     const std::vector<NameId> columns = db->columns(name);
-                    auto* probe = new Probe;
-                    const Data::SubscriptionId sub = s->subscribe([this, probe](const Data::ChangeNotice&) { touch(*probe); });
+                    std::atomic<bool>& closed = m_closed.emplace_back(false);
+                    const Data::SubscriptionId sub = s->subscribe([this, &closed](const Data::ChangeNotice&) { touch(closed); });
                     State state = fieldSetState(*s, columns);
                     s->unsubscribe(sub);
-                    probe->closed.store(true, std::memory_order_release);
-                    delete probe;
+                    closed.store(true, std::memory_order_release);
                     observed[name].push_back(std::move(state));
                 }
             }
             db->unsubscribe(dbSub);
-            dbProbe->closed.store(true, std::memory_order_release);
-            delete dbProbe;
+            dbClosed.store(true, std::memory_order_release);
+            // The database was that of this login or a later one; either
+            // way this login's store has been read whole.
+            if (login > readLogin.load(std::memory_order_relaxed)) readLogin.store(login, std::memory_order_release);
         }
     }
 
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> notices{0};
     std::atomic<uint64_t> lateCalls{0};
+    // The latest login whose store the reader has read whole.
+    std::atomic<uint64_t> readLogin{0};
     uint64_t rounds = 0;
     uint64_t wrongRows = 0;
     std::map<NameId, std::vector<State>> observed;
 
 private:
-    void touch(const Probe& p) {
-        if (p.closed.load(std::memory_order_acquire)) lateCalls.fetch_add(1, std::memory_order_relaxed);
+    // Looks at its flag as it begins and as it ends: a call that began
+    // after its unsubscribe returned, or was still running then, shows.
+    void touch(const std::atomic<bool>& closed) {
+        bool late = closed.load(std::memory_order_acquire);
         notices.fetch_add(1, std::memory_order_relaxed);
+        late = late || closed.load(std::memory_order_acquire);
+        if (late) lateCalls.fetch_add(1, std::memory_order_relaxed);
     }
 
     uint32_t m_uid;
     SessionSets& m_sets;
     std::vector<NameId> m_names;
+    // Elements stay where they are as more are added, and outlive every
+    // subscription.
+    std::deque<std::atomic<bool>> m_closed;
 };
 
 // Whether every element of the states read follows the same element of the
@@ -269,7 +286,7 @@ TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
         host.loop().call([&] {
             std::map<NameId, comptr<Data::IFieldSet>> sets;
             for (NameId name : current->fieldSets()) sets[name] = current->openFieldSet(name);
-            sessionSets.publish(std::move(sets));
+            sessionSets.publish(static_cast<uint64_t>(round) + 1, std::move(sets));
         });
         for (int burst = 0; burst < 4; ++burst) {
             request(linfo::req::kAddFavor, "{sid=50002, value=1}");
@@ -283,6 +300,15 @@ TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
             request(linfo::req::kSyncUInfo, "{uid=1001}");
         }
         host.loop().call([] {});
+        // The session lasts until the reader has read it whole, bounded
+        // only against a hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (reader.readLogin.load(std::memory_order_acquire) < static_cast<uint64_t>(round) + 1 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(reader.readLogin.load(std::memory_order_acquire), static_cast<uint64_t>(round) + 1)
+            << "the reader never read the store of login " << round + 1;
         host.loginState(linfo::kLoginStateSessionOver);
     }
     host.loop().call([&] {
@@ -295,7 +321,7 @@ TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
     readerThread.join();
     host.loop().stopRealTime();
 
-    EXPECT_GT(reader.rounds, 0u) << "the reader never found the database";
+    EXPECT_GE(reader.rounds, static_cast<uint64_t>(kRounds));
     EXPECT_EQ(reader.lateCalls.load(), 0u) << "a callback ran after its unsubscribe returned";
     EXPECT_EQ(reader.wrongRows, 0u);
     const auto states = commits.states();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -174,22 +175,44 @@ TEST_F(Concurrency, WriteScopesOfSeveralThreadsExcludeEachOther) {
 
 TEST_F(Concurrency, ContainersComeAndGoWhileReadersUseThem) {
     // Readers keep opening and reading the table while another thread
-    // removes and recreates it; a reader holds a valid handle or null.
+    // removes and recreates it, each time with one row written in one scope:
+    // a reader holds a valid handle or null, and reads the table empty or
+    // with exactly the row of one generation, never an older one than it
+    // read before.
+    constexpr uint32_t kGenerations = 300;
     const NameId name = id(u"tblFriend");
+    const NameId key = id(u"dwId");
+    const NameId text = id(u"strName");
     std::atomic<bool> done{false};
     std::thread churn([&] {
-        for (int i = 0; i < 300; ++i) {
+        for (uint32_t g = 0; g < kGenerations; ++g) {
             auto t = db->createTable(name);
-            t->getWriter()->addRow(RowKey{static_cast<uint32_t>(i)});
+            auto w = t->getWriter();
+            w->lock();
+            w->addRow(RowKey{g})->setString(text, genText(g));
+            w->unlock();
             db->removeTable(name);
         }
         done = true;
     });
+    uint32_t handles = 0;
+    uint32_t wrong = 0;
+    uint32_t newest = 0;
     while (!done) {
-        if (auto t = db->openTable(name)) {
-            EXPECT_LE(t->getRows()->count(), 1u);
+        auto t = db->openTable(name);
+        if (!t) continue;
+        ++handles;
+        auto rows = t->getRows();
+        if (rows->count() == 0) continue;
+        auto row = rows->getRow(0);
+        const uint32_t g = row->getDword(key);
+        if (rows->count() != 1 || g >= kGenerations || g < newest || row->getString(text) != genText(g)) {
+            ++wrong;
         }
+        newest = std::max(newest, g);
     }
     churn.join();
+    EXPECT_EQ(wrong, 0u) << "of " << handles << " handles";
     EXPECT_FALSE(db->openTable(name));
+    EXPECT_TRUE(db->tables().empty());
 }

@@ -34,7 +34,7 @@ PackBuffer::~PackBuffer() { std::free(m_data); }
 bool PackBuffer::reserveGrowing(std::size_t n) { return grow(m_data, m_size, m_blocks, n); }
 
 bool PackBuffer::appendGrowing(const void* bytes, std::size_t n) {
-    if (!grow(m_data, m_size, m_blocks, n)) return false;
+    if (n > m_blocks * kBlockSize - m_size && !grow(m_data, m_size, m_blocks, n)) return false;
     std::memcpy(m_data + m_size, bytes, n);
     m_size += n;
     return true;

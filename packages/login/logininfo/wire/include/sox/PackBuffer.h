@@ -26,9 +26,12 @@ public:
 
     // Appends n bytes. Returns false, leaving the buffer unchanged, when the
     // buffer would exceed its limit or memory cannot be had. Inline where the
-    // bytes fit, which is nearly every time.
+    // bytes fit, which is nearly every time. More than a block always goes out
+    // of line, so the inline copy is one the compiler can see is at most a
+    // block long (and a call whose length only the limit refuses, such as
+    // one of the whole limit, never inlines a copy of that length).
     bool append(const void* bytes, std::size_t n) {
-        if (n > m_blocks * kBlockSize - m_size) return appendGrowing(bytes, n);
+        if (n > kBlockSize || n > m_blocks * kBlockSize - m_size) return appendGrowing(bytes, n);
         if (n != 0) {
             std::memcpy(m_data + m_size, bytes, n);
             m_size += n;
@@ -53,7 +56,8 @@ public:
     void commit(std::size_t n) { m_size += n; }
 
 private:
-    // The two calls above when the bytes do not fit.
+    // The two calls above when the bytes do not fit (appendGrowing also
+    // takes more than a block that fits).
     bool appendGrowing(const void* bytes, std::size_t n);
     bool reserveGrowing(std::size_t n);
 
