@@ -149,8 +149,13 @@ struct StraightRead<Vec<UInt<T>>> {
 template <class M>
 concept Walkable = sox::detail::PlainMessage<M> && std::is_same_v<typename M::SoxMessageBase, Marshallable>;
 
-template <class Inner>
-void inflateFields(Inner& m, Inflater& in) {
+// `readWhole` reads Inner's own fields (not the section's override) from an
+// area; the section passes it from its own scope, where the name of its
+// template parameter cannot be taken for a base class of Inner that has the
+// same name (a member access `m.Inner::` would look Inner up in the
+// message's scope too).
+template <class Inner, class ReadWhole>
+void inflateFields(Inner& m, Inflater& in, ReadWhole&& readWhole) {
     std::unique_ptr<unsigned char[]> area;
     std::optional<Unpack> rest;
     const auto toArea = [&] {
@@ -181,7 +186,7 @@ void inflateFields(Inner& m, Inflater& in) {
         // GCOVR_EXCL_BR_STOP
     } else {
         toArea();
-        m.Inner::unmarshal(*rest);
+        readWhole(*rest);
     }
 }
 
@@ -230,7 +235,8 @@ public:
         compressed.assign(stream.data(), stream.size());
         if (compressed.empty()) throw UnpackError("zip data is zero");
         try {
-            zip::detail::inflateFields(static_cast<Inner&>(*this), inflater);
+            zip::detail::inflateFields(static_cast<Inner&>(*this), inflater,
+                                       [this](Unpack& rest) { Inner::unmarshal(rest); });
         } catch (const UnpackError&) {
             inflater.finish();
             throw;
