@@ -186,6 +186,11 @@ int main(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "play a whole session of the demo account and print the final tables");
     demo->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
     demo->add_flag("--log", showLog, "print the module's log lines");
+    bool wide = false;
+    std::string html, svg;
+    demo->add_flag("--wide", wide, "every value and byte in full, one line each (by default lines fit 120 columns)");
+    demo->add_option("--html", html, "also write a picture of the session to this HTML page");
+    demo->add_option("--svg", svg, "also write the session's sequence diagram to this SVG file");
 
     std::vector<std::string> files;
     bool realTime = false;
@@ -195,6 +200,9 @@ int main(int argc, char** argv) {
     run->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
     run->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
     run->add_flag("--log", showLog, "print the module's log lines");
+    run->add_flag("--wide", wide, "every value and byte in full, one line each (by default lines fit 120 columns)");
+    run->add_option("--html", html, "also write a picture of the sessions to this HTML page");
+    run->add_option("--svg", svg, "also write the sessions' sequence diagrams to this SVG file");
     run->add_flag("--real-time", realTime, "let time pass by itself (for interactive use)");
     unsigned speed = 1;
     std::string wait = "30s";
