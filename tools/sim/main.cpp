@@ -20,6 +20,8 @@
 #include "HexText.h"
 #include "NumberText.h"
 #include "ScenarioRunner.h"
+#include "SessionPage.h"
+#include "SessionRecord.h"
 #include "SimHost.h"
 #include "Transcript.h"
 #include "ValueParser.h"
@@ -129,13 +131,28 @@ struct RunSettings {
     bool realTime = false;
     unsigned speed = 1;
     std::chrono::milliseconds wait{30000};
+    SessionRecord* record = nullptr;  // --html or --svg
 };
+
+// Writes `text` to `path`; a file that cannot be written is an input error.
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw UsageError("cannot write " + path + ": " + std::strerror(errno));
+}
 
 // One session (module, emulator, clock) that plays `files` in turn, each
 // reported by name.
 void playSession(const std::vector<std::string>& files, const RunSettings& settings, Totals& totals) {
     Emulator emulator = makeEmulator(settings.state);
     Transcript out(std::cout, settings.options);
+    if (settings.record) {
+        std::string title;
+        for (const std::string& f : files) title += (title.empty() ? "" : ", ") + (f == "-" ? std::string("stdin") : f);
+        settings.record->begin(title);
+        out.setRecord(settings.record);
+    }
     SimHost host(out, emulator, settings.modulePath);
     host.load();
     ScenarioRunner runner(host, emulator, out);
@@ -163,6 +180,8 @@ void playSession(const std::vector<std::string>& files, const RunSettings& setti
         });
     }
     host.loop().stopRealTime();
+    host.recordTables();
+    if (settings.record) settings.record->totals(runner.passed(), runner.failed() + runner.errors());
     totals.passed += runner.passed();
     totals.failed += runner.failed();
     totals.errors += runner.errors();
@@ -264,6 +283,9 @@ int main(int argc, char** argv) {
         settings.state = state;
         settings.options.hex = !noHex;
         settings.options.log = showLog;
+        settings.options.wide = wide;
+        SessionRecord record;
+        if (!html.empty() || !svg.empty()) settings.record = &record;
         settings.realTime = realTime;
         settings.speed = speed;
         try {
@@ -275,12 +297,18 @@ int main(int argc, char** argv) {
         if (*demo) {
             Emulator emulator = makeEmulator(state);
             Transcript out(std::cout, settings.options);
+            if (settings.record) {
+                record.begin("demo");
+                out.setRecord(&record);
+            }
             SimHost host(out, emulator, modulePath);
             host.load();
             ScenarioRunner runner(host, emulator, out);
             std::istringstream in(kDemoScenario);
             runner.runStream(in, "demo");
+            host.recordTables();
             totals = {runner.passed(), runner.failed(), runner.errors()};
+            if (settings.record) record.totals(runner.passed(), runner.failed() + runner.errors());
         } else {
             for (const std::string& file : files) checkScenarioFile(file);
             if (std::count(files.begin(), files.end(), "-") > 1) throw UsageError("- (standard input) may be given once");
@@ -292,6 +320,8 @@ int main(int argc, char** argv) {
         }
         std::cout << totals.passed << " passed, " << totals.failed + totals.errors << " failed\n";
         std::cout.flush();
+        if (!html.empty()) writeFile(html, SessionPage::html(record));
+        if (!svg.empty()) writeFile(svg, SessionPage::svg(record));
         if (totals.errors > 0) {
             std::fprintf(stderr, "logininfo-sim: %d step%s could not be read or run (the ERROR lines above)\n", totals.errors,
                          totals.errors == 1 ? "" : "s");
