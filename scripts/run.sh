@@ -26,6 +26,10 @@ fi
 scripts/install-deps.sh
 log=build/release-build.log
 mkdir -p build
+if [ ! -x build/release/tools/logininfo-sim ]; then
+  echo "scripts/run.sh: building logininfo-sim in release mode for the first time (about a minute);" \
+    "the build's output goes to $log" >&2
+fi
 if ! { cmake --preset release && cmake --build --preset release --target logininfo logininfo-sim logininfo-info; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "the build failed; its output is above and in $log" >&2

@@ -30,13 +30,21 @@ struct Session {
         std::istringstream in(steps);
         runner.runStream(in, "test");
     }
-    // The lines of the transcript that start with `tag` (after the clock).
+    // The lines of the transcript that start with `tag` (after the clock),
+    // each with the lines that continue it (a line longer than the width
+    // goes on after 14 blanks) joined to it again.
     std::vector<std::string> lines(const std::string& tag) const {
         std::vector<std::string> out;
         std::istringstream in(text.str());
+        bool tagged = false;
         for (std::string l; std::getline(in, l);) {
+            if (tagged && l.rfind(std::string(14, ' '), 0) == 0 && l.size() > 14 && l[14] != ' ') {
+                out.back() += " " + l.substr(14);
+                continue;
+            }
             auto at = l.find("  " + tag + " ");
-            if (at != std::string::npos && at < 12) out.push_back(l.substr(at + 2));
+            tagged = at != std::string::npos && at < 12;
+            if (tagged) out.push_back(l.substr(at + 2));
         }
         return out;
     }

@@ -47,7 +47,7 @@ push resync
 expect request 4614
 expect request 2311
 expect rows tblLoginSList 5
-expect row tblLoginSList 50002 {strRemark="Friday concerts"}
+expect row tblLoginSList 50002 {strRemark="Friday concerts", dwUsers=48}
 
 note The account's tables before logout, as the user interface sees them.
 dump tblLoginUInfo

@@ -29,6 +29,7 @@ Emulator::Emulator(Emulator&&) noexcept = default;
 Emulator& Emulator::operator=(Emulator&&) noexcept = default;
 
 std::vector<EmulatorPacket> Emulator::onRequest(uint32_t uri, const std::string& service, const std::string& body) {
+    m_last = EmulatorHandling();
     const EmulatorRoute* route = EmulatorRoutes::all().find(uri);
     if (!route) {
         m_diagnostics.push_back("request " + std::to_string(uri) + ": no emulated service answers this URI");
@@ -43,7 +44,9 @@ std::vector<EmulatorPacket> Emulator::onRequest(uint32_t uri, const std::string&
     }
     if (auto drop = m_faults.drop.find(uri); drop != m_faults.drop.end()) {
         if (drop->second > 0) {
-            if (--drop->second == 0) m_faults.drop.erase(drop);
+            m_last.dropped = true;
+            m_last.dropsLeft = --drop->second;
+            if (drop->second == 0) m_faults.drop.erase(drop);
             return {};
         }
         m_faults.drop.erase(drop);
@@ -65,8 +68,14 @@ std::vector<EmulatorPacket> Emulator::onRequest(uint32_t uri, const std::string&
 
     auto delay = m_faults.delayMs.find(uri);
     for (EmulatorPacket& p : packets) {
-        if (refused) p.code = code->second;
-        if (delay != m_faults.delayMs.end()) p.delayMs += delay->second;
+        if (refused) {
+            p.codeBefore = p.code;
+            p.code = code->second;
+        }
+        if (delay != m_faults.delayMs.end()) {
+            p.delayMs += delay->second;
+            p.faultDelayMs = delay->second;
+        }
     }
     return packets;
 }

@@ -22,6 +22,16 @@ struct EmulatorPacket {
     uint32_t code = 200;
     std::string body;
     uint64_t delayMs = 0;  // after the request that caused it
+    // What the faults did to it: the delay they added, and the code the
+    // service gave when a code fault replaced it (0: no code fault).
+    uint64_t faultDelayMs = 0;
+    uint32_t codeBefore = 0;
+};
+
+// What the emulator did with the last request it was given.
+struct EmulatorHandling {
+    bool dropped = false;     // a drop fault took it: no answer, no change
+    uint32_t dropsLeft = 0;   // how many more of its URI the fault drops
 };
 
 // Faults, keyed by request URI; each applies to the answers of that request.
@@ -81,10 +91,13 @@ public:
     // (unknown URI, wrong service, undecodable body); empties the list. The
     // lines never hold the credential.
     std::vector<std::string> takeDiagnostics();
+    // What onRequest did with the last request (dropped or not).
+    const EmulatorHandling& lastHandling() const { return m_last; }
 
 private:
     explicit Emulator(std::unique_ptr<EmulatorState> state);
     std::unique_ptr<EmulatorState> m_state;
     EmulatorFaults m_faults;
     std::vector<std::string> m_diagnostics;
+    EmulatorHandling m_last;
 };

@@ -13,6 +13,7 @@
 #include "NumberText.h"
 #include "RecordCodec.h"
 #include "ScenarioError.h"
+#include "TableReader.h"
 #include "EmulatorState.h"
 #include "fmbase/NameId.h"
 #include "frame/LInfoMessageCatalog.h"
@@ -189,45 +190,6 @@ constexpr PropertyName kProperties[] = {
     {"clientVersion", linfo::kPropClientVersion, true},
 };
 
-// Column values by the store's Hungarian prefixes.
-std::string cell(Data::IRow& row, const std::u16string& column) {
-    NameId id = insert_name_id(column);
-    auto starts = [&](const char16_t* p) { return column.rfind(p, 0) == 0; };
-    if (starts(u"dw64")) return std::to_string(row.getDword64(id));
-    if (starts(u"dw")) return std::to_string(row.getDword(id));
-    if (starts(u"str")) return ProtoA2U::app2net(row.getString(id));
-    if (starts(u"bt")) return std::to_string(row.getByte(id));
-    if (starts(u"blob")) return "0x" + HexText::encode(row.getBlob(id));
-    if (starts(u"b")) return row.getBool(id) ? "true" : "false";
-    return "?";
-}
-
-sox::Value cellValue(Data::IRow& row, const std::u16string& column) {
-    NameId id = insert_name_id(column);
-    auto starts = [&](const char16_t* p) { return column.rfind(p, 0) == 0; };
-    if (starts(u"dw64")) return sox::Value::ofNumber(row.getDword64(id));
-    if (starts(u"dw")) return sox::Value::ofNumber(row.getDword(id));
-    if (starts(u"str")) return sox::Value::ofBytes(ProtoA2U::app2net(row.getString(id)));
-    if (starts(u"bt")) return sox::Value::ofNumber(row.getByte(id));
-    if (starts(u"blob")) return sox::Value::ofBytes(row.getBlob(id));
-    if (starts(u"b")) return sox::Value::ofBool(row.getBool(id));
-    return sox::Value::ofBytes("?");
-}
-
-sox::Value fieldValue(Data::IFieldSet& set, const std::u16string& column) {
-    NameId id = insert_name_id(column);
-    auto starts = [&](const char16_t* p) { return column.rfind(p, 0) == 0; };
-    // The credential is never read back into a scenario.
-    if (column == u"strPasswd") return sox::Value::ofBytes(std::string(), true);
-    if (starts(u"dw64")) return sox::Value::ofNumber(set.getDword64(id));
-    if (starts(u"dw")) return sox::Value::ofNumber(set.getDword(id));
-    if (starts(u"str")) return sox::Value::ofBytes(ProtoA2U::app2net(set.getString(id)));
-    if (starts(u"bt")) return sox::Value::ofNumber(set.getByte(id));
-    if (starts(u"blob")) return sox::Value::ofBytes(set.getBlob(id));
-    if (starts(u"b")) return sox::Value::ofBool(set.getBool(id));
-    return sox::Value::ofBytes("?");
-}
-
 // Names in `given` that `known` does not have, as "a.b" paths; lists are
 // compared element by element.
 void unknownNames(const sox::Value& given, const sox::Value& known, const std::string& path,
@@ -262,9 +224,12 @@ std::string ScenarioRunner::help() {
     return out;
 }
 
-void ScenarioRunner::pass() {
+// The shell answers "ok" to the expectation just typed; a file or the demo
+// shows each one that passed, in the transcript.
+void ScenarioRunner::pass(const ScenarioStep& step) {
     ++m_passed;
     if (m_confirm) m_out.stream() << "ok\n";
+    else m_out.pass(step.text);
 }
 
 void ScenarioRunner::fail(const ScenarioStep& step, const std::string& text) {
@@ -480,7 +445,7 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         uint32_t state = c == "login" ? linfo::kLoginStateLoggedIn : linfo::kLoginStateSessionOver;
         if (c == "state") state = static_cast<uint32_t>(w.number("a login state"));
         w.end();
-        m_out.step(c == "state" ? "state " + std::to_string(state) : c);
+        m_out.hostCall(c == "state" ? "state " + std::to_string(state) : c);
         m_host.loginState(state);
     } else if (c == "facts") {
         Words w(step, usageOf("facts"));
@@ -512,7 +477,7 @@ void ScenarioRunner::run(const ScenarioStep& step) {
                 if (!known) w.refuse("the facts have no field \"" + name + "\"", fieldColumn(step, name));
             }
         }
-        m_out.step("facts (login session facts; the credential is not shown)");
+        m_out.hostCall("facts (login session facts; the credential is not shown)");
         m_host.loginFacts(facts);
     } else if (c == "request") {
         Words w(step, usageOf("request"));
@@ -535,7 +500,7 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         }
         w.end(true);
         try {
-            m_out.step(step.text);
+            m_out.hostCall(step.text);
             m_host.request(id, step.hasValue ? step.value : sox::Value::record());
         } catch (const ScenarioError&) {
             throw;
@@ -614,7 +579,7 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         m_host.setEmulatorOn(onOff == "on");
     } else if (c == "release") {
         Words(step, usageOf("release")).end();
-        m_out.step("release (releaseModule, then a fresh module from getModule)");
+        m_out.hostCall("release (releaseModule, then a fresh module from getModule)");
         m_host.release();
     } else if (c == "discard") {
         discard(step);
@@ -728,45 +693,16 @@ void ScenarioRunner::discard(const ScenarioStep& step) {
 
 void ScenarioRunner::dumpTable(const std::string& name) {
     comptr<Data::IDatabase> db = m_host.database();
-    NameId id = insert_name_id(ProtoA2U::net2app(name));
     if (!db) {
         m_out.note(name + ": no account database");
         return;
     }
-    std::vector<std::u16string> columns;
-    for (NameId c : db->columns(id)) columns.push_back(name_of_id(c));
-    std::vector<std::string> header;
-    for (const auto& c : columns) header.push_back(ProtoA2U::app2net(c));
-    std::vector<std::vector<std::string>> rows;
-    const char* unit = "row";
-    const std::vector<NameId> sets = db->fieldSets();
-    if (comptr<Data::ITable> table = db->openTable(id)) {
-        comptr<Data::IRowSet> set = table->getRows();
-        for (uint32_t i = 0; set && i < set->count(); ++i) {
-            comptr<Data::IRow> row = set->getRow(i);
-            std::vector<std::string> cells;
-            for (const auto& c : columns) cells.push_back(cell(*row, c));
-            rows.push_back(std::move(cells));
-        }
-    } else if (std::find(sets.begin(), sets.end(), id) != sets.end()) {
-        // Opened only when it exists: opening makes a field set.
-        comptr<Data::IFieldSet> set = db->openFieldSet(id);
-        header = {"column", "value"};
-        unit = "column";
-        for (const auto& c : columns) {
-            sox::Value v = fieldValue(*set, c);
-            std::string text = v.secret ? "<hidden>"
-                               : v.type == sox::Value::Type::Number ? std::to_string(v.number)
-                               : v.type == sox::Value::Type::Bool  ? (v.flag ? "true" : "false")
-                               : c.rfind(u"blob", 0) == 0          ? "0x" + HexText::encode(v.bytes)
-                                                                   : v.bytes;
-            rows.push_back({ProtoA2U::app2net(c), text});
-        }
-    } else {
+    std::optional<SessionTable> table = TableReader::read(*db, name);
+    if (!table) {
         m_out.note(name + " does not exist now");
         return;
     }
-    m_out.table(name, header, rows, unit);
+    m_out.table(name, table->header, table->rows, table->unit.c_str());
 }
 
 void ScenarioRunner::expect(const ScenarioStep& step) {
@@ -788,7 +724,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
                                       std::to_string(count) + " were sent and not yet expected");
             }
             sent.erase(std::remove_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }), sent.end());
-            return pass();
+            return pass(step);
         }
         std::string service;
         if (words.keyword("service")) service = words.take("a service name");
@@ -816,7 +752,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
                                   std::to_string(it->uri) + " to " + it->service + " " + sox::toText(it->fields));
         }
         sent.erase(it);
-        return pass();
+        return pass(step);
     }
     if (what == "event" || what == "events") {
         auto id = static_cast<uint32_t>(words.number("an event id"));
@@ -830,7 +766,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
                                       std::to_string(count) + " were posted and not yet expected");
             }
             events.erase(std::remove_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }), events.end());
-            return pass();
+            return pass(step);
         }
         words.end(true);
         auto it = std::find_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; });
@@ -853,7 +789,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
             }
         }
         events.erase(it);
-        return pass();
+        return pass(step);
     }
     if (what == "log" || what == "logs" || what == "no") {
         if (what == "no" && !words.keyword("log")) {
@@ -871,11 +807,11 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
             words.end();
             if (pattern.empty()) {
                 if (!lines.empty()) return fail(step, "expected no log line, got " + std::to_string(lines.size()) + ", the first \"" + lines.front() + "\"");
-                return pass();
+                return pass(step);
             }
             auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
             if (it != lines.end()) return fail(step, "expected no log line " + describePattern(pattern, contains) + ", got \"" + *it + "\"");
-            return pass();
+            return pass(step);
         }
         if (what == "logs") {
             auto n = words.number("a count");
@@ -885,7 +821,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
                 return fail(step, "expected " + std::to_string(n) + " log lines " + describePattern(pattern, contains) + ", got " + std::to_string(count));
             }
             lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }), lines.end());
-            return pass();
+            return pass(step);
         }
         words.end();
         // The first line that matches, in order: it and the lines before it
@@ -896,7 +832,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
                                   std::to_string(lines.size()) + " lines not yet expected)");
         }
         lines.erase(lines.begin(), it + 1);
-        return pass();
+        return pass(step);
     }
     if (what == "error") {
         std::string text;
@@ -908,7 +844,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
             return fail(step, "expected an error with \"" + text + "\", got: " + errors.front());
         }
         errors.erase(errors.begin());
-        return pass();
+        return pass(step);
     }
     if (what == "nothing") {
         words.end();
@@ -924,7 +860,7 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         // Log lines are not asserted, but they end here: a later expect log
         // looks only at lines that come after.
         m_host.logLines().clear();
-        return pass();
+        return pass(step);
     }
     if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields" || what == "nofields") {
         return expectContainer(step);
@@ -973,42 +909,42 @@ void ScenarioRunner::expectContainer(const ScenarioStep& step) {
         const bool exists = std::find(sets.begin(), sets.end(), id) != sets.end();
         if (what == "nofields") {
             if (exists) return fail(step, name + " exists");
-            return pass();
+            return pass(step);
         }
         if (!exists) return fail(step, "there is no field set " + name);
         comptr<Data::IFieldSet> set = db->openFieldSet(id);
         sox::Value actual = sox::Value::record();
-        for (const auto& [column, v] : step.value.fields) actual.add(column, fieldValue(*set, ProtoA2U::net2app(column)));
+        for (const auto& [column, v] : step.value.fields) actual.add(column, TableReader::fieldValue(*set, ProtoA2U::net2app(column)));
         if (!matches(step.value, actual)) {
             return fail(step, name + " is " + sox::toText(actual) + ", expected " + sox::toText(step.value));
         }
-        return pass();
+        return pass(step);
     }
     comptr<Data::ITable> table = db ? db->openTable(id) : comptr<Data::ITable>();
     if (what == "notable") {
         if (table) return fail(step, name + " exists");
-        return pass();
+        return pass(step);
     }
     if (!table) return fail(step, "there is no table " + name);
     if (what == "rows") {
         uint32_t count = table->getRows()->count();
         if (count != number) return fail(step, name + " has " + std::to_string(count) + " rows, expected " + std::to_string(number));
-        return pass();
+        return pass(step);
     }
     auto key = static_cast<uint32_t>(number);
     comptr<Data::IRow> row = table->getRow(Data::RowKey{key, 1});
     if (what == "norow") {
         if (row) return fail(step, name + " has a row " + std::to_string(key));
-        return pass();
+        return pass(step);
     }
     if (!row) return fail(step, name + " has no row " + std::to_string(key));
     if (step.hasValue) {
         sox::Value actual = sox::Value::record();
-        for (const auto& [column, v] : step.value.fields) actual.add(column, cellValue(*row, ProtoA2U::net2app(column)));
+        for (const auto& [column, v] : step.value.fields) actual.add(column, TableReader::cellValue(*row, ProtoA2U::net2app(column)));
         if (!matches(step.value, actual)) {
             return fail(step, "row " + std::to_string(key) + " of " + name + " is " + sox::toText(actual) + ", expected " +
                                   sox::toText(step.value));
         }
     }
-    return pass();
+    return pass(step);
 }

@@ -69,7 +69,7 @@ private:
     void expect(const ScenarioStep& step);
     void expectContainer(const ScenarioStep& step);
     void discard(const ScenarioStep& step);
-    void pass();
+    void pass(const ScenarioStep& step);
     void fail(const ScenarioStep& step, const std::string& text);
     void error(const ScenarioStep& step, int column, const std::string& text);
     void setProperty(const ScenarioStep& step);

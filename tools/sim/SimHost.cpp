@@ -8,6 +8,8 @@
 
 #include "EmulatorState.h"
 #include "RecordCodec.h"
+#include "SessionRecord.h"
+#include "TableReader.h"
 #include "fmbase/Log.h"
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
@@ -69,8 +71,10 @@ void SimHost::release() {
     m_watched = nullptr;
     m_subscription = 0;
     m_loop.call([this] {
+        m_out.setCause("release");
         m_release();
         m_module = m_get(this);
+        m_out.setCause("");
     });
     if (!m_module) throw std::runtime_error("getModule gave no module after releaseModule");
     watchDatabase();
@@ -112,7 +116,10 @@ void SimHost::guarded(const char* what, const std::function<void()>& call) {
         m_errors.push_back(text);
         m_out.error(text);
     }
+    m_out.endPacket();
+    m_out.setCause("");
     watchDatabase();
+    recordTables();
 }
 
 void SimHost::loginState(uint32_t state) {
@@ -120,6 +127,9 @@ void SimHost::loginState(uint32_t state) {
         m_out.setTime(m_loop.now());
         LInfoHostLoginState event;
         event.state = state;
+        m_out.setCause(state == linfo::kLoginStateLoggedIn    ? "login"
+                       : state == linfo::kLoginStateSessionOver ? "logout"
+                                                                 : "state " + std::to_string(state));
         std::vector<ILoginHostObserver*> observers = m_observers;
         guarded("the login-state event", [&] {
             for (ILoginHostObserver* o : observers) o->onHostEvent(&event);
@@ -131,6 +141,7 @@ void SimHost::loginFacts(const LInfoHostLoginFacts& facts) {
     step([&] {
         m_out.setTime(m_loop.now());
         std::vector<ILoginHostObserver*> observers = m_observers;
+        m_out.setCause("facts");
         guarded("the login-facts event", [&] {
             for (ILoginHostObserver* o : observers) o->onHostEvent(&facts);
         });
@@ -141,15 +152,17 @@ void SimHost::request(uint32_t id, const sox::Value& fields) {
     std::unique_ptr<RecordCodec::Request> record = RecordCodec::buildRequest(id, fields);
     step([&] {
         m_out.setTime(m_loop.now());
+        m_out.setCause("request " + RecordCodec::requestName(id));
         guarded("onRequest", [&] { m_module->onRequest(record->record()); });
     });
 }
 
 void SimHost::deliver(uint32_t uri, uint32_t code, const std::string& body) {
-    step([&] { deliverNow(uri, code, body); });
+    step([&] { deliverNow(uri, code, body, Transcript::Origin()); });
 }
 
-void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body) {
+void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body, const Transcript::Origin& origin) {
+    if (origin.kind == Transcript::Origin::Kind::Answer) m_unanswered.erase(origin.requestUri);
     m_out.setTime(m_loop.now());
     const auto* entry = LInfoMessageCatalog::instance().response(uri);
     if (entry) {
@@ -159,12 +172,12 @@ void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body) {
         try {
             sox::unpackFromString(*message, body);
             sox::Value v = message->toValue();
-            m_out.packet(uri, code, entry->name, &v, body);
+            m_out.packet(uri, code, entry->name, &v, body, origin);
         } catch (const sox::PacketError&) {
-            m_out.packet(uri, code, entry->name, nullptr, body);
+            m_out.packet(uri, code, entry->name, nullptr, body, origin);
         }
     } else {
-        m_out.packet(uri, code, "", nullptr, body);
+        m_out.packet(uri, code, "", nullptr, body, origin);
     }
     sox::BytesPacket packet(uri, code, body);
     guarded("onResponse", [&] { m_module->onResponse(&packet); });
@@ -175,7 +188,10 @@ void SimHost::push(const std::string& name, const std::map<std::string, std::str
     // loop thread changes it as it answers requests).
     step([&] {
         EmulatorPacket p = m_emulator.push(name, args);
-        m_loop.later(p.delayMs, [this, p] { deliverNow(p.uri, p.code, p.body); });
+        Transcript::Origin origin;
+        origin.kind = Transcript::Origin::Kind::Push;
+        origin.push = name;
+        m_loop.later(p.delayMs, [this, p, origin] { deliverNow(p.uri, p.code, p.body, origin); });
     });
 }
 
@@ -208,9 +224,25 @@ void SimHost::watchDatabase() {
                 m_out.tableChange(name, std::to_string(n.changed) + " columns written");
                 break;
             case Data::ChangeNotice::Kind::ContainerCreated: m_out.tableChange(name, "created"); break;
-            case Data::ChangeNotice::Kind::ContainerRemoved: m_out.tableChange(name, "removed"); break;
+            case Data::ChangeNotice::Kind::ContainerRemoved:
+                m_out.tableChange(name, "removed");
+                if (SessionRecord* record = m_out.record()) record->removed(name, m_loop.now());
+                m_dirtyTables.erase(name);
+                return;
         }
+        m_dirtyTables.insert(name);
     });
+}
+
+void SimHost::recordTables() {
+    SessionRecord* record = m_out.record();
+    if (!record || m_dirtyTables.empty()) return;
+    comptr<Data::IDatabase> db = database();
+    for (const std::string& name : m_dirtyTables) {
+        if (!db) break;
+        if (std::optional<SessionTable> table = TableReader::read(*db, name)) record->table(std::move(*table));
+    }
+    m_dirtyTables.clear();
 }
 
 void SimHost::sendRequest(const void* record) {
@@ -245,19 +277,34 @@ void SimHost::sendRequest(const void* record) {
             }
         }
     }
-    m_out.request(s.uri, s.service, name, s.fields, s.body, s.raw);
+    const uint32_t number = ++m_requestCount;
+    auto lost = m_unanswered.find(s.uri);
+    m_out.request(number, lost == m_unanswered.end() ? 0 : lost->second, s.uri, s.service, name, s.fields, s.body, s.raw);
     m_sent.push_back(s);
     if (!m_emulatorOn) {
         m_out.note("the emulator is off: request " + std::to_string(s.uri) + " gets no answer");
+        m_unanswered[s.uri] = number;
         return;
     }
     // The services stamp what they record with the simulated time.
     m_emulator.state().time = m_startTime + static_cast<uint32_t>(m_loop.now() / 1000);
     std::vector<EmulatorPacket> answers = m_emulator.onRequest(s.uri, s.service, s.body);
-    for (const std::string& why : m_emulator.takeDiagnostics()) m_out.note("the emulator does not answer: " + why);
+    const std::vector<std::string> diagnostics = m_emulator.takeDiagnostics();
+    for (const std::string& why : diagnostics) m_out.note("the emulator does not answer: " + why);
+    const EmulatorHandling& handling = m_emulator.lastHandling();
+    if (handling.dropped) m_out.dropped(number, s.uri, handling.dropsLeft);
+    if (handling.dropped || !diagnostics.empty()) m_unanswered[s.uri] = number;
+    else m_unanswered.erase(s.uri);
     for (EmulatorPacket& p : answers) {
+        Transcript::Origin origin;
+        origin.kind = Transcript::Origin::Kind::Answer;
+        origin.request = number;
+        origin.requestUri = s.uri;
+        origin.sentAt = m_loop.now();
+        origin.faultDelayMs = p.faultDelayMs;
+        origin.codeBefore = p.codeBefore;
         // Answers arrive after the current call into the module returns.
-        m_loop.later(p.delayMs, [this, p] { deliverNow(p.uri, p.code, p.body); });
+        m_loop.later(p.delayMs, [this, p, origin] { deliverNow(p.uri, p.code, p.body, origin); });
     }
 }
 

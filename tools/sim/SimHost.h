@@ -83,6 +83,9 @@ public:
     // The rows of a table as the user interface reads them; empty when the
     // database or the table does not exist.
     comptr<Data::IDatabase> database() const;
+    // With a record (--html): the tables whose notices came since the last
+    // call, as they stand now, into the transcript's record.
+    void recordTables();
 
     // ---- ILoginProtoHost ----
     void sendRequest(const void* record) override;
@@ -97,7 +100,7 @@ private:
     // leaves the module becomes a transcript line and the host goes on.
     void guarded(const char* what, const std::function<void()>& call);
     void step(const std::function<void()>& work) { m_loop.call(work); }
-    void deliverNow(uint32_t uri, uint32_t code, const std::string& body);
+    void deliverNow(uint32_t uri, uint32_t code, const std::string& body, const Transcript::Origin& origin);
     void watchDatabase();
 
     Transcript& m_out;
@@ -120,6 +123,13 @@ private:
     std::deque<SimEvent> m_events;
     std::deque<std::string> m_logLines;
     std::vector<std::string> m_errors;
+
+    // Requests are numbered in the order they go out; a request that got no
+    // answer (dropped by a fault, the emulator off or not answering) is
+    // remembered by URI, so that the next one of its URI says so.
+    uint32_t m_requestCount = 0;
+    std::map<uint32_t, uint32_t> m_unanswered;  // URI -> the number of its last request without an answer
+    std::set<std::string> m_dirtyTables;        // notices since the last recordTables()
 
     // The ids of the account databases seen in this session: the process
     // keeps them registered after the module is gone, and the next session

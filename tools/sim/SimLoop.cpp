@@ -4,20 +4,26 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
+#include <vector>
 
 #include "protocomm/IProtoTask.h"
 
 namespace {
 
-// A one-shot task that runs a function and then deletes itself. It leaves
-// the thread's schedule before it goes, so the thread never touches it again.
+// A one-shot task that runs a function once. It leaves the thread's schedule
+// before it runs and is freed only once the thread has stopped running
+// tasks: the thread remembers which tasks ran at the current moment by
+// address, and a closure posted by this one must not get its address while
+// that list still names it (it would wait for the next advance).
 class ClosureTask : public IProtoTask {
 public:
-    ClosureTask(ProtoTaskThread& thread, std::function<void()> work) : m_thread(thread), m_work(std::move(work)) {}
+    ClosureTask(ProtoTaskThread& thread, std::vector<std::unique_ptr<IProtoTask>>& finished, std::function<void()> work)
+        : m_thread(thread), m_finished(finished), m_work(std::move(work)) {}
     void run() override {
         m_thread.remove(this);
         std::function<void()> work = std::move(m_work);
-        delete this;
+        m_finished.emplace_back(this);
         work();
     }
     void setRepeat(bool) override {}
@@ -25,6 +31,7 @@ public:
 
 private:
     ProtoTaskThread& m_thread;
+    std::vector<std::unique_ptr<IProtoTask>>& m_finished;
     std::function<void()> m_work;
 };
 
@@ -51,7 +58,7 @@ SimLoop::~SimLoop() {
 }
 
 void SimLoop::later(uint64_t delayMs, std::function<void()> work) {
-    auto* task = new ClosureTask(*this, std::move(work));
+    auto* task = new ClosureTask(*this, m_finished, std::move(work));
     if (delayMs == 0) {
         m_thread.post(task);
     } else {
@@ -59,7 +66,13 @@ void SimLoop::later(uint64_t delayMs, std::function<void()> work) {
     }
 }
 
-void SimLoop::advance(uint64_t ms) { m_thread.advance(ms); }
+void SimLoop::advance(uint64_t ms) { runDue(ms); }
+
+void SimLoop::runDue(uint64_t ms) {
+    ++m_depth;
+    m_thread.advance(ms);
+    if (--m_depth == 0) m_finished.clear();
+}
 
 void SimLoop::startRealTime() {
     if (m_running) return;
@@ -169,8 +182,8 @@ void SimLoop::loop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
         uint64_t clock = clockAt(std::chrono::steady_clock::now());
-        if (clock > m_thread.now()) m_thread.advance(clock - m_thread.now());
-        m_thread.advance(0);
+        if (clock > m_thread.now()) runDue(clock - m_thread.now());
+        runDue(0);
         if (m_waiter && !m_waiter->done) {
             bool ready = true;
             try {

@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "protocomm/ProtoManualTaskThread.h"
 
@@ -39,7 +41,7 @@ public:
     // Simulated time: moves the clock, running what falls due on the way.
     void advance(uint64_t ms);
     // Runs what is due now, including what that work schedules for now.
-    void drain() { m_thread.advance(0); }
+    void drain() { runDue(0); }
     // The clock (on the loop only).
     uint64_t now() const { return m_thread.now(); }
     std::size_t scheduledCount() const { return m_thread.scheduledCount(); }
@@ -79,6 +81,9 @@ private:
         bool done;
     };
     void loop();
+    // Runs what falls due in the next `ms`; closures that ran are freed when
+    // the outermost run ends.
+    void runDue(uint64_t ms);
     // Posts `work` to the loop thread and waits until it has run.
     void handOver(const std::function<void()>& work);
     bool onLoopThread() const;
@@ -87,6 +92,8 @@ private:
     std::chrono::steady_clock::time_point wallAt(uint64_t due) const;
 
     ProtoManualTaskThread m_thread;
+    std::vector<std::unique_ptr<IProtoTask>> m_finished;  // closures that ran, freed after the run
+    int m_depth = 0;
     std::mutex m_mutex;  // held by the loop thread while it runs work
     std::condition_variable m_wake;      // the loop thread waits on it
     std::condition_variable m_progress;  // await() waits on it

@@ -20,6 +20,8 @@
 #include "HexText.h"
 #include "NumberText.h"
 #include "ScenarioRunner.h"
+#include "SessionPage.h"
+#include "SessionRecord.h"
 #include "SimHost.h"
 #include "Transcript.h"
 #include "ValueParser.h"
@@ -129,13 +131,28 @@ struct RunSettings {
     bool realTime = false;
     unsigned speed = 1;
     std::chrono::milliseconds wait{30000};
+    SessionRecord* record = nullptr;  // --html or --svg
 };
+
+// Writes `text` to `path`; a file that cannot be written is an input error.
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw UsageError("cannot write " + path + ": " + std::strerror(errno));
+}
 
 // One session (module, emulator, clock) that plays `files` in turn, each
 // reported by name.
 void playSession(const std::vector<std::string>& files, const RunSettings& settings, Totals& totals) {
     Emulator emulator = makeEmulator(settings.state);
     Transcript out(std::cout, settings.options);
+    if (settings.record) {
+        std::string title;
+        for (const std::string& f : files) title += (title.empty() ? "" : ", ") + (f == "-" ? std::string("stdin") : f);
+        settings.record->begin(title);
+        out.setRecord(settings.record);
+    }
     SimHost host(out, emulator, settings.modulePath);
     host.load();
     ScenarioRunner runner(host, emulator, out);
@@ -163,6 +180,8 @@ void playSession(const std::vector<std::string>& files, const RunSettings& setti
         });
     }
     host.loop().stopRealTime();
+    host.recordTables();
+    if (settings.record) settings.record->totals(runner.passed(), runner.failed() + runner.errors());
     totals.passed += runner.passed();
     totals.failed += runner.failed();
     totals.errors += runner.errors();
@@ -186,6 +205,11 @@ int main(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "play a whole session of the demo account and print the final tables");
     demo->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
     demo->add_flag("--log", showLog, "print the module's log lines");
+    bool wide = false;
+    std::string html, svg;
+    demo->add_flag("--wide", wide, "every value and byte in full, one line each (by default lines fit 120 columns)");
+    demo->add_option("--html", html, "also write a picture of the session to this HTML page");
+    demo->add_option("--svg", svg, "also write the session's sequence diagram to this SVG file");
 
     std::vector<std::string> files;
     bool realTime = false;
@@ -195,6 +219,9 @@ int main(int argc, char** argv) {
     run->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
     run->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
     run->add_flag("--log", showLog, "print the module's log lines");
+    run->add_flag("--wide", wide, "every value and byte in full, one line each (by default lines fit 120 columns)");
+    run->add_option("--html", html, "also write a picture of the sessions to this HTML page");
+    run->add_option("--svg", svg, "also write the sessions' sequence diagrams to this SVG file");
     run->add_flag("--real-time", realTime, "let time pass by itself (for interactive use)");
     unsigned speed = 1;
     std::string wait = "30s";
@@ -256,6 +283,9 @@ int main(int argc, char** argv) {
         settings.state = state;
         settings.options.hex = !noHex;
         settings.options.log = showLog;
+        settings.options.wide = wide;
+        SessionRecord record;
+        if (!html.empty() || !svg.empty()) settings.record = &record;
         settings.realTime = realTime;
         settings.speed = speed;
         try {
@@ -267,12 +297,18 @@ int main(int argc, char** argv) {
         if (*demo) {
             Emulator emulator = makeEmulator(state);
             Transcript out(std::cout, settings.options);
+            if (settings.record) {
+                record.begin("demo");
+                out.setRecord(&record);
+            }
             SimHost host(out, emulator, modulePath);
             host.load();
             ScenarioRunner runner(host, emulator, out);
             std::istringstream in(kDemoScenario);
             runner.runStream(in, "demo");
+            host.recordTables();
             totals = {runner.passed(), runner.failed(), runner.errors()};
+            if (settings.record) record.totals(runner.passed(), runner.failed() + runner.errors());
         } else {
             for (const std::string& file : files) checkScenarioFile(file);
             if (std::count(files.begin(), files.end(), "-") > 1) throw UsageError("- (standard input) may be given once");
@@ -284,6 +320,8 @@ int main(int argc, char** argv) {
         }
         std::cout << totals.passed << " passed, " << totals.failed + totals.errors << " failed\n";
         std::cout.flush();
+        if (!html.empty()) writeFile(html, SessionPage::html(record));
+        if (!svg.empty()) writeFile(svg, SessionPage::svg(record));
         if (totals.errors > 0) {
             std::fprintf(stderr, "logininfo-sim: %d step%s could not be read or run (the ERROR lines above)\n", totals.errors,
                          totals.errors == 1 ? "" : "s");
