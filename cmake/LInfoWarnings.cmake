@@ -1,9 +1,12 @@
-# Warnings on, and errors, for the project's own targets.
+# Warnings on for the project's own targets; errors only where the project's
+# own presets ask for them (LINFO_WARNINGS_AS_ERRORS), never on a packager's
+# plain configure with another compiler's new warnings.
+option(LINFO_WARNINGS_AS_ERRORS "Treat warnings as errors (the project's presets turn it on)" OFF)
 function(linfo_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion
-    -Wdouble-promotion -Wformat=2 -Werror
+    -Wdouble-promotion -Wformat=2 $<$<BOOL:${LINFO_WARNINGS_AS_ERRORS}>:-Werror>
     # g++ 12 reports std::string copies as overlapping at -O2 and above
     # (a known false positive of the restrict check in libstdc++ inlines).
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
