@@ -26,10 +26,14 @@ struct Sample {
 
 double nanosPer(benchmark::TimeUnit unit) {
     switch (unit) {
-        case benchmark::kNanosecond: return 1.0;
-        case benchmark::kMicrosecond: return 1e3;
-        case benchmark::kMillisecond: return 1e6;
-        case benchmark::kSecond: return 1e9;
+        case benchmark::kNanosecond:
+            return 1.0;
+        case benchmark::kMicrosecond:
+            return 1e3;
+        case benchmark::kMillisecond:
+            return 1e6;
+        case benchmark::kSecond:
+            return 1e9;
     }
     return 1.0;
 }
@@ -158,8 +162,7 @@ private:
             const std::string base = "Wire/FavList1000/";
             const std::string label = "  favourite list of 1,000: ";
             const std::string mod = base + "decode/linfowire";
-            row(out, label + "decode, protobuf (heap) / linfowire",
-                speedup(base + "decode/protobuf", mod), "x");
+            row(out, label + "decode, protobuf (heap) / linfowire", speedup(base + "decode/protobuf", mod), "x");
             row(out, label + "decode, protobuf (arena per packet, best form) / linfowire",
                 ratio(best({base + "decode/protobuf_arena", base + "decode/protobuf_fixed32_arena"}), ns(mod)), "x",
                 ">=", 2.5);
@@ -173,21 +176,24 @@ private:
                       ns(base + "decode_into_reused/linfowire")),
                 "x", ">=", 1.5);
             row(out, label + "encode, protobuf (best) / linfowire",
-                ratio(best({base + "encode/protobuf", base + "encode/protobuf_fixed32"}), ns(base + "encode/linfowire")),
+                ratio(best({base + "encode/protobuf", base + "encode/protobuf_fixed32"}),
+                      ns(base + "encode/linfowire")),
                 "x", ">=", 1.0);
-            row(out, label + "encode, share of memcpy's speed", speedup(base + "memcpy", base + "encode/linfowire"), "");
+            row(out, label + "encode, share of memcpy's speed", speedup(base + "memcpy", base + "encode/linfowire"),
+                "");
         }
         {
             const std::string base = "Wire/PropSet64/";
             const std::string label = "  property set of 64 keys: ";
             row(out, label + "decode, protobuf (best form) / linfowire",
-                ratio(best({base + "decode/protobuf", base + "decode/protobuf_arena", base + "decode/protobuf_arena_block"}),
+                ratio(best({base + "decode/protobuf", base + "decode/protobuf_arena",
+                            base + "decode/protobuf_arena_block"}),
                       ns(base + "decode/linfowire")),
                 "x", ">=", 1.3);
             row(out, label + "decode into a reused message, protobuf / linfowire",
                 speedup(base + "decode_into_reused/protobuf", base + "decode_into_reused/linfowire"), "x");
-            row(out, label + "encode, protobuf / linfowire", speedup(base + "encode/protobuf", base + "encode/linfowire"),
-                "x", ">=", 1.3);
+            row(out, label + "encode, protobuf / linfowire",
+                speedup(base + "encode/protobuf", base + "encode/linfowire"), "x", ">=", 1.3);
         }
         {
             auto perKey = [&](const char* n, double keys) -> std::optional<double> {
@@ -240,8 +246,8 @@ private:
         for (const char* n : {"100000", "1000000"}) {
             const bool goal = std::string(n) == "1000000";
             row(out, std::string("  memory per favourite row at ") + n + ", module",
-                counter(std::string("Store/Memory/module/") + n + "", "bytes_per_row"), " B",
-                goal ? "<=" : nullptr, 160);
+                counter(std::string("Store/Memory/module/") + n + "", "bytes_per_row"), " B", goal ? "<=" : nullptr,
+                160);
             row(out, std::string("  memory per favourite row at ") + n + ", SQLite",
                 counter(std::string("Store/Memory/sqlite/") + n + "", "bytes_per_row"), " B");
         }

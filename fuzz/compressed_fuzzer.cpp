@@ -154,9 +154,15 @@ void section(const std::string& wire) {
 
 void section(uint8_t which, const std::string& wire) {
     switch (which % 3) {
-        case 0: section<PTemplateInfo>(wire); break;
-        case 1: section<PZipComponentInfoBig>(wire); break;
-        default: section<PUint32String>(wire); break;
+        case 0:
+            section<PTemplateInfo>(wire);
+            break;
+        case 1:
+            section<PZipComponentInfoBig>(wire);
+            break;
+        default:
+            section<PUint32String>(wire);
+            break;
     }
 }
 

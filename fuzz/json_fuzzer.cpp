@@ -39,7 +39,8 @@ void checkObject(const std::string& text) {
 linfojson::JsonClient& client() {
     static std::unique_ptr<linfojson::JsonClient> c = [] {
         SetLogSink([](const LogRecord&) {});
-        return std::make_unique<linfojson::JsonClient>(R"({"backend": "emulator", "module": ")" LINFO_MODULE_PATH R"("})");
+        return std::make_unique<linfojson::JsonClient>(R"({"backend": "emulator", "module": ")" LINFO_MODULE_PATH
+                                                       R"("})");
     }();
     return *c;
 }

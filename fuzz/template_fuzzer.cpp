@@ -160,8 +160,12 @@ struct Values {
     std::u16string text;
     std::string blob;
     explicit Values(fuzz::Input& in)
-        : dword(in.u32() | 1u), dword64(in.u64() | 1u), byte(static_cast<uint8_t>(in.u8() | 1u)), flag(true),
-          text(utf16Of(in.bytes(in.u8() * 2u))), blob(in.bytes(in.u8())) {
+        : dword(in.u32() | 1u),
+          dword64(in.u64() | 1u),
+          byte(static_cast<uint8_t>(in.u8() | 1u)),
+          flag(true),
+          text(utf16Of(in.bytes(in.u8() * 2u))),
+          blob(in.bytes(in.u8())) {
         if (text.empty()) text = u"t";
         if (blob.empty()) blob = "b";
     }
@@ -171,12 +175,24 @@ struct Values {
 template <class Target>
 void write(Target& t, NameId col, Type type, const Values& v) {
     switch (type) {
-        case Type::Dword: t.setDword(col, v.dword); break;
-        case Type::Dword64: t.setDword64(col, v.dword64); break;
-        case Type::Byte: t.setByte(col, v.byte); break;
-        case Type::Bool: t.setBool(col, v.flag); break;
-        case Type::String: t.setString(col, v.text); break;
-        case Type::Blob: t.setBlob(col, v.blob.data(), static_cast<uint32_t>(v.blob.size())); break;
+        case Type::Dword:
+            t.setDword(col, v.dword);
+            break;
+        case Type::Dword64:
+            t.setDword64(col, v.dword64);
+            break;
+        case Type::Byte:
+            t.setByte(col, v.byte);
+            break;
+        case Type::Bool:
+            t.setBool(col, v.flag);
+            break;
+        case Type::String:
+            t.setString(col, v.text);
+            break;
+        case Type::Blob:
+            t.setBlob(col, v.blob.data(), static_cast<uint32_t>(v.blob.size()));
+            break;
     }
 }
 
@@ -271,15 +287,16 @@ void exerciseFieldSet(Data::IDatabase& db, const Container& c, NameId name, fuzz
     for (const auto& [colName, type] : c.columns) checkHolds(*set, idOf(colName), type, v);
 }
 
-void exercise(Data::IDatabase& db, const std::string& xml, const std::vector<Container>& containers,
-              fuzz::Input& in) {
+void exercise(Data::IDatabase& db, const std::string& xml, const std::vector<Container>& containers, fuzz::Input& in) {
     for (const Container& c : containers) {
         const NameId name = idOf(c.name);
         std::vector<NameId> columns;
         for (const auto& [colName, type] : c.columns) columns.push_back(idOf(colName));
         FUZZ_CHECK(db.columns(name) == columns);
-        if (c.table) exerciseTable(db, c, name, in);
-        else exerciseFieldSet(db, c, name, in);
+        if (c.table)
+            exerciseTable(db, c, name, in);
+        else
+            exerciseFieldSet(db, c, name, in);
     }
     std::vector<std::size_t> counts;
     for (NameId t : db.tables()) counts.push_back(db.openTable(t)->getRows()->count());

@@ -58,12 +58,24 @@ void program(fuzz::Input& in) {
         std::size_t need = 0;
         std::size_t consumed = 0;
         switch (op % 8) {
-            case 0: need = consumed = 1; break;
-            case 1: need = consumed = 2; break;
-            case 2: need = consumed = 4; break;
-            case 3: need = consumed = 8; break;
-            case 4: need = consumed = 1; break;
-            case 5: need = consumed = op / 8; break;
+            case 0:
+                need = consumed = 1;
+                break;
+            case 1:
+                need = consumed = 2;
+                break;
+            case 2:
+                need = consumed = 4;
+                break;
+            case 3:
+                need = consumed = 8;
+                break;
+            case 4:
+                need = consumed = 1;
+                break;
+            case 5:
+                need = consumed = op / 8;
+                break;
             case 6:
                 need = 2;
                 if (left >= 2) need = consumed = 2 + littleEndian(data, at, 2);
@@ -76,12 +88,24 @@ void program(fuzz::Input& in) {
         const bool fits = need <= left;
         try {
             switch (op % 8) {
-                case 0: FUZZ_CHECK(u.pop_uint8() == littleEndian(data, at, 1)); break;
-                case 1: FUZZ_CHECK(u.pop_uint16() == littleEndian(data, at, 2)); break;
-                case 2: FUZZ_CHECK(u.pop_uint32() == littleEndian(data, at, 4)); break;
-                case 3: FUZZ_CHECK(u.pop_uint64() == littleEndian(data, at, 8)); break;
-                case 4: FUZZ_CHECK(u.pop_bool() == (data[at] != 0)); break;
-                case 5: FUZZ_CHECK(u.pop_fetch_ptr(op / 8) == data.data() + at); break;
+                case 0:
+                    FUZZ_CHECK(u.pop_uint8() == littleEndian(data, at, 1));
+                    break;
+                case 1:
+                    FUZZ_CHECK(u.pop_uint16() == littleEndian(data, at, 2));
+                    break;
+                case 2:
+                    FUZZ_CHECK(u.pop_uint32() == littleEndian(data, at, 4));
+                    break;
+                case 3:
+                    FUZZ_CHECK(u.pop_uint64() == littleEndian(data, at, 8));
+                    break;
+                case 4:
+                    FUZZ_CHECK(u.pop_bool() == (data[at] != 0));
+                    break;
+                case 5:
+                    FUZZ_CHECK(u.pop_fetch_ptr(op / 8) == data.data() + at);
+                    break;
                 case 6: {
                     std::string_view s = u.pop_varstr();
                     FUZZ_CHECK(s.data() == data.data() + at + 2 && s.size() == consumed - 2);
@@ -235,9 +259,15 @@ void message(fuzz::Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     switch (in.u8() % 3) {
-        case 0: program(in); break;
-        case 1: propSet(in); break;
-        default: message(in); break;
+        case 0:
+            program(in);
+            break;
+        case 1:
+            propSet(in);
+            break;
+        default:
+            message(in);
+            break;
     }
     return 0;
 }

@@ -64,8 +64,8 @@ void throughModule(benchmark::State& state, uint32_t uri, const std::string& bod
     if (host.posted - postedBefore != static_cast<uint64_t>(state.iterations())) {
         state.SkipWithError("not one event per packet");
     }
-    state.counters["log_lines"] = benchmark::Counter(static_cast<double>(log.lines - linesBefore),
-                                                     benchmark::Counter::kAvgIterations);
+    state.counters["log_lines"] =
+        benchmark::Counter(static_cast<double>(log.lines - linesBefore), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     host.loginState(12);
     module.reset();

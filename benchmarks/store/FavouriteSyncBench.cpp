@@ -124,10 +124,11 @@ public:
         }
         exec("PRAGMA journal_mode=OFF");
         exec("PRAGMA synchronous=OFF");
-        exec("CREATE TABLE tblLoginSList ("
-             " dwSid INTEGER PRIMARY KEY, dwAsid INTEGER, dwPid INTEGER, dwUsers INTEGER, strName TEXT,"
-             " dwOwner INTEGER, dwType INTEGER, bLimit INTEGER, bPublic INTEGER, dwLogoIndex INTEGER,"
-             " strCustLogoUrl TEXT, strRemark TEXT, dwCollectedType INTEGER)");
+        exec(
+            "CREATE TABLE tblLoginSList ("
+            " dwSid INTEGER PRIMARY KEY, dwAsid INTEGER, dwPid INTEGER, dwUsers INTEGER, strName TEXT,"
+            " dwOwner INTEGER, dwType INTEGER, bLimit INTEGER, bPublic INTEGER, dwLogoIndex INTEGER,"
+            " strCustLogoUrl TEXT, strRemark TEXT, dwCollectedType INTEGER)");
         m_select = prepare("SELECT dwSid FROM tblLoginSList");
         m_delete = prepare("DELETE FROM tblLoginSList WHERE dwSid = ?");
         m_upsert = prepare(
@@ -195,23 +196,24 @@ public:
 
 private:
     void write(sqlite3_stmt* s, const PSListItem& e) {
-            sqlite3_bind_int64(s, 1, e.sid);
-            sqlite3_bind_int64(s, 2, e.asid);
-            sqlite3_bind_int64(s, 3, e.pid);
-            sqlite3_bind_int64(s, 4, e.users);
-            sqlite3_bind_text(s, 5, e.name.data(), static_cast<int>(e.name.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(s, 6, e.owner);
-            sqlite3_bind_int64(s, 7, e.type);
-            sqlite3_bind_int(s, 8, e.limit ? 1 : 0);
-            sqlite3_bind_int(s, 9, e.isPublic ? 1 : 0);
-            sqlite3_bind_int64(s, 10, e.logoIndex);
-            sqlite3_bind_text(s, 11, e.custLogoUrl.data(), static_cast<int>(e.custLogoUrl.size()), SQLITE_STATIC);
-            sqlite3_bind_text(s, 12, e.remark.data(), static_cast<int>(e.remark.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(s, 13, e.collectedType);
-            step(s);
+        sqlite3_bind_int64(s, 1, e.sid);
+        sqlite3_bind_int64(s, 2, e.asid);
+        sqlite3_bind_int64(s, 3, e.pid);
+        sqlite3_bind_int64(s, 4, e.users);
+        sqlite3_bind_text(s, 5, e.name.data(), static_cast<int>(e.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 6, e.owner);
+        sqlite3_bind_int64(s, 7, e.type);
+        sqlite3_bind_int(s, 8, e.limit ? 1 : 0);
+        sqlite3_bind_int(s, 9, e.isPublic ? 1 : 0);
+        sqlite3_bind_int64(s, 10, e.logoIndex);
+        sqlite3_bind_text(s, 11, e.custLogoUrl.data(), static_cast<int>(e.custLogoUrl.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 12, e.remark.data(), static_cast<int>(e.remark.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 13, e.collectedType);
+        step(s);
     }
     void exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db));
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
     }
     sqlite3_stmt* prepare(const char* sql) {
         sqlite3_stmt* s = nullptr;
@@ -246,8 +248,10 @@ void sqliteSync(benchmark::State& state, bool inOrder, Strategy strategy) {
         // for the packet.
         PSyncSListRes res;
         sox::unpackFromString(res, bytes);
-        if (strategy == Strategy::Upsert) db.sync(res.list);
-        else db.replace(res.list);
+        if (strategy == Strategy::Upsert)
+            db.sync(res.list);
+        else
+            db.replace(res.list);
     };
     syncFrom(a);
     bool flip = false;
@@ -308,24 +312,73 @@ void SqliteMemory(benchmark::State& state) {
 // The million-entry runs take seconds each: fewer repetitions.
 constexpr int kMillionRepetitions = 3;
 
-BENCHMARK(ModuleSync)->Name("Store/FavouriteSync/module")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SqliteSync)->Name("Store/FavouriteSync/sqlite_upsert")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SqliteReplace)->Name("Store/FavouriteSync/sqlite_replace")->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ModuleSync)->Name("Store/FavouriteSync/module")->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(ModuleSync)
+    ->Name("Store/FavouriteSync/module")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteSync)
+    ->Name("Store/FavouriteSync/sqlite_upsert")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteReplace)
+    ->Name("Store/FavouriteSync/sqlite_replace")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModuleSync)
+    ->Name("Store/FavouriteSync/module")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(kMillionRepetitions);
-BENCHMARK(SqliteSync)->Name("Store/FavouriteSync/sqlite_upsert")->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(SqliteSync)
+    ->Name("Store/FavouriteSync/sqlite_upsert")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(kMillionRepetitions);
-BENCHMARK(SqliteReplace)->Name("Store/FavouriteSync/sqlite_replace")->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(SqliteReplace)
+    ->Name("Store/FavouriteSync/sqlite_replace")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(kMillionRepetitions);
 // The same with the entries in no particular order.
-BENCHMARK(ModuleSyncShuffled)->Name("Store/FavouriteSyncShuffled/module")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SqliteSyncShuffled)->Name("Store/FavouriteSyncShuffled/sqlite_upsert")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SqliteReplaceShuffled)->Name("Store/FavouriteSyncShuffled/sqlite_replace")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ModuleSyncShuffled)->Name("Store/FavouriteSyncShuffled/module")->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(ModuleSyncShuffled)
+    ->Name("Store/FavouriteSyncShuffled/module")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteSyncShuffled)
+    ->Name("Store/FavouriteSyncShuffled/sqlite_upsert")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(SqliteReplaceShuffled)
+    ->Name("Store/FavouriteSyncShuffled/sqlite_replace")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModuleSyncShuffled)
+    ->Name("Store/FavouriteSyncShuffled/module")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(kMillionRepetitions);
-BENCHMARK(ModuleMemory)->Name("Store/Memory/module")->Arg(100000)->Arg(1000000)->Iterations(1)->Repetitions(1)
+BENCHMARK(ModuleMemory)
+    ->Name("Store/Memory/module")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteMemory)->Name("Store/Memory/sqlite")->Arg(100000)->Arg(1000000)->Iterations(1)->Repetitions(1)
+BENCHMARK(SqliteMemory)
+    ->Name("Store/Memory/sqlite")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

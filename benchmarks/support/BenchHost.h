@@ -34,13 +34,27 @@ public:
     }
     void getProperty(int key, const void** value) override {
         switch (key) {
-            case 103: *value = &m_cookie; break;
-            case 108: *value = &m_account; break;
-            case 112: *value = &m_passwd; break;
-            case 113: *value = &m_version; break;
-            case 104: *value = &m_wanIp; break;
-            case 106: *value = &m_value106; break;
-            default: *value = &m_uid; break;
+            case 103:
+                *value = &m_cookie;
+                break;
+            case 108:
+                *value = &m_account;
+                break;
+            case 112:
+                *value = &m_passwd;
+                break;
+            case 113:
+                *value = &m_version;
+                break;
+            case 104:
+                *value = &m_wanIp;
+                break;
+            case 106:
+                *value = &m_value106;
+                break;
+            default:
+                *value = &m_uid;
+                break;
         }
     }
     ProtoTaskThread* getTaskThread() override { return &m_thread; }

@@ -223,9 +223,7 @@ void protoEncode(benchmark::State& state, const P& m, std::size_t items) {
 void FavDecode(benchmark::State& s) { decodeFresh(s, bench::favourites(kEntries), kEntries); }
 void FavDecodeReused(benchmark::State& s) { decodeReused(s, bench::favourites(kEntries), kEntries); }
 void FavEncode(benchmark::State& s) { encode(s, bench::favourites(kEntries), kEntries); }
-void FavMemcpy(benchmark::State& s) {
-    copyBytes(s, sox::packToString(bench::favourites(kEntries)).size(), kEntries);
-}
+void FavMemcpy(benchmark::State& s) { copyBytes(s, sox::packToString(bench::favourites(kEntries)).size(), kEntries); }
 void FavProtoDecode(benchmark::State& s) { protoDecodeFresh(s, toProto(bench::favourites(kEntries)), kEntries); }
 void FavProtoDecodeArena(benchmark::State& s) { protoDecodeArena(s, toProto(bench::favourites(kEntries)), kEntries); }
 void FavProtoDecodeArenaBlock(benchmark::State& s) {
@@ -237,15 +235,11 @@ void FavProtoFixedDecodeArena(benchmark::State& s) {
 void FavProtoFixedDecodeArenaBlock(benchmark::State& s) {
     protoDecodeArenaBlock(s, toProtoFixed(bench::favourites(kEntries)), kEntries);
 }
-void FavProtoDecodeReused(benchmark::State& s) {
-    protoDecodeReused(s, toProto(bench::favourites(kEntries)), kEntries);
-}
+void FavProtoDecodeReused(benchmark::State& s) { protoDecodeReused(s, toProto(bench::favourites(kEntries)), kEntries); }
 void FavProtoFixedDecodeReused(benchmark::State& s) {
     protoDecodeReused(s, toProtoFixed(bench::favourites(kEntries)), kEntries);
 }
-void FavProtoFixedEncode(benchmark::State& s) {
-    protoEncode(s, toProtoFixed(bench::favourites(kEntries)), kEntries);
-}
+void FavProtoFixedEncode(benchmark::State& s) { protoEncode(s, toProtoFixed(bench::favourites(kEntries)), kEntries); }
 void FavProtoEncode(benchmark::State& s) { protoEncode(s, toProto(bench::favourites(kEntries)), kEntries); }
 
 BENCHMARK(FavDecode)->Name("Wire/FavList1000/decode/linfowire");
@@ -270,9 +264,7 @@ void PropEncode(benchmark::State& s) { encode(s, bench::propSet(kKeys), kKeys); 
 void PropMemcpy(benchmark::State& s) { copyBytes(s, sox::packToString(bench::propSet(kKeys)).size(), kKeys); }
 void PropProtoDecode(benchmark::State& s) { protoDecodeFresh(s, toProto(bench::propSet(kKeys)), kKeys); }
 void PropProtoDecodeArena(benchmark::State& s) { protoDecodeArena(s, toProto(bench::propSet(kKeys)), kKeys); }
-void PropProtoDecodeArenaBlock(benchmark::State& s) {
-    protoDecodeArenaBlock(s, toProto(bench::propSet(kKeys)), kKeys);
-}
+void PropProtoDecodeArenaBlock(benchmark::State& s) { protoDecodeArenaBlock(s, toProto(bench::propSet(kKeys)), kKeys); }
 void PropProtoDecodeReused(benchmark::State& s) { protoDecodeReused(s, toProto(bench::propSet(kKeys)), kKeys); }
 void PropProtoEncode(benchmark::State& s) { protoEncode(s, toProto(bench::propSet(kKeys)), kKeys); }
 

@@ -163,8 +163,10 @@ struct IsSection<sox::CompressedSection<Inner>> : std::true_type {
 
 template <class M>
 std::string makeBody() {
-    if constexpr (IsSection<M>::value) return worstSection<typename IsSection<M>::Type>();
-    else return worstBody<M>();
+    if constexpr (IsSection<M>::value)
+        return worstSection<typename IsSection<M>::Type>();
+    else
+        return worstBody<M>();
 }
 
 void runWorst(benchmark::State& state, uint32_t uri, std::string (*make)()) {
@@ -207,9 +209,9 @@ std::set<uint32_t>& covered() {
 template <class M>
 void add(uint32_t uri, const char* name) {
     covered().insert(uri);
-    benchmark::RegisterBenchmark(("Worst/" + std::to_string(uri) + "/" + name).c_str(),
-                                 [uri](benchmark::State& s) { runWorst(s, uri, &makeBody<M>); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Worst/" + std::to_string(uri) + "/" + name).c_str(), [uri](benchmark::State& s) {
+        runWorst(s, uri, &makeBody<M>);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 const bool registered = [] {
@@ -268,12 +270,11 @@ const bool registered = [] {
     // benchmark rather than a silent gap.
     for (uint32_t uri : LInfoMessageCatalog::instance().responseUris()) {
         if (covered().count(uri) != 0) continue;
-        benchmark::RegisterBenchmark(("Worst/" + std::to_string(uri) + "/missing").c_str(),
-                                     [](benchmark::State& s) {
-                                         s.SkipWithError("no worst packet for this URI");
-                                         for (auto _ : s) {
-                                         }
-                                     });
+        benchmark::RegisterBenchmark(("Worst/" + std::to_string(uri) + "/missing").c_str(), [](benchmark::State& s) {
+            s.SkipWithError("no worst packet for this URI");
+            for (auto _ : s) {
+            }
+        });
     }
     return true;
 }();

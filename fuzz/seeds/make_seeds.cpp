@@ -92,9 +92,12 @@ public:
     }
     int postEvent(const void*) override { return 0; }
     void getProperty(int key, const void** value) override {
-        if (auto it = m_numbers.find(key); it != m_numbers.end()) *value = &it->second;
-        else if (auto jt = m_texts.find(key); jt != m_texts.end()) *value = &jt->second;
-        else *value = &m_zero;
+        if (auto it = m_numbers.find(key); it != m_numbers.end())
+            *value = &it->second;
+        else if (auto jt = m_texts.find(key); jt != m_texts.end())
+            *value = &jt->second;
+        else
+            *value = &m_zero;
     }
     ProtoTaskThread* getTaskThread() override { return &thread; }
     void addObserver(ILoginHostObserver* o) override { observers.push_back(o); }
@@ -211,14 +214,17 @@ private:
         for (const auto& field : v.fields) collect(field.second);
     }
 
-    void run(const ScenarioStep& step, SeedHost& host, LInfoModule& module, Emulator& emulator,
-             std::string& session) {
+    void run(const ScenarioStep& step, SeedHost& host, LInfoModule& module, Emulator& emulator, std::string& session) {
         const std::string& c = step.command;
         const auto& w = step.words;
         if (c == "login" || c == "logout" || c == "state") {
             LInfoHostLoginState e;
-            e.state = c == "login" ? 5u : c == "logout" ? 12u : static_cast<uint32_t>(ScenarioParser::parseNumber(w.at(0)));
-            session += e.state == 5 ? "\x0b" : e.state == 12 ? "\x0c" : std::string("\x0d") + static_cast<char>(e.state);
+            e.state = c == "login"    ? 5u
+                      : c == "logout" ? 12u
+                                      : static_cast<uint32_t>(ScenarioParser::parseNumber(w.at(0)));
+            session += e.state == 5    ? "\x0b"
+                       : e.state == 12 ? "\x0c"
+                                       : std::string("\x0d") + static_cast<char>(e.state);
             host.hostEvent(&e);
         } else if (c == "request") {
             uint32_t id = 0;
@@ -348,9 +354,11 @@ int main(int argc, char** argv) {
 
     const LInfoMessageCatalog& catalog = LInfoMessageCatalog::instance();
     std::vector<Packet> defaults;
-    for (uint32_t uri : catalog.responseUris()) defaults.push_back(Packet{uri, 200, sox::packToString(*catalog.response(uri)->make())});
+    for (uint32_t uri : catalog.responseUris())
+        defaults.push_back(Packet{uri, 200, sox::packToString(*catalog.response(uri)->make())});
     std::vector<Packet> defaultRequests;
-    for (uint32_t uri : catalog.requestUris()) defaultRequests.push_back(Packet{uri, 200, sox::packToString(*catalog.request(uri)->make())});
+    for (uint32_t uri : catalog.requestUris())
+        defaultRequests.push_back(Packet{uri, 200, sox::packToString(*catalog.request(uri)->make())});
 
     // ---- response_fuzzer: one packet per seed, and whole sessions
     {
@@ -381,9 +389,9 @@ int main(int argc, char** argv) {
         // releaseModule from inside a send, an event and a notice, and
         // between calls.
         const std::string faults[] = {
-            std::string("\x11\x00", 2), std::string("\x12\x00", 2), std::string("\x13\x00\x00\x00", 4),
+            std::string("\x11\x00", 2),         std::string("\x12\x00", 2),         std::string("\x13\x00\x00\x00", 4),
             std::string("\x13\x01\x00\x00", 4), std::string("\x13\x02\x02\x01", 4), std::string("\x14\x00", 2),
-            std::string("\x14\x01", 2), std::string("\x14\x02", 2), std::string("\x15", 1),
+            std::string("\x14\x01", 2),         std::string("\x14\x02", 2),         std::string("\x15", 1),
         };
         for (const std::string& s : traffic.sessions) {
             for (const std::string& f : faults) c.add(f + s);
@@ -423,7 +431,9 @@ int main(int argc, char** argv) {
         put32(program, 3);
         put32(program, 4);
         put32(program, 0);
-        program += "\x01" "abcde";
+        program +=
+            "\x01"
+            "abcde";
         put16(program, 2);
         program += "xy";
         put32(program, 3);
@@ -444,13 +454,15 @@ int main(int argc, char** argv) {
             c.add(std::string("\x00", 1) + w->second + p.body);
             if (p.body.size() >= 8) {
                 uint32_t length = 0;
-                for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(p.body[static_cast<std::size_t>(i)]);
+                for (int i = 3; i >= 0; --i)
+                    length = length << 8 | static_cast<unsigned char>(p.body[static_cast<std::size_t>(i)]);
                 const std::string stream = p.body.substr(8);
                 std::string plain;
                 plain.resize(length);
                 uLongf size = length;
                 if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                               reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())) == Z_OK) {
+                               reinterpret_cast<const Bytef*>(stream.data()),
+                               static_cast<uLong>(stream.size())) == Z_OK) {
                     plain.resize(size);
                     std::string built("\x01", 1);
                     built += w->second;
@@ -465,7 +477,8 @@ int main(int argc, char** argv) {
         }
         // A bomb: 4 MiB of zeros in a few KiB, stated truly, too short and as 4 GiB.
         const std::string bomb = deflated(std::string(4u << 20, '\0'));
-        for (uint32_t stated : {4u << 20, (4u << 20) - 1, 0xFFFFFFFFu}) c.add(std::string("\x00\x00", 2) + section(stated, bomb));
+        for (uint32_t stated : {4u << 20, (4u << 20) - 1, 0xFFFFFFFFu})
+            c.add(std::string("\x00\x00", 2) + section(stated, bomb));
         std::cout << "compressed_fuzzer: " << c.size() << " seeds\n";
     }
 
@@ -508,7 +521,8 @@ int main(int argc, char** argv) {
             c.add(std::string("\x01", 1) + utf16Bytes(ProtoA2U::net2app(t)));
         }
         const std::string broken[] = {
-            "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe4\xb8", "a\x80z", "\xff\xfe", "\xf0\x9f\x98",
+            "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+            "\xe4\xb8", "a\x80z",       "\xff\xfe",     "\xf0\x9f\x98",
         };
         for (const std::string& b : broken) c.add(std::string("\x00\x02", 2) + "xyzw" + b);
         c.add(std::string("\x01", 1) + utf16Bytes(u"a\xD800z\xDC00\xD83D\xDE00"));

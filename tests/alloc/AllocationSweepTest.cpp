@@ -87,7 +87,9 @@ public:
 // Log lines are built as usual and dropped.
 class QuietLog {
 public:
-    QuietLog() { SetLogSink([](const LogRecord&) {}); }
+    QuietLog() {
+        SetLogSink([](const LogRecord&) {});
+    }
     ~QuietLog() { SetLogSink(LogSink()); }
 };
 

@@ -75,9 +75,9 @@ int main() {
     answer.text = "welcome";
     sox::BytesPacket packet(2051, 200, sox::packToString(answer));
     module->onResponse(&packet);
-    bool ok = host.uris.size() == 5 && host.uris[0] == 1795 &&
-              Data::queryDatabase(777) && Data::queryDatabase(777)->openTable(logininfo::tables::SList::id()) &&
-              host.nick == "Neo" && host.text == "welcome" && host.ver == 7;
+    bool ok = host.uris.size() == 5 && host.uris[0] == 1795 && Data::queryDatabase(777) &&
+              Data::queryDatabase(777)->openTable(logininfo::tables::SList::id()) && host.nick == "Neo" &&
+              host.text == "welcome" && host.ver == 7;
     release();
     dlclose(lib);
     std::printf("%s: %zu requests after login, profile answer \"%s\" \"%s\" %u\n", ok ? "ok" : "FAILED",

@@ -54,7 +54,8 @@ TEST(JsonRecords, FieldsArriveInTheMessageTheModuleSends) {
     };
     const std::vector<Case> cases = {
         {{{"@type", "addFavor"}, {"sid", 50002}, {"value", 1}}, 5126, {{"sid", 50002}, {"collectedType", 1}}},
-        {{{"@type", "changeSidRemarkName"}, {"first", 0}, {"sid", "50002"}, {"remark", "Friday 夜"}}, 4102,
+        {{{"@type", "changeSidRemarkName"}, {"first", 0}, {"sid", "50002"}, {"remark", "Friday 夜"}},
+         4102,
          {{"sid", 50002}, {"remark", "Friday 夜"}}},
         {{{"@type", "addQList"}, {"sid", 50003}, {"tid", 2}}, 2566, {{"sid", 50003}, {"tid", 2}}},
     };
@@ -64,10 +65,13 @@ TEST(JsonRecords, FieldsArriveInTheMessageTheModuleSends) {
         json request = c.request;
         request["@extra"] = ++n;
         client.send(request);
-        json out = client.waitFor([&](const json& o) { return o["@type"] == "request" && o.value("@extra", json()) == n; });
+        json out =
+            client.waitFor([&](const json& o) { return o["@type"] == "request" && o.value("@extra", json()) == n; });
         ASSERT_EQ(out["uri"], c.uri);
         json decoded = json::parse(logininfo_json_execute(
-            nullptr, json({{"@type", "decode"}, {"uri", c.uri}, {"direction", "request"}, {"body", out["body"]}}).dump().c_str()));
+            nullptr, json({{"@type", "decode"}, {"uri", c.uri}, {"direction", "request"}, {"body", out["body"]}})
+                         .dump()
+                         .c_str()));
         ASSERT_EQ(decoded["@type"], "message") << decoded.dump();
         for (const auto& [k, v] : c.fields.items()) EXPECT_EQ(decoded["fields"][k], v) << k;
         EXPECT_EQ(client.reply(n)["@type"], "ok");
@@ -100,8 +104,8 @@ TEST(JsonRecords, EveryPostedEventComesOutByItsNameWithItsFields) {
         EXPECT_TRUE(eventIds.count(id));
         EXPECT_EQ(o["name"], RecordCodec::eventName(id));
         ASSERT_TRUE(o["fields"].is_object());
-        auto again = linfojson::JsonValueCodec::toJson(linfojson::JsonValueCodec::fromJson(
-            linfojson::JsonValueCodec::parse(o["fields"].dump()), "fields"));
+        auto again = linfojson::JsonValueCodec::toJson(
+            linfojson::JsonValueCodec::fromJson(linfojson::JsonValueCodec::parse(o["fields"].dump()), "fields"));
         EXPECT_EQ(json::parse(linfojson::JsonValueCodec::dump(again)), o["fields"]);
         seen.insert(id);
     }

@@ -23,9 +23,15 @@ TEST(JsonThreads, SendersOnSeveralThreadsWhileOneReceives) {
             for (int i = 0; i < kEach; ++i) {
                 json extra = {{"thread", t}, {"n", i}};
                 switch (i % 3) {
-                    case 0: client.send({{"@type", "getTable"}, {"table", "SList"}, {"@extra", extra}}); break;
-                    case 1: client.send({{"@type", "addQList"}, {"sid", 60000 + t}, {"tid", i}, {"@extra", extra}}); break;
-                    default: client.sendText(R"({"@type":"addFavor","sid":"bad","@extra":)" + extra.dump() + "}"); break;
+                    case 0:
+                        client.send({{"@type", "getTable"}, {"table", "SList"}, {"@extra", extra}});
+                        break;
+                    case 1:
+                        client.send({{"@type", "addQList"}, {"sid", 60000 + t}, {"tid", i}, {"@extra", extra}});
+                        break;
+                    default:
+                        client.sendText(R"({"@type":"addFavor","sid":"bad","@extra":)" + extra.dump() + "}");
+                        break;
                 }
             }
         });

@@ -42,7 +42,8 @@ TEST(JsonValueCodec, ValuesAsJson) {
 
 TEST(JsonValueCodec, Base64BothWays) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
     for (const auto& [plain, encoded] : cases) {
         SCOPED_TRACE(encoded);
         EXPECT_EQ(JsonValueCodec::base64Encode(plain), encoded);
@@ -79,8 +80,9 @@ TEST(JsonLibrary, ExportsOnlyTheCFunctions) {
     std::vector<std::string> exported;
     std::string error;
     ASSERT_TRUE(readElfExportedFunctions(LINFO_JSON_LIBRARY_PATH, exported, error)) << error;
-    EXPECT_EQ(exported, (std::vector<std::string>{"logininfo_json_create", "logininfo_json_destroy", "logininfo_json_execute",
-                                                   "logininfo_json_receive", "logininfo_json_send"}));
+    EXPECT_EQ(exported,
+              (std::vector<std::string>{"logininfo_json_create", "logininfo_json_destroy", "logininfo_json_execute",
+                                        "logininfo_json_receive", "logininfo_json_send"}));
 }
 
 // The credential comes in through the configuration and setSession and goes

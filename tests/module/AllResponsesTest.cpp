@@ -28,15 +28,15 @@ protected:
     struct Row {
         uint32_t uri;
         std::string body;
-        const char* line;  // the handler's first log line begins so; null: it logs nothing
-        uint32_t event;    // the event the handler posts; 0: none
+        const char* line;                   // the handler's first log line begins so; null: it logs nothing
+        uint32_t event;                     // the event the handler posts; 0: none
         std::vector<std::size_t> complete;  // strict prefixes that are valid bodies
     };
 
     // What a packet of `uri` did, apart from the dispatcher's own line.
     bool reachedNothing(uint32_t uri) const {
-        return log.texts() == std::vector<std::string>{"[login] uri,  " + std::to_string(uri)} &&
-               host.events.empty() && host.sent.empty();
+        return log.texts() == std::vector<std::string>{"[login] uri,  " + std::to_string(uri)} && host.events.empty() &&
+               host.sent.empty();
     }
     void expectReached(const Row& r) const {
         if (r.line) {
@@ -211,7 +211,10 @@ TEST_F(AllResponses, ValidBodiesReachTheirHandlersAndTruncatedOnesNone) {
         {1110, body(PPipResp()), "[login] LInfoPipMgr::onPipRefreshChannelResp", 91102, {}},
         {1622, body(PPipResp()), "[login] LInfoPipMgr::onPipReleaseChannelNameResp", 91103, {}},
         {2134, body(PPipResp()), "[login] LInfoPipMgr::onPipDestroyChannelResp", 91104, {}},
-        {2902, body(allocated20), "[login] LInfoPipMgr::onPipAllocateChannel20Resp", 91101,
+        {2902,
+         body(allocated20),
+         "[login] LInfoPipMgr::onPipAllocateChannel20Resp",
+         91101,
          {body(allocated20).size() - 4}},
         {617, body(text), "[login] LInfoPipMgr::onAuthTokenRes", 91110, {}},
         {1129, body(text), "[login] LInfoPipMgr::onGetInfoGenericRes", 91108, {}},

@@ -39,9 +39,9 @@ TEST_F(Apply, RequestsCarryTheirBodiesAndServices) {
     LInfoReqApplyList list;
     LInfoReqAbandon abandon;
     abandon.sid = 8;
-    for (const void* r : {static_cast<const void*>(&pre), static_cast<const void*>(&apply),
-                          static_cast<const void*>(&invite), static_cast<const void*>(&list),
-                          static_cast<const void*>(&abandon)}) {
+    for (const void* r :
+         {static_cast<const void*>(&pre), static_cast<const void*>(&apply), static_cast<const void*>(&invite),
+          static_cast<const void*>(&list), static_cast<const void*>(&abandon)}) {
         request(r);
     }
     ASSERT_EQ(sentUris(), (std::vector<uint32_t>{77571, 78083, 79121, 76547, 77059}));
@@ -55,11 +55,10 @@ TEST_F(Apply, RequestsCarryTheirBodiesAndServices) {
     // The apply request is reported at once, whatever the answer.
     EXPECT_EQ(eventIds(), (std::vector<uint32_t>{91005}));
     EXPECT_EQ(host.events[0].as<LInfoEvtApplyGuild>().sid, 6u);
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] LInfoUserMgr::prepareCheck",
-                                                     "[login] LInfoUserMgr::applyGuild, sid= 6",
-                                                     "[login] LInfoUserMgr::inviteCodeApply",
-                                                     "[login] LInfoUserMgr::applyList",
-                                                     "[login] LInfoUserMgr::abandon"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                               "[login] LInfoUserMgr::prepareCheck", "[login] LInfoUserMgr::applyGuild, sid= 6",
+                               "[login] LInfoUserMgr::inviteCodeApply", "[login] LInfoUserMgr::applyList",
+                               "[login] LInfoUserMgr::abandon"}));
 }
 
 TEST_F(Apply, ListAnswerAddsAndUpdatesRowsAndReportsEveryItem) {

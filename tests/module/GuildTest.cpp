@@ -54,14 +54,37 @@ protected:
 
 TEST_F(Guild, WireLayoutsOfTheGuildMessages) {
     EXPECT_EQ(HexText::encode(sox::packToString(guild(1, 0x0102))),
-              "01000000" "0a000000" "01000000" "02000000" "0500" + HexText::encode("guild") +
-                  "03000000" "04" "01" "00" "01" "01" "05000000" "010075" "0201");
+              "01000000"
+              "0a000000"
+              "01000000"
+              "02000000"
+              "0500" +
+                  HexText::encode("guild") +
+                  "03000000"
+                  "04"
+                  "01"
+                  "00"
+                  "01"
+                  "01"
+                  "05000000"
+                  "010075"
+                  "0201");
     EXPECT_EQ(HexText::encode(sox::packToString(left(2, 3))), "0900" + HexText::encode("old guild") +
-                                                         "02000000" "03000000" "0a000000" "14000000" "1e000000"
-                                                         "0500" + HexText::encode("admin") + "03000000" "c8000000");
+                                                                  "02000000"
+                                                                  "03000000"
+                                                                  "0a000000"
+                                                                  "14000000"
+                                                                  "1e000000"
+                                                                  "0500" +
+                                                                  HexText::encode("admin") +
+                                                                  "03000000"
+                                                                  "c8000000");
     PSettleGuildRes settle;
     settle.value3 = 0xFFFF;
-    EXPECT_EQ(HexText::encode(sox::packToString(settle)), "00000000" "00000000" "ffff");
+    EXPECT_EQ(HexText::encode(sox::packToString(settle)),
+              "00000000"
+              "00000000"
+              "ffff");
 }
 
 TEST_F(Guild, MyListSyncWritesRolesAndCountsRows) {
@@ -153,7 +176,9 @@ TEST_F(Guild, LeaveAndSettleAskTheStoreForAChannelDatabaseFirst) {
     settle.sid = 5000;
     request(&settle);
     EXPECT_EQ(sentUris(), (std::vector<uint32_t>{19975}));
-    EXPECT_EQ(HexText::encode(host.sent[0].body), "70170000" "88130000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body),
+              "70170000"
+              "88130000");
     ASSERT_EQ(eventIds(), (std::vector<uint32_t>{14029, 14029}));
     EXPECT_EQ(host.events[0].as<LInfoEvtChannelHasDatabase>().kind, 0u);
     EXPECT_EQ(host.events[1].as<LInfoEvtChannelHasDatabase>().sid, 5000u);

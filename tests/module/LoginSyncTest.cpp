@@ -27,7 +27,10 @@ TEST_F(LoginSync, LoginSendsTheFirstRequestsInOrderAndPostsThreeTasks) {
     EXPECT_EQ(sentUris(), (std::vector<uint32_t>{1795, 4614, 2311, 2054, 20743}));
     ASSERT_EQ(host.sent.size(), 5u);
     // ver 0, uid, the credential as varstr32, an empty varstr32.
-    EXPECT_EQ(HexText::encode(host.sent[0].body), "00000000e9030000" "11000000" + HexText::encode("s3cret-credential") + "00000000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body),
+              "00000000e9030000"
+              "11000000" +
+                  HexText::encode("s3cret-credential") + "00000000");
     EXPECT_EQ(host.sent[0].service, "UInfo");
     EXPECT_EQ(host.sent[1].body, "");
     EXPECT_EQ(HexText::encode(host.sent[2].body), "e9030000");

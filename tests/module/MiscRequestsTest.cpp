@@ -67,14 +67,20 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.text = &empty;
              request(&r);
          },
-         46358, "onlineuser_ap", kUid64 + "0000", {"[login] LInfoMiscMgr::getOnlineStatus"}},
+         46358,
+         "onlineuser_ap",
+         kUid64 + "0000",
+         {"[login] LInfoMiscMgr::getOnlineStatus"}},
         {"online status",
          [&] {
              LInfoReqGetOnlineStatus r;
              r.text = &ab;
              request(&r);
          },
-         46358, "onlineuser_ap", kUid64 + varstr("ab"), {"[login] LInfoMiscMgr::getOnlineStatus"}},
+         46358,
+         "onlineuser_ap",
+         kUid64 + varstr("ab"),
+         {"[login] LInfoMiscMgr::getOnlineStatus"}},
         {"kick: the two texts in request order, no log line",
          [&] {
              LInfoReqKickSomeClient r;
@@ -82,14 +88,20 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.second = &bc;
              request(&r);
          },
-         46870, "onlineuser_ap", kUid64 + varstr("a") + varstr("bc"), {}},
+         46870,
+         "onlineuser_ap",
+         kUid64 + varstr("a") + varstr("bc"),
+         {}},
         {"roaming fetch",
          [&] {
              LInfoReqSyncRoamConfig r;
              r.item = 7;
              request(&r);
          },
-         272, "default", kUid + "07000000", {"[login] LInfoMiscMgr::syncRoamConfig"}},
+         272,
+         "default",
+         kUid + "07000000",
+         {"[login] LInfoMiscMgr::syncRoamConfig"}},
         {"roaming store, empty text: ten bytes",
          [&] {
              LInfoReqSetRoamConfig r;
@@ -97,7 +109,10 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.text = &empty;
              request(&r);
          },
-         784, "default", kUid + "07000000" + "0000", {"[login] LInfoMiscMgr::setRoamConfig"}},
+         784,
+         "default",
+         kUid + "07000000" + "0000",
+         {"[login] LInfoMiscMgr::setRoamConfig"}},
         {"roaming store, extended: the uid between the two numbers, then the uint64",
          [&] {
              LInfoReqSetRoamConfig2 r;
@@ -107,7 +122,9 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.text = &x;
              request(&r);
          },
-         1296, "default", "01000000" + kUid + "02000000" + "0300000000000000" + varstr("x"),
+         1296,
+         "default",
+         "01000000" + kUid + "02000000" + "0300000000000000" + varstr("x"),
          {"[login] LInfoMiscMgr::setRoamConfig2"}},
         {"component information, no items: 21 bytes",
          [&] {
@@ -115,7 +132,9 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.items = &noItems;
              request(&r);
          },
-         426, "default", "01" + kUid + "00000000" + "3412" + "7f000001" + "0000" + "00000000",
+         426,
+         "default",
+         "01" + kUid + "00000000" + "3412" + "7f000001" + "0000" + "00000000",
          {"[login] LInfoMiscMgr::getComponentInfo"}},
         {"component information, two items in request order",
          [&] {
@@ -125,7 +144,8 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.unused2 = 9;
              request(&r);
          },
-         426, "default",
+         426,
+         "default",
          "01" + kUid + "00000000" + "3412" + "7f000001" + "0000" + "02000000" + "05000000" + varstr("a") + "06000000" +
              varstr("bc"),
          {"[login] LInfoMiscMgr::getComponentInfo"}},
@@ -138,7 +158,10 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.third = 3;
              request(&r);
          },
-         937, "default", "0200" + kUid + "01000000" + "02000000" + "03000000" + "3412" + varstr("t") + "0000", {}},
+         937,
+         "default",
+         "0200" + kUid + "01000000" + "02000000" + "03000000" + "3412" + varstr("t") + "0000",
+         {}},
         {"component download: the fourth number before value106, the third after it as uint16",
          [&] {
              LInfoReqComponentDownload r;
@@ -148,7 +171,10 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.fourth = 4;
              request(&r);
          },
-         427, "default", "0000" + kUid + "01000000" + "02000000" + "04000000" + "3412" + "0403" + "0000", {}},
+         427,
+         "default",
+         "0000" + kUid + "01000000" + "02000000" + "04000000" + "3412" + "0403" + "0000",
+         {}},
         {"component download 2: the third number as one byte",
          [&] {
              LInfoReqComponentDownload2 r;
@@ -158,48 +184,71 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.fourth = 4;
              request(&r);
          },
-         939, "default", "0000" + kUid + "01000000" + "02000000" + "04000000" + "3412" + "05" + "0000", {}},
+         939,
+         "default",
+         "0000" + kUid + "01000000" + "02000000" + "04000000" + "3412" + "05" + "0000",
+         {}},
         {"air ticket",
          [&] {
              LInfoReqAirTicketGetSid r;
              r.value = 0x11;
              request(&r);
          },
-         376, "default", "11000000", {}},
+         376,
+         "default",
+         "11000000",
+         {}},
         {"air tickets, no values: only the count",
          [&] {
              LInfoReqAirTicketBatchGetSid r;
              r.values = &noValues;
              request(&r);
          },
-         888, "default", "00000000", {}},
+         888,
+         "default",
+         "00000000",
+         {}},
         {"air tickets",
          [&] {
              LInfoReqAirTicketBatchGetSid r;
              r.values = &twoValues;
              request(&r);
          },
-         888, "default", "02000000" "01000000" "00020000", {}},
+         888,
+         "default",
+         "02000000"
+         "01000000"
+         "00020000",
+         {}},
         {"safety level",
          [&] {
              LInfoReqGetQuerySafetyLevel r;
              r.value = 9;
              request(&r);
          },
-         1138, "acct_safety", "09000000", {}},
+         1138,
+         "acct_safety",
+         "09000000",
+         {}},
         {"beginner check: uid, account name, empty text",
          [&] {
              LInfoReqCheckBeginner r;
              request(&r);
          },
-         28393, "default", kUid + varstr("alice") + "0000", {}},
+         28393,
+         "default",
+         kUid + varstr("alice") + "0000",
+         {}},
         {"service text",
          [&] {
              LInfoReqSendServiceText r;
              r.text = &hi;
              request(&r);
          },
-         65964, "default", varstr("hi"), {}},
+         65964,
+         "default",
+         varstr("hi"),
+         {}},
         {"data push with the flag clear: through the routing table, key not looked up",
          [&] {
              LInfoReqPushDataToServer r;
@@ -208,7 +257,10 @@ TEST_F(MiscRequests, EachRecordSendsItsBytesToItsService) {
              r.flag = 0;
              request(&r);
          },
-         4819, "default", kUid + varstr("itna/biz") + varstr("d") + "3412" + "0000", {}},
+         4819,
+         "default",
+         kUid + varstr("itna/biz") + varstr("d") + "3412" + "0000",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -270,7 +322,7 @@ TEST_F(MiscRequests, DataPushWithTheFlagSetNamesTheAntiServiceByItsKey) {
         {"itna/cbiz", 1, "anticentralservice"},
         {"itna/pbiz", 1, "antipindaosvr"},
         {"itna/cbiz", 0x80, "anticentralservice"},  // any non-zero flag
-        {"ITNA/BIZ", 1, "default"},                  // letter case counts
+        {"ITNA/BIZ", 1, "default"},                 // letter case counts
         {"itna/biz ", 1, "default"},
         {"itna/bi", 1, "default"},
         {"", 1, "default"},
@@ -320,56 +372,68 @@ TEST_F(MiscRequests, RecordsWithANullPointerDoNothing) {
         const char* label;
         std::function<void()> send;
     } cases[] = {
-        {"component information without items", [&] {
+        {"component information without items",
+         [&] {
              LInfoReqGetComponentInfo r;
              request(&r);
          }},
-        {"template information without text", [&] {
+        {"template information without text",
+         [&] {
              LInfoReqGetTemplateInfo r;
              request(&r);
          }},
-        {"air tickets without values", [&] {
+        {"air tickets without values",
+         [&] {
              LInfoReqAirTicketBatchGetSid r;
              request(&r);
          }},
-        {"data push without key", [&] {
+        {"data push without key",
+         [&] {
              LInfoReqPushDataToServer r;
              r.data = &text;
              r.flag = 1;
              request(&r);
          }},
-        {"data push without data", [&] {
+        {"data push without data",
+         [&] {
              LInfoReqPushDataToServer r;
              r.key = &text;
              request(&r);
          }},
-        {"open link without packet", [&] {
+        {"open link without packet",
+         [&] {
              LInfoReqSendXJOpenLinkMsg r;
              request(&r);
          }},
-        {"service text without text", [&] {
+        {"service text without text",
+         [&] {
              LInfoReqSendServiceText r;
              request(&r);
          }},
-        {"online status without text", [&] {
+        {"online status without text",
+         [&] {
              LInfoReqGetOnlineStatus r;
              request(&r);
          }},
-        {"kick without first text", [&] {
+        {"kick without first text",
+         [&] {
              LInfoReqKickSomeClient r;
              r.second = &text;
              request(&r);
          }},
-        {"kick without second text", [&] {
+        {"kick without second text",
+         [&] {
              LInfoReqKickSomeClient r;
              r.first = &text;
              request(&r);
          }},
-        {"roaming store without text", [&] {
+        {"roaming store without text",
+         [&] {
              LInfoReqSetRoamConfig r;
              request(&r);
          }},
-        {"extended roaming store without text", [&] {
+        {"extended roaming store without text",
+         [&] {
              LInfoReqSetRoamConfig2 r;
              request(&r);
          }},

@@ -135,8 +135,8 @@ TEST_F(NotifierTest, PipEvents) {
     notifier().notifyAuthToken("tok");
     std::vector<uint32_t> ids;
     for (const auto& e : host.events) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{91100, 91101, 91102, 91103, 91104, 91105, 91106, 91107, 91108, 91109,
-                                          91110}));
+    EXPECT_EQ(ids,
+              (std::vector<uint32_t>{91100, 91101, 91102, 91103, 91104, 91105, 91106, 91107, 91108, 91109, 91110}));
     EXPECT_EQ(host.events[1].as<LInfoEvtPipAllocateChannel20>().value4, 7u);
     EXPECT_EQ(host.events[6].as<LInfoEvtPipDestroyUser>().result, 5u);
     EXPECT_EQ(host.events[10].as<LInfoEvtAuthToken>().text, "tok");

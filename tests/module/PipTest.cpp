@@ -65,7 +65,11 @@ TEST_F(Pip, EachRequestSendsItsBytesWithTheMachineId) {
              r.name = u"K\u00e9";
              request(&r);
          },
-         342, "pipm", "0300" "4bc3a9" + mid, "[login] LInfoPipMgr::allocateChannel"},
+         342, "pipm",
+         "0300"
+         "4bc3a9" +
+             mid,
+         "[login] LInfoPipMgr::allocateChannel"},
         {"allocate, second form: the third text first, then the machine id, the second text and 1",
          [&] {
              LInfoReqPipAllocateChannel2 r;
@@ -110,7 +114,12 @@ TEST_F(Pip, EachRequestSendsItsBytesWithTheMachineId) {
              LInfoReqPipRegisterUser r;
              request(&r);
          },
-         1290, "default", "0000" "0000" "0000" + varstr("pip") + mid, "[login] LInfoPipMgr::registerUser"},
+         1290, "default",
+         "0000"
+         "0000"
+         "0000" +
+             varstr("pip") + mid,
+         "[login] LInfoPipMgr::registerUser"},
         {"register user",
          [&] {
              LInfoReqPipRegisterUser r;
@@ -140,21 +149,30 @@ TEST_F(Pip, EachRequestSendsItsBytesWithTheMachineId) {
              r.bytes = std::string("t\xff", 2);
              request(&r);
          },
-         361, "xauthd", "0200" "74ff", "[login] LInfoPipMgr::sendAuthTokenReq"},
+         361, "xauthd",
+         "0200"
+         "74ff",
+         "[login] LInfoPipMgr::sendAuthTokenReq"},
         {"get generic information: the same body, another URI",
          [&] {
              LInfoReqPipGetInfoGeneric r;
              r.bytes = std::string("t\xff", 2);
              request(&r);
          },
-         873, "xauthd", "0200" "74ff", "[login] LInfoPipMgr::getInfoGeneric"},
+         873, "xauthd",
+         "0200"
+         "74ff",
+         "[login] LInfoPipMgr::getInfoGeneric"},
         {"set generic information: the same body, another URI",
          [&] {
              LInfoReqPipSetInfoGeneric r;
              r.bytes = std::string("t\xff", 2);
              request(&r);
          },
-         1385, "xauthd", "0200" "74ff", "[login] LInfoPipMgr::setInfoGeneric"},
+         1385, "xauthd",
+         "0200"
+         "74ff",
+         "[login] LInfoPipMgr::setInfoGeneric"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -231,8 +249,8 @@ TEST_F(Pip, EachAnswerFiresItsEvent) {
          }},
         {"channel refreshed", 1110, sox::packToString(result), "[login] LInfoPipMgr::onPipRefreshChannelResp", 91102,
          resultIs<LInfoEvtPipRefreshChannel>(0xBEEF)},
-        {"channel name released", 1622, sox::packToString(result),
-         "[login] LInfoPipMgr::onPipReleaseChannelNameResp", 91103, resultIs<LInfoEvtPipReleaseChannelName>(0xBEEF)},
+        {"channel name released", 1622, sox::packToString(result), "[login] LInfoPipMgr::onPipReleaseChannelNameResp",
+         91103, resultIs<LInfoEvtPipReleaseChannelName>(0xBEEF)},
         {"channel destroyed", 2134, sox::packToString(result), "[login] LInfoPipMgr::onPipDestroyChannelResp", 91104,
          resultIs<LInfoEvtPipDestroyChannel>(0xBEEF)},
         {"user refreshed", 9302, sox::packToString(result), "[login] LInfoPipMgr::onPipRefreshUserResp", 91105,

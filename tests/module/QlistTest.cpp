@@ -33,7 +33,11 @@ TEST_F(Qlist, AddAndRemoveChangeTheTableOnlyOnConfirmation) {
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].uri, 2566u);
     EXPECT_EQ(host.sent[0].service, "SList");
-    EXPECT_EQ(HexText::encode(host.sent[0].body), "00000000" "64000000" "07000000" "0000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body),
+              "00000000"
+              "64000000"
+              "07000000"
+              "0000");
     EXPECT_TRUE(sids(u"tblLoginQList").empty());
 
     respond(2822, entry(100, 7, "quick"));
@@ -86,9 +90,20 @@ TEST_F(Qlist, ASyncIsOneChangeThatCountsOnlyRealChanges) {
         uint32_t added, changed, removed, rows;
     } steps[] = {
         {"the same list again", first.list, 0, 0, 0, 0, 3},
-        {"the same list in another order", {entry(4, 1, "four"), entry(2, 1, "two"), entry(3, 1, "three")}, 0, 0, 0, 0, 3},
+        {"the same list in another order",
+         {entry(4, 1, "four"), entry(2, 1, "two"), entry(3, 1, "three")},
+         0,
+         0,
+         0,
+         0,
+         3},
         {"one renamed, one gone, one new",
-         {entry(2, 1, "two"), entry(3, 1, "THREE"), entry(5, 1, "five")}, 1, 1, 1, 1, 3},
+         {entry(2, 1, "two"), entry(3, 1, "THREE"), entry(5, 1, "five")},
+         1,
+         1,
+         1,
+         1,
+         3},
         {"a tid changed", {entry(2, 8, "two"), entry(3, 1, "THREE"), entry(5, 1, "five")}, 1, 0, 1, 0, 3},
         {"emptied", {}, 1, 0, 0, 3, 0},
     };

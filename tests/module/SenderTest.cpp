@@ -9,9 +9,7 @@ namespace {
 struct PTwo : sox::Message<PTwo> {
     uint32_t a = 0;
     uint16_t b = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(a, sox::U32), SOX_FIELD(b, sox::U16));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(a, sox::U32), SOX_FIELD(b, sox::U16)); }
 };
 
 }  // namespace
@@ -21,16 +19,47 @@ TEST(SenderRouting, ExactUriMatchPicksTheService) {
         uint32_t uri;
         const char* service;
     } cases[] = {
-        {515, "UInfo"},    {1795, "UInfo"},   {76547, "UInfo"},   {77059, "UInfo"},  {77571, "UInfo"},
-        {78083, "UInfo"},  {1286, "SList"},   {2054, "SList"},    {2566, "SList"},   {3078, "SList"},
-        {4102, "SList"},   {4614, "SList"},   {5126, "SList"},    {2311, "SList"},   {18183, "SList"},
-        {18695, "SList"},  {19975, "SList"},  {20743, "SList"},   {62727, "SList"},  {1138, "acct_safety"},
-        {46358, "onlineuser_ap"}, {46870, "onlineuser_ap"},       {342, "pipm"},     {854, "pipm"},
-        {1366, "pipm"},    {1878, "pipm"},    {2646, "pipm"},     {9046, "pipm"},    {9558, "pipm"},
-        {361, "xauthd"},   {873, "xauthd"},   {1385, "xauthd"},
+        {515, "UInfo"},
+        {1795, "UInfo"},
+        {76547, "UInfo"},
+        {77059, "UInfo"},
+        {77571, "UInfo"},
+        {78083, "UInfo"},
+        {1286, "SList"},
+        {2054, "SList"},
+        {2566, "SList"},
+        {3078, "SList"},
+        {4102, "SList"},
+        {4614, "SList"},
+        {5126, "SList"},
+        {2311, "SList"},
+        {18183, "SList"},
+        {18695, "SList"},
+        {19975, "SList"},
+        {20743, "SList"},
+        {62727, "SList"},
+        {1138, "acct_safety"},
+        {46358, "onlineuser_ap"},
+        {46870, "onlineuser_ap"},
+        {342, "pipm"},
+        {854, "pipm"},
+        {1366, "pipm"},
+        {1878, "pipm"},
+        {2646, "pipm"},
+        {9046, "pipm"},
+        {9558, "pipm"},
+        {361, "xauthd"},
+        {873, "xauthd"},
+        {1385, "xauthd"},
         // Same service number as a routed URI, but no rule by service number.
-        {1802, "default"}, {1290, "default"}, {768210, "default"}, {768466, "default"}, {0, "default"},
-        {2567, "default"}, {79121, "default"}, {0xFFFFFFFFu, "default"},
+        {1802, "default"},
+        {1290, "default"},
+        {768210, "default"},
+        {768466, "default"},
+        {0, "default"},
+        {2567, "default"},
+        {79121, "default"},
+        {0xFFFFFFFFu, "default"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);

@@ -46,8 +46,20 @@ protected:
 TEST_F(Slist, FavouriteItemWireLayout) {
     PSListItem i = favourite(0x64, "ab", "r");
     EXPECT_EQ(HexText::encode(sox::packToString(i)),
-              "64000000" "65000000" "07000000" "1e000000" "02006162" "09000000" "02" "01" "01" "04000000"
-              "0b00" + HexText::encode("http://logo") + "010072" "03000000");
+              "64000000"
+              "65000000"
+              "07000000"
+              "1e000000"
+              "02006162"
+              "09000000"
+              "02"
+              "01"
+              "01"
+              "04000000"
+              "0b00" +
+                  HexText::encode("http://logo") +
+                  "010072"
+                  "03000000");
 }
 
 TEST_F(Slist, SyncLeavesExactlyTheListedChannels) {
@@ -90,7 +102,14 @@ TEST_F(Slist, AddFavourite) {
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].uri, 5126u);
     EXPECT_EQ(host.sent[0].service, "SList");
-    EXPECT_EQ(HexText::encode(host.sent[0].body), "64000000" "00000000" "00ca9a3b" "0000" "00000000" "00" "02000000");
+    EXPECT_EQ(HexText::encode(host.sent[0].body),
+              "64000000"
+              "00000000"
+              "00ca9a3b"
+              "0000"
+              "00000000"
+              "00"
+              "02000000");
     EXPECT_TRUE(sids(u"tblLoginSList").empty());
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] LInfoSlistMgr::addFavor, sid= 100"}));
 
@@ -126,7 +145,9 @@ TEST_F(Slist, RemoveFavourite) {
     LInfoReqRemoveFavor r;
     r.sid = 1;
     request(&r);
-    EXPECT_EQ(HexText::encode(host.sent.at(0).body), "01000000" "00ca9a3b");
+    EXPECT_EQ(HexText::encode(host.sent.at(0).body),
+              "01000000"
+              "00ca9a3b");
     EXPECT_EQ(sids(u"tblLoginSList"), (std::vector<uint32_t>{1, 2}));
     PRemoveSess answer;
     answer.sid = 1;
@@ -144,7 +165,10 @@ TEST_F(Slist, RemarkIsWrittenOnlyOnAConfirmation) {
     r.sid = 1;
     r.remark = u"\u597D";
     request(&r);
-    EXPECT_EQ(HexText::encode(host.sent.at(0).body), "05000000" "01000000" "0300e5a5bd");
+    EXPECT_EQ(HexText::encode(host.sent.at(0).body),
+              "05000000"
+              "01000000"
+              "0300e5a5bd");
     EXPECT_EQ(host.sent[0].uri, 4102u);
     EXPECT_EQ(text(row(u"tblLoginSList", 1), u"strRemark"), "old");
 

@@ -34,9 +34,9 @@ private:
     comptr<Data::IFieldSet> m_set;
 };
 
-const char16_t* const kContainers[] = {u"tblLoginUInfo",     u"tblOptSpIpInfo",    u"tblLoginSList",
-                                       u"tblLoginGuild",     u"tblLoginQList",     u"tblLoginLeaveList",
-                                       u"tblLoginApplyList", u"tblLoginIpList",    u"tblLoginInsideSessList"};
+const char16_t* const kContainers[] = {u"tblLoginUInfo",     u"tblOptSpIpInfo", u"tblLoginSList",
+                                       u"tblLoginGuild",     u"tblLoginQList",  u"tblLoginLeaveList",
+                                       u"tblLoginApplyList", u"tblLoginIpList", u"tblLoginInsideSessList"};
 
 }  // namespace
 

@@ -16,7 +16,6 @@ comptr<Data::IFieldSet> uinfo(uint32_t uid) {
     return db ? db->openFieldSet(insert_name_id(u"tblLoginUInfo")) : comptr<Data::IFieldSet>();
 }
 
-
 }  // namespace
 
 class UInfoSetters : public ModuleTest {
@@ -54,7 +53,7 @@ TEST_F(UInfoSetters, LoginFactsCallTheSettersInOrderWithTheirRules) {
                                "[login] LInfoDCHelper::setWlanI, ip =  10.2.3.4",
                                "[login] LInfoDCHelper::setMLinkdIp, ip =  0",
                            }));
-    EXPECT_EQ(set->getDword(col(u"dwIspType")), 0u);   // written also when 0
+    EXPECT_EQ(set->getDword(col(u"dwIspType")), 0u);  // written also when 0
     EXPECT_EQ(set->getDword(col(u"dwAreaType")), 6u);
     EXPECT_EQ(set->getBlob(col(u"blobCookie")), "");  // written also when empty
     EXPECT_EQ(ProtoA2U::app2net(set->getString(col(u"strPasswd"))), "new-credential");
@@ -132,8 +131,10 @@ TEST_F(UInfoSetters, ProfileKeysAndTheirReadings) {
         PropSet props;
         props.set(c.key, c.value);
         store().setUInfo(1001, props);
-        if (c.isFlag) EXPECT_EQ(set->getBool(col(c.column)), c.number != 0);
-        else EXPECT_EQ(set->getDword(col(c.column)), c.number);
+        if (c.isFlag)
+            EXPECT_EQ(set->getBool(col(c.column)), c.number != 0);
+        else
+            EXPECT_EQ(set->getDword(col(c.column)), c.number);
     }
 }
 

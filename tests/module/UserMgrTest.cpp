@@ -54,8 +54,9 @@ TEST_F(UserMgr, ProfileAnswersByResultAndUid) {
         SCOPED_TRACE(c.label);
         login();
         respond(2051, profile(c.uid, c.ret, "nick"));
-        std::vector<std::string> expected{"[login] uri,  2051", "[login] LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret= 3, " +
-                                                                    std::to_string(c.uid) + ", " + std::to_string(c.ret)};
+        std::vector<std::string> expected{
+            "[login] uri,  2051", "[login] LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret= 3, " + std::to_string(c.uid) +
+                                      ", " + std::to_string(c.ret)};
         if (c.extraLine) expected.push_back(c.extraLine);
         EXPECT_EQ(log.texts(), expected);
         EXPECT_EQ(nick() == u"nick", c.stored);
@@ -87,20 +88,29 @@ TEST_F(UserMgr, TheWholeAnswerReachesTheUserInterfaceThroughThePointer) {
     struct Case {
         const char* label;
         uint32_t uri;
-        const char* body;      // hex
-        uint32_t answerUri;    // what answer->uri() says
-        const char* text;      // answer->text
-        const char* dump;      // the answer's fields, as the user interface reads them
-        const char* remarshal; // hex of the answer marshalled again
+        const char* body;       // hex
+        uint32_t answerUri;     // what answer->uri() says
+        const char* text;       // answer->text
+        const char* dump;       // the answer's fields, as the user interface reads them
+        const char* remarshal;  // hex of the answer marshalled again
     } cases[] = {
         {"2051", 2051, "01000000 0200 0300 4e656f  07000000 e9030000 00000000 07000000 77656c636f6d65", 2051, "welcome",
          R"({props={props=[{key=2, value="Neo"}]}, ver=7, uid=1001, ret=0, text="welcome"})",
-         "0100000002000300" "4e656f" "07000000e90300000000000007000000" "77656c636f6d65"},
+         "0100000002000300"
+         "4e656f"
+         "07000000e90300000000000007000000"
+         "77656c636f6d65"},
         {"515 with res and text", 515, "01000000 0200 0300 4e656f  00000000 0500 7361766564", 515, "saved",
          R"({props={props=[{key=2, value="Neo"}]}, res=0, text="saved"})",
-         "01000000020003004e656f" "00000000" "0500" "7361766564"},
+         "01000000020003004e656f"
+         "00000000"
+         "0500"
+         "7361766564"},
         {"515 ending after the profile", 515, "01000000 0200 0300 4e656f", 515, "",
-         R"({props={props=[{key=2, value="Neo"}]}, res=0, text=""})", "01000000020003004e656f" "00000000" "0000"},
+         R"({props={props=[{key=2, value="Neo"}]}, res=0, text=""})",
+         "01000000020003004e656f"
+         "00000000"
+         "0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -46,7 +46,9 @@ std::string favourites(const std::vector<PSListItem>& list) {
     return sox::packToString(res);
 }
 
-std::string section(uint32_t plainLength, const std::string& stream) { return u32(plainLength) + u32(static_cast<uint32_t>(stream.size())) + stream; }
+std::string section(uint32_t plainLength, const std::string& stream) {
+    return u32(plainLength) + u32(static_cast<uint32_t>(stream.size())) + stream;
+}
 
 std::string deflated(const std::string& plain) {
     std::string out;
@@ -152,7 +154,8 @@ TEST_F(BadInput, CompressedBombsAreBoundedAndFalseLengthsRefused) {
     // area of 0 bytes as one of 1 byte; the module does not).
     expectRefused(1368, section(0, deflated("5")), "unzip error");
     expectRefused(1962, section(0, ""), "zip data is zero");
-    expectRefused(1962, section(static_cast<uint32_t>(plain.size()), stream.substr(0, stream.size() - 1)), "unzip error");
+    expectRefused(1962, section(static_cast<uint32_t>(plain.size()), stream.substr(0, stream.size() - 1)),
+                  "unzip error");
     std::string damaged = stream;
     damaged.back() = static_cast<char>(damaged.back() ^ 1);
     expectRefused(1962, section(static_cast<uint32_t>(plain.size()), damaged), "unzip error");
@@ -163,7 +166,11 @@ TEST_F(BadInput, CompressedBombsAreBoundedAndFalseLengthsRefused) {
 // each bad sequence, and event texts unchanged; invalid UTF-16 from the user
 // interface goes out with U+FFFD in place of each unpaired surrogate.
 TEST_F(BadInput, InvalidTextsAreReplacedNotRefused) {
-    respondBytes(4870, favourites({favourite(5, "\xff\xfe" "A\xc0\xaf" "B\xed\xa0\x80" "C\xe4\xb8")}));
+    respondBytes(4870, favourites({favourite(5,
+                                             "\xff\xfe"
+                                             "A\xc0\xaf"
+                                             "B\xed\xa0\x80"
+                                             "C\xe4\xb8")}));
     auto r = row(u"tblLoginSList", 5);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->getString(col(u"strName")), u"\uFFFD\uFFFDA\uFFFDB\uFFFDC\uFFFD");
@@ -180,7 +187,9 @@ TEST_F(BadInput, InvalidTextsAreReplacedNotRefused) {
     remark.remark = std::u16string(u"a") + static_cast<char16_t>(0xD800) + u"b" + static_cast<char16_t>(0xDC00);
     request(&remark);
     ASSERT_EQ(host.sent.size(), 1u);
-    const std::string wire = "a\xef\xbf\xbd" "b\xef\xbf\xbd";
+    const std::string wire =
+        "a\xef\xbf\xbd"
+        "b\xef\xbf\xbd";
     EXPECT_NE(host.sent[0].body.find(u16(static_cast<uint32_t>(wire.size())) + wire), std::string::npos);
 }
 

@@ -74,94 +74,111 @@ protected:
 std::vector<TextCase> HostileRecords::textCases() {
     using T = protocol::ILoginProtoMod;
     return {
-        {"91001 applyGuild reason", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91001 applyGuild reason", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqApplyGuild r;
              r.sid = 5;
              r.reason = w;
              t.onRequest(&r);
          }},
-        {"91002 inviteCodeApply code", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91002 inviteCodeApply code", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqInviteCodeApply r;
              r.code = w;
              t.onRequest(&r);
          }},
-        {"91010 changeSidRemarkName remark", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91010 changeSidRemarkName remark", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqChangeSidRemarkName r;
              r.sid = 7;
              r.remark = w;
              t.onRequest(&r);
          }},
-        {"91015 pipAllocateChannel name", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91015 pipAllocateChannel name", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqPipAllocateChannel r;
              r.name = w;
              t.onRequest(&r);
          }},
-        {"91016 pipAllocateChannel2 second text", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91016 pipAllocateChannel2 second text", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqPipAllocateChannel2 r;
              r.text2 = w;
              t.onRequest(&r);
          }},
-        {"91016 pipAllocateChannel2 third text", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91016 pipAllocateChannel2 third text", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqPipAllocateChannel2 r;
              r.text3 = w;
              t.onRequest(&r);
          }},
-        {"91018 pipReleaseChannelName name", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91018 pipReleaseChannelName name", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqPipReleaseChannelName r;
              r.name = w;
              t.onRequest(&r);
          }},
-        {"91023 pipRegisterUser first text", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91023 pipRegisterUser first text", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqPipRegisterUser r;
              r.text1 = w;
              t.onRequest(&r);
          }},
-        {"91023 pipRegisterUser second text", true, [](T& t, const std::u16string& w, const std::string&) {
+        {"91023 pipRegisterUser second text", true,
+         [](T& t, const std::u16string& w, const std::string&) {
              LInfoReqPipRegisterUser r;
              r.text2 = w;
              t.onRequest(&r);
          }},
-        {"91020 pipAuthToken", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91020 pipAuthToken", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqPipAuthToken r;
              r.bytes = b;
              t.onRequest(&r);
          }},
-        {"91021 pipGetInfoGeneric", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91021 pipGetInfoGeneric", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqPipGetInfoGeneric r;
              r.bytes = b;
              t.onRequest(&r);
          }},
-        {"91022 pipSetInfoGeneric", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91022 pipSetInfoGeneric", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqPipSetInfoGeneric r;
              r.bytes = b;
              t.onRequest(&r);
          }},
-        {"91024 getComponentInfo item text", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91024 getComponentInfo item text", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::vector<LInfoComponentItem> items = {{1, "a"}, {2, b}, {3, "c"}};
              LInfoReqGetComponentInfo r;
              r.items = &items;
              t.onRequest(&r);
          }},
-        {"91025 getTemplateInfo text", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91025 getTemplateInfo text", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqGetTemplateInfo r;
              r.text = &b;
              t.onRequest(&r);
          }},
-        {"91030 pushDataToServer key", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91030 pushDataToServer key", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::string data = "d";
              LInfoReqPushDataToServer r;
              r.key = &b;
              r.data = &data;
              t.onRequest(&r);
          }},
-        {"91030 pushDataToServer data", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91030 pushDataToServer data", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::string key = "k";
              LInfoReqPushDataToServer r;
              r.key = &key;
              r.data = &b;
              t.onRequest(&r);
          }},
-        {"91030 pushDataToServer key, anti-service path", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91030 pushDataToServer key, anti-service path", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::string data = "d";
              LInfoReqPushDataToServer r;
              r.key = &b;
@@ -169,7 +186,8 @@ std::vector<TextCase> HostileRecords::textCases() {
              r.flag = 1;
              t.onRequest(&r);
          }},
-        {"91030 pushDataToServer data, anti-service path", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91030 pushDataToServer data, anti-service path", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::string key = "itna/biz";
              LInfoReqPushDataToServer r;
              r.key = &key;
@@ -177,36 +195,42 @@ std::vector<TextCase> HostileRecords::textCases() {
              r.flag = 1;
              t.onRequest(&r);
          }},
-        {"91033 sendServiceText", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91033 sendServiceText", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqSendServiceText r;
              r.text = &b;
              t.onRequest(&r);
          }},
-        {"91034 getOnlineStatus", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91034 getOnlineStatus", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqGetOnlineStatus r;
              r.text = &b;
              t.onRequest(&r);
          }},
-        {"91035 kickSomeClient first", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91035 kickSomeClient first", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::string other = "o";
              LInfoReqKickSomeClient r;
              r.first = &b;
              r.second = &other;
              t.onRequest(&r);
          }},
-        {"91035 kickSomeClient second", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91035 kickSomeClient second", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              const std::string other = "o";
              LInfoReqKickSomeClient r;
              r.first = &other;
              r.second = &b;
              t.onRequest(&r);
          }},
-        {"91038 setRoamConfig", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91038 setRoamConfig", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqSetRoamConfig r;
              r.text = &b;
              t.onRequest(&r);
          }},
-        {"91039 setRoamConfig2", false, [](T& t, const std::u16string&, const std::string& b) {
+        {"91039 setRoamConfig2", false,
+         [](T& t, const std::u16string&, const std::string& b) {
              LInfoReqSetRoamConfig2 r;
              r.text = &b;
              t.onRequest(&r);
@@ -254,20 +278,82 @@ TEST_F(HostileRecords, NullPointerFieldsAreIgnored) {
         std::function<void()> send;
     };
     const Case cases[] = {
-        {"91012 without a message", [&] { LInfoReqUpdateUInfo r; r.uid = 1001; request(&r); }},
-        {"91024 without items", [&] { LInfoReqGetComponentInfo r; request(&r); }},
-        {"91025 without text", [&] { LInfoReqGetTemplateInfo r; request(&r); }},
-        {"91029 without values", [&] { LInfoReqAirTicketBatchGetSid r; request(&r); }},
-        {"91030 without key", [&] { LInfoReqPushDataToServer r; r.data = &text; request(&r); }},
-        {"91030 without data", [&] { LInfoReqPushDataToServer r; r.key = &text; request(&r); }},
-        {"91030 without either, anti-service path", [&] { LInfoReqPushDataToServer r; r.flag = 1; request(&r); }},
-        {"91031 without packet", [&] { LInfoReqSendXJOpenLinkMsg r; request(&r); }},
-        {"91033 without text", [&] { LInfoReqSendServiceText r; request(&r); }},
-        {"91034 without text", [&] { LInfoReqGetOnlineStatus r; request(&r); }},
-        {"91035 without first", [&] { LInfoReqKickSomeClient r; r.second = &text; request(&r); }},
-        {"91035 without second", [&] { LInfoReqKickSomeClient r; r.first = &text; request(&r); }},
-        {"91038 without text", [&] { LInfoReqSetRoamConfig r; request(&r); }},
-        {"91039 without text", [&] { LInfoReqSetRoamConfig2 r; request(&r); }},
+        {"91012 without a message",
+         [&] {
+             LInfoReqUpdateUInfo r;
+             r.uid = 1001;
+             request(&r);
+         }},
+        {"91024 without items",
+         [&] {
+             LInfoReqGetComponentInfo r;
+             request(&r);
+         }},
+        {"91025 without text",
+         [&] {
+             LInfoReqGetTemplateInfo r;
+             request(&r);
+         }},
+        {"91029 without values",
+         [&] {
+             LInfoReqAirTicketBatchGetSid r;
+             request(&r);
+         }},
+        {"91030 without key",
+         [&] {
+             LInfoReqPushDataToServer r;
+             r.data = &text;
+             request(&r);
+         }},
+        {"91030 without data",
+         [&] {
+             LInfoReqPushDataToServer r;
+             r.key = &text;
+             request(&r);
+         }},
+        {"91030 without either, anti-service path",
+         [&] {
+             LInfoReqPushDataToServer r;
+             r.flag = 1;
+             request(&r);
+         }},
+        {"91031 without packet",
+         [&] {
+             LInfoReqSendXJOpenLinkMsg r;
+             request(&r);
+         }},
+        {"91033 without text",
+         [&] {
+             LInfoReqSendServiceText r;
+             request(&r);
+         }},
+        {"91034 without text",
+         [&] {
+             LInfoReqGetOnlineStatus r;
+             request(&r);
+         }},
+        {"91035 without first",
+         [&] {
+             LInfoReqKickSomeClient r;
+             r.second = &text;
+             request(&r);
+         }},
+        {"91035 without second",
+         [&] {
+             LInfoReqKickSomeClient r;
+             r.first = &text;
+             request(&r);
+         }},
+        {"91038 without text",
+         [&] {
+             LInfoReqSetRoamConfig r;
+             request(&r);
+         }},
+        {"91039 without text",
+         [&] {
+             LInfoReqSetRoamConfig2 r;
+             request(&r);
+         }},
         {"a null record", [&] { request(nullptr); }},
         {"a null packet", [&] { module->onResponse(nullptr); }},
     };
@@ -400,8 +486,8 @@ TEST_F(HugeLists, AirTicketBatchOfMillionsOfValuesIsSentWithBoundedMemory) {
 #if !defined(LINFO_SANITIZED)
     // The module's copy of the list and the host's buffer, with room to
     // spare. (Under a sanitizer the process's memory counts its shadow too.)
-    EXPECT_LE(peakDuring, listBytes * 5 / 2) << "peak grew by " << (peakDuring >> 20) << " MiB for a list of "
-                                             << (listBytes >> 20) << " MiB";
+    EXPECT_LE(peakDuring, listBytes * 5 / 2)
+        << "peak grew by " << (peakDuring >> 20) << " MiB for a list of " << (listBytes >> 20) << " MiB";
 #else
     (void)peakDuring;
 #endif

@@ -56,7 +56,9 @@ private:
 // Log lines are built as usual and dropped, so that no capture grows.
 class QuietLog {
 public:
-    QuietLog() { SetLogSink([](const LogRecord&) {}); }
+    QuietLog() {
+        SetLogSink([](const LogRecord&) {});
+    }
     ~QuietLog() { SetLogSink(LogSink()); }
     QuietLog(const QuietLog&) = delete;
     QuietLog& operator=(const QuietLog&) = delete;
@@ -176,8 +178,9 @@ TEST(Lifetime, ManySessionsThroughTheEntryPointsKeepMemoryFlat) {
     // hundred bytes.) A leak of 64 bytes a round shows as a trend.
     std::vector<std::size_t> synced;
     for (const SessionFigures& f : figures) synced.push_back(f.heapSynced);
-    for (const auto& [label, series] : {std::pair<const char*, const std::vector<std::size_t>*>{"after each round", &after},
-                                        {"with the account synced", &synced}}) {
+    for (const auto& [label, series] :
+         {std::pair<const char*, const std::vector<std::size_t>*>{"after each round", &after},
+          {"with the account synced", &synced}}) {
         SCOPED_TRACE(label);
         std::vector<std::size_t> warm(series->begin() + kWarm, series->end());
         EXPECT_LE(robust::trendPerStep(warm), 64.0) << robust::seriesText(warm);

@@ -45,10 +45,9 @@
 
 namespace {
 
-const char16_t* const kContainers[] = {u"tblLoginUInfo",     u"tblLoginSList",    u"tblLoginGuild",
-                                       u"tblLoginQList",     u"tblLoginLeaveList", u"tblLoginApplyList",
-                                       u"tblLoginIpList",    u"tblLoginInsideSessList", u"tblSpIpList",
-                                       u"tblOptSpIpInfo"};
+const char16_t* const kContainers[] = {
+    u"tblLoginUInfo",     u"tblLoginSList",  u"tblLoginGuild",          u"tblLoginQList", u"tblLoginLeaveList",
+    u"tblLoginApplyList", u"tblLoginIpList", u"tblLoginInsideSessList", u"tblSpIpList",   u"tblOptSpIpInfo"};
 
 // A state of a container: the text of a table's rows as one element, or the
 // text of each column of a field set, one element a column (a reader reads
@@ -99,7 +98,8 @@ Data::SubscriptionId follow(const comptr<Data::IDatabase>& db, CommitLog& log) {
         const std::vector<NameId> columns = d->columns(n.container);
         switch (n.kind) {
             case K::TableScope:
-                if (comptr<Data::ITable> t = d->openTable(n.container)) log.record(n.container, tableState(*t, columns));
+                if (comptr<Data::ITable> t = d->openTable(n.container))
+                    log.record(n.container, tableState(*t, columns));
                 break;
             case K::FieldSetBatch: {
                 // A batch that wrote nothing leaves the state as it was.
@@ -161,14 +161,16 @@ public:
             }
             ++rounds;
             std::atomic<bool>& dbClosed = m_closed.emplace_back(false);
-            const Data::SubscriptionId dbSub = db->subscribe([this, &dbClosed](const Data::ChangeNotice&) { touch(dbClosed); });
+            const Data::SubscriptionId dbSub =
+                db->subscribe([this, &dbClosed](const Data::ChangeNotice&) { touch(dbClosed); });
             for (NameId name : m_names) {
                 // The columns are asked for once the container is in hand:
                 // before the login has loaded the template there are none.
                 if (comptr<Data::ITable> t = db->openTable(name)) {
                     const std::vector<NameId> columns = db->columns(name);
                     std::atomic<bool>& closed = m_closed.emplace_back(false);
-                    const Data::SubscriptionId sub = t->subscribe([this, &closed](const Data::ChangeNotice&) { touch(closed); });
+                    const Data::SubscriptionId sub =
+                        t->subscribe([this, &closed](const Data::ChangeNotice&) { touch(closed); });
                     State state = tableState(*t, columns);
                     // A single row read on its own agrees with some state too:
                     // it is there, with its own key, or it is not.
@@ -189,7 +191,8 @@ public:
                     const comptr<Data::IFieldSet>& s = found->second;
                     const std::vector<NameId> columns = db->columns(name);
                     std::atomic<bool>& closed = m_closed.emplace_back(false);
-                    const Data::SubscriptionId sub = s->subscribe([this, &closed](const Data::ChangeNotice&) { touch(closed); });
+                    const Data::SubscriptionId sub =
+                        s->subscribe([this, &closed](const Data::ChangeNotice&) { touch(closed); });
                     State state = fieldSetState(*s, columns);
                     s->unsubscribe(sub);
                     closed.store(true, std::memory_order_release);

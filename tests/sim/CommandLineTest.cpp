@@ -45,7 +45,8 @@ Outcome sim(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> all = {LINFO_SIM_PATH};
-    if (std::find(args.begin(), args.end(), "--module") == args.end()) all.insert(all.end(), {"--module", LINFO_MODULE_PATH});
+    if (std::find(args.begin(), args.end(), "--module") == args.end())
+        all.insert(all.end(), {"--module", LINFO_MODULE_PATH});
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -81,9 +82,12 @@ TEST(CommandLine, UsageAndInputErrorsGoToStandardErrorWithExitTwo) {
         {{"run", scn}, "logininfo-sim: " + scn + " is a directory, not a scenario file"},
         {{"run", "-", "-"}, "logininfo-sim: - (standard input) may be given once"},
         {{"run", "--nope", scn + "/profile.scn"}, "logininfo-sim: The following argument was not expected: --nope"},
-        {{"decode", "abc", "00"}, "logininfo-sim: decode: expected a URI from 0 to 4294967295 (decimal or 0x hex), got \"abc\""},
-        {{"decode", "--", "-5", "00"}, "logininfo-sim: decode: expected a URI from 0 to 4294967295 (decimal or 0x hex), got \"-5\""},
-        {{"decode", "99999999999", "00"}, "logininfo-sim: decode: expected a URI from 0 to 4294967295 (decimal or 0x hex), got \"99999999999\""},
+        {{"decode", "abc", "00"},
+         "logininfo-sim: decode: expected a URI from 0 to 4294967295 (decimal or 0x hex), got \"abc\""},
+        {{"decode", "--", "-5", "00"},
+         "logininfo-sim: decode: expected a URI from 0 to 4294967295 (decimal or 0x hex), got \"-5\""},
+        {{"decode", "99999999999", "00"},
+         "logininfo-sim: decode: expected a URI from 0 to 4294967295 (decimal or 0x hex), got \"99999999999\""},
         {{"decode", "1795", "0x0g"}, "logininfo-sim: decode: the body is not hex: not a hex digit: 'g' at 4"},
         {{"decode", "7", "00"}, "logininfo-sim: decode: no message is known for URI 7"},
         {{"run", "--state", "/nonexistent.json", scn + "/profile.scn"}, "logininfo-sim: "},
@@ -111,7 +115,8 @@ TEST(CommandLine, OptionsGoBeforeOrAfterTheSubcommandAndHexTakes0x) {
     // Neither side decodes: an input error.
     Outcome neither = sim({"decode", "2311", "e903"});
     EXPECT_EQ(neither.code, 2);
-    EXPECT_EQ(neither.err.substr(0, neither.err.find('\n')), "logininfo-sim: request 2311 PSyncMListReq: cannot be decoded: pop_uint32: not enough data");
+    EXPECT_EQ(neither.err.substr(0, neither.err.find('\n')),
+              "logininfo-sim: request 2311 PSyncMListReq: cannot be decoded: pop_uint32: not enough data");
 }
 
 // One session per file, each reported by name, the totals at the end; the
@@ -138,7 +143,8 @@ TEST(CommandLine, EachFileIsASessionOfItsOwn) {
 
     Outcome error = sim({"run", "--no-hex", first, bad});
     EXPECT_EQ(error.code, 2);
-    EXPECT_NE(error.out.find("ERROR " + bad + ":1:9: a duration needs its unit: 2ms, 2s, 2m or 2h"), std::string::npos) << error.out;
+    EXPECT_NE(error.out.find("ERROR " + bad + ":1:9: a duration needs its unit: 2ms, 2s, 2m or 2h"), std::string::npos)
+        << error.out;
     EXPECT_EQ(error.err, "logininfo-sim: 1 step could not be read or run (the ERROR lines above)\n");
     std::filesystem::remove_all(dir);
 }
@@ -146,7 +152,9 @@ TEST(CommandLine, EachFileIsASessionOfItsOwn) {
 TEST(CommandLine, HelpListsTheExitCodes) {
     Outcome o = sim({"--help"});
     EXPECT_EQ(o.code, 0);
-    EXPECT_NE(o.out.find("Exit codes: 0 all passed, 1 an expectation failed, 2 a usage or input error"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Exit codes: 0 all passed, 1 an expectation failed, 2 a usage or input error"),
+              std::string::npos)
+        << o.out;
     Outcome run = sim({"run", "--help"});
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("--one-session"), std::string::npos) << run.out;
@@ -179,7 +187,8 @@ TEST(TextHelpers, HexAndNumbers) {
         SCOPED_TRACE(n.text);
         EXPECT_EQ(NumberText::parse(n.text, n.max), n.value);
     }
-    for (const char* bad : {"", "-5", "+5", " 5", "5 ", "5s", "0x", "0xg", "4294967296", "18446744073709551616", "1e3"}) {
+    for (const char* bad :
+         {"", "-5", "+5", " 5", "5 ", "5s", "0x", "0xg", "4294967296", "18446744073709551616", "1e3"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(NumberText::parse(bad, 0xFFFFFFFFu), std::invalid_argument);
     }

@@ -90,8 +90,7 @@ TEST(EmulatorJson, WrongShapesFailWithAReason) {
     const std::string channel = R"("channels": [{"sid": 5, "name": "Five"}])";
     const std::vector<Case> cases{
         {"not JSON", "{\"uid\": 1,", "not valid JSON"},
-        {"syntax error after the credential", R"({"uid": 1, "credential": "s3cret-XYZ" "udb": "x"})",
-         "not valid JSON"},
+        {"syntax error after the credential", R"({"uid": 1, "credential": "s3cret-XYZ" "udb": "x"})", "not valid JSON"},
         {"bad escape in the credential", R"({"uid": 1, "credential": "s3cret-\q"})", "not valid JSON"},
         {"top level an array", "[1, 2]", "expected an object"},
         {"no uid", R"({"credential": "s3cret-XYZ"})", "missing member \"uid\""},

@@ -289,8 +289,9 @@ TEST_F(EmulatorMiscTest, RequestsWithoutAnAnswerAreTakenQuietly) {
         const sox::Marshallable* req;
     };
     const std::vector<Case> cases{
-        {2771, "antiserver", &anti},         {2771, "anticentralservice", &anti}, {2771, "antipindaosvr", &anti},
-        {2771, "default", &anti},            {4819, "default", &data},            {65964, "default", &text},
+        {2771, "antiserver", &anti},    {2771, "anticentralservice", &anti},
+        {2771, "antipindaosvr", &anti}, {2771, "default", &anti},
+        {4819, "default", &data},       {65964, "default", &text},
         {939, "default", &download},
     };
     for (const Case& c : cases) {

@@ -162,7 +162,8 @@ TEST_F(EmulatorTest, ProfileAnswerDependsOnCredentialAndUid) {
 
 TEST_F(EmulatorTest, UpdateMergesChangedKeysAndPersists) {
     emu.state().time = kTime + 60;
-    PUpdateUInfoRes res = update({{EmulatorKey::kNick, "Neo"}, {EmulatorKey::kSign, "Wake up"}, {EmulatorKey::kCity, "4403"}});
+    PUpdateUInfoRes res =
+        update({{EmulatorKey::kNick, "Neo"}, {EmulatorKey::kSign, "Wake up"}, {EmulatorKey::kCity, "4403"}});
 
     EmulatorProfile expected = DemoAccount::state().profile;
     expected[EmulatorKey::kNick] = "Neo";
@@ -187,7 +188,8 @@ TEST_F(EmulatorTest, RefusedUpdateChangesNothing) {
     const std::vector<Case> cases{
         {"empty nick", {{EmulatorKey::kNick, ""}}, EmulatorUserService::kUpdateEmptyNick},
         {"points belong to the service", {{EmulatorKey::kPoints, "999999"}}, EmulatorUserService::kUpdateKeyRefused},
-        {"validation flag", {{EmulatorKey::kSign, "ok"}, {EmulatorKey::kValidate, "1"}},
+        {"validation flag",
+         {{EmulatorKey::kSign, "ok"}, {EmulatorKey::kValidate, "1"}},
          EmulatorUserService::kUpdateKeyRefused},
         {"unknown key", {{300, "x"}}, EmulatorUserService::kUpdateKeyRefused},
     };
@@ -479,8 +481,8 @@ TEST_F(EmulatorTest, ApplyAndPreCheckResults) {
         apply.value = c.sid;
         apply.text = "please";
         EXPECT_EQ(ask<PUint32Pair>(78083, "UInfo", apply, 78339).second, c.apply);
-        EXPECT_EQ(emu.state().applications.contains(c.sid), c.apply == EmulatorUserService::kApplyOk ||
-                                                               s.applications.contains(c.sid));
+        EXPECT_EQ(emu.state().applications.contains(c.sid),
+                  c.apply == EmulatorUserService::kApplyOk || s.applications.contains(c.sid));
     }
 }
 

@@ -80,7 +80,8 @@ TEST(ScenarioStrict, EverySilentMistakeIsAnErrorAtItsWord) {
         const char* error;  // the ERROR line after "ERROR test:3:", up to the usage
     };
     const Case cases[] = {
-        {"expect request 1795 servce Nope", "21: unexpected word \"servce\" (expect request URI [service NAME] [{fields}])"},
+        {"expect request 1795 servce Nope",
+         "21: unexpected word \"servce\" (expect request URI [service NAME] [{fields}])"},
         {"packet 2051 cod 404 {}", "13: unexpected word \"cod\" (packet URI [code N] [{fields} | hex DIGITS])"},
         {"facts {wanIp=5, ispTipe=3}", "17: the facts have no field \"ispTipe\""},
         {"facts {ispType=\"two\"}", "8: facts: ispType is a number from 0 to 4294967295"},
@@ -90,17 +91,22 @@ TEST(ScenarioStrict, EverySilentMistakeIsAnErrorAtItsWord) {
         {"advance 2minutes", "9: unknown unit of time \"minutes\" (ms, s, m or h)"},
         {"advance 2m 3s", "12: unexpected word \"3s\" (advance DURATION (500ms, 5s, 5m, 1h))"},
         {"dump tblLoginSlist", "6: no table or field set is named \"tblLoginSlist\" (did you mean tblLoginSList?)"},
-        {"expect notable tblLoginUInfo", "16: tblLoginUInfo is a field set, not a table (expect fields or nofields tblLoginUInfo)"},
-        {"expect nofields tblLoginSList", "17: tblLoginSList is a table, not a field set (expect rows, row, norow or notable)"},
-        {"expect rows tblLoginSlist 4", "13: no table or field set is named \"tblLoginSlist\" (did you mean tblLoginSList?)"},
+        {"expect notable tblLoginUInfo",
+         "16: tblLoginUInfo is a field set, not a table (expect fields or nofields tblLoginUInfo)"},
+        {"expect nofields tblLoginSList",
+         "17: tblLoginSList is a table, not a field set (expect rows, row, norow or notable)"},
+        {"expect rows tblLoginSlist 4",
+         "13: no table or field set is named \"tblLoginSlist\" (did you mean tblLoginSList?)"},
         {"expect row tblLoginSList 50001 {strNmae=\"Lobby\"}", "33: tblLoginSList has no column strNmae"},
         {"expect fields tblLoginUInfo {dwUidd=1001}", "30: tblLoginUInfo has no column dwUidd"},
         {"expect rows tblLoginSList 4 5", "29: unexpected word \"5\" (expect rows TABLE N)"},
-        {"expect rows tblLoginSList -1", "27: expected a row count from 0 to 4294967295 (decimal or 0x hex), got \"-1\""},
+        {"expect rows tblLoginSList -1",
+         "27: expected a row count from 0 to 4294967295 (decimal or 0x hex), got \"-1\""},
         {"expect event 91000 {uidd=1001}", "21: event 91000 has no field uidd"},
         {"expect nothing more", "16: unexpected word \"more\" (expect nothing)"},
         {"expect nothin", "8: unknown expectation \"nothin\" (help lists the expectations)"},
-        {"expect log", "11: missing the log line, or ~ and a text it contains (expect log \"LINE\" | expect log ~\"TEXT\")"},
+        {"expect log",
+         "11: missing the log line, or ~ and a text it contains (expect log \"LINE\" | expect log ~\"TEXT\")"},
         {"expect no logs", "11: expected log after no (expect no log [\"LINE\"|~\"TEXT\"])"},
         {"request addFavour {sid=1}", "9: unknown request \"addFavour\""},
         {"request 4294967296", "9: expected a request id from 0 to 4294967295 (decimal or 0x hex), got \"4294967296\""},
@@ -108,14 +114,16 @@ TEST(ScenarioStrict, EverySilentMistakeIsAnErrorAtItsWord) {
         {"set nick x", "5: unknown session property \"nick\""},
         {"state 7 8", "9: unexpected word \"8\" (login | logout | state N)"},
         {"logout now", "8: unexpected word \"now\" (login | logout | state N)"},
-        {"fault drop 1795", "16: missing how many to drop (fault drop URI N | fault delay URI DURATION | fault code URI N | fault clear)"},
+        {"fault drop 1795",
+         "16: missing how many to drop (fault drop URI N | fault delay URI DURATION | fault code URI N | fault clear)"},
         {"fault delay 4614 5", "18: a duration needs its unit: 5ms, 5s, 5m or 5h"},
         {"fault dorp 1795 1", "7: unknown fault \"dorp\""},
         {"emulator of", "10: expected on or off, got \"of\""},
         {"discard request", "9: cannot discard \"request\""},
         {"release {}", "9: this step takes no {…} value (release)"},
         {"lgoin", "1: unknown step \"lgoin\" (help lists the steps)"},
-        {"packet 2051 hex 0x0100 0", "13: cannot read the line: cannot read the bytes after hex: an odd number of hex digits"},
+        {"packet 2051 hex 0x0100 0",
+         "13: cannot read the line: cannot read the bytes after hex: an odd number of hex digits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
@@ -164,43 +172,49 @@ TEST(ScenarioStrict, FilesThatCannotBePlayedAreErrors) {
 TEST(ScenarioStrict, IncludeReadsRelativeToTheIncludingFile) {
     ScratchDir dir;
     dir.write("common/login.scn", "login\nexpect request 1795 service UInfo {uid=1001}\ndiscard requests\n");
-    const std::string main = dir.write("main.scn", "include common/login.scn\nexpect event 91000 {uid=1001}\nexpect rows tblLoginSList 99\n");
+    const std::string main = dir.write(
+        "main.scn", "include common/login.scn\nexpect event 91000 {uid=1001}\nexpect rows tblLoginSList 99\n");
     Session s;
     EXPECT_TRUE(s.runner.runFile(main));
     EXPECT_EQ(s.runner.passed(), 2) << s.text.str();
     EXPECT_EQ(s.runner.failed(), 1);
-    EXPECT_EQ(s.lines("FAILED"), std::vector<std::string>{"FAILED " + main + ":3: tblLoginSList has 4 rows, expected 99"});
+    EXPECT_EQ(s.lines("FAILED"),
+              std::vector<std::string>{"FAILED " + main + ":3: tblLoginSList has 4 rows, expected 99"});
 }
 
 // A failed expectation leaves everything pending as it was: the requests,
 // events, errors and log lines are there for the next expectation.
 TEST(ScenarioStrict, AFailedExpectationConsumesNothing) {
     Session s;
-    s.play("login\n"
-           "expect request 1795 service SList\n"      // fails: 1795 went to UInfo
-           "expect request 1795 service UInfo\n"      // still there
-           "expect event 91000 {result=7}\n"          // fails
-           "expect event 91000 {result=0}\n"
-           "expect log \"no such line\"\n"            // fails, takes no line
-           "expect log ~\"syncSList\"\n"              // the lines are still there
-           "expect log ~\"getGuildInfo\"\n"
-           "expect nothing\n"                         // fails: four requests and an event left
-           "expect requests 4614 1\n"
-           "expect requests 2311 1\n"
-           "expect requests 2054 1\n"
-           "expect requests 20743 1\n"
-           "expect events 91006 1\n"
-           "expect nothing\n");
+    s.play(
+        "login\n"
+        "expect request 1795 service SList\n"  // fails: 1795 went to UInfo
+        "expect request 1795 service UInfo\n"  // still there
+        "expect event 91000 {result=7}\n"      // fails
+        "expect event 91000 {result=0}\n"
+        "expect log \"no such line\"\n"  // fails, takes no line
+        "expect log ~\"syncSList\"\n"    // the lines are still there
+        "expect log ~\"getGuildInfo\"\n"
+        "expect nothing\n"  // fails: four requests and an event left
+        "expect requests 4614 1\n"
+        "expect requests 2311 1\n"
+        "expect requests 2054 1\n"
+        "expect requests 20743 1\n"
+        "expect events 91006 1\n"
+        "expect nothing\n");
     EXPECT_EQ(s.runner.errors(), 0) << s.text.str();
     EXPECT_EQ(s.runner.failed(), 4) << s.text.str();
     EXPECT_EQ(s.runner.passed(), 10);
     std::vector<std::string> failed = s.lines("FAILED");
     ASSERT_EQ(failed.size(), 4u);
-    EXPECT_EQ(failed[0], "FAILED test:2: expected request 1795 to SList, got request 1795 to UInfo {ver=0, uid=1001, passwd=<hidden>, extra=\"\"}");
+    EXPECT_EQ(failed[0],
+              "FAILED test:2: expected request 1795 to SList, got request 1795 to UInfo {ver=0, uid=1001, "
+              "passwd=<hidden>, extra=\"\"}");
     // (The event's fields are its own business: only the start and the result.)
     EXPECT_EQ(failed[1].rfind("FAILED test:4: expected event 91000 {result=7}, got {", 0), 0u) << failed[1];
     EXPECT_NE(failed[1].find("result=0"), std::string::npos) << failed[1];
-    EXPECT_EQ(failed[2], "FAILED test:6: no log line \"no such line\" since the last one expected (18 lines not yet expected)");
+    EXPECT_EQ(failed[2],
+              "FAILED test:6: no log line \"no such line\" since the last one expected (18 lines not yet expected)");
     EXPECT_EQ(failed[3], "FAILED test:9: expected nothing more, got request 4614 {} and 4 more");
 }
 
@@ -218,14 +232,17 @@ TEST(ScenarioStrict, CountsAbsenceAndContainedText) {
         {"expect logs ~\"LInfoSlistMgr::sync\" 2", ""},
         {"expect logs ~\"LInfoSlistMgr::sync\" 3", "expected 3 log lines containing \"LInfoSlistMgr::sync\", got 2"},
         {"expect no log ~\"onGetAndCheckUInfo, ver/uid/ret= 0, 1001, 7\"", ""},
-        {"expect no log ~\"syncMList\"", "expected no log line containing \"syncMList\", got \"[login] LInfoSlistMgr::syncMList\""},
+        {"expect no log ~\"syncMList\"",
+         "expected no log line containing \"syncMList\", got \"[login] LInfoSlistMgr::syncMList\""},
         {"expect log \"[login] LInfoSlistMgr::syncMList\"", ""},
         {"expect log ~\"[login] LInfoSlistMgr::syncMLis\"", ""},
-        {"expect log \"[login] LInfoSlistMgr::syncMLis\"", "no log line \"[login] LInfoSlistMgr::syncMLis\" since the last one expected"},
+        {"expect log \"[login] LInfoSlistMgr::syncMLis\"",
+         "no log line \"[login] LInfoSlistMgr::syncMLis\" since the last one expected"},
         {"expect fields tblLoginUInfo {dwUid=1001}", ""},
         {"expect nofields tblLoginUInfo", "tblLoginUInfo exists"},
         {"expect notable tblLoginSList", "tblLoginSList exists"},
-        {"logout\nexpect nofields tblLoginUInfo\nexpect notable tblLoginSList\nexpect fields tblLoginUInfo", "there is no field set tblLoginUInfo"},
+        {"logout\nexpect nofields tblLoginUInfo\nexpect notable tblLoginSList\nexpect fields tblLoginUInfo",
+         "there is no field set tblLoginUInfo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -244,7 +261,9 @@ TEST(ScenarioStrict, CountsAbsenceAndContainedText) {
 
 TEST(ScenarioStrict, DiscardDropsWhatIsPendingWithoutAssertingIt) {
     Session s;
-    s.play("login\ndiscard events\nexpect requests 1795 1\nexpect events 91000 0\ndiscard\nexpect nothing\nexpect no log\n");
+    s.play(
+        "login\ndiscard events\nexpect requests 1795 1\nexpect events 91000 0\ndiscard\nexpect nothing\nexpect no "
+        "log\n");
     EXPECT_EQ(s.runner.failed(), 0) << s.text.str();
     EXPECT_EQ(s.runner.passed(), 4);
     EXPECT_NE(s.text.str().find("== discard events (2 events)"), std::string::npos) << s.text.str();
@@ -255,9 +274,10 @@ TEST(ScenarioStrict, DiscardDropsWhatIsPendingWithoutAssertingIt) {
 // retry is answered. The account of the emulator follows set uid.
 TEST(ScenarioStrict, TheEmulatorCanBeSwitchedOffAndFollowsTheUid) {
     Session s;
-    s.play("emulator off\nlogin\nexpect requests 1795 1\nexpect events 91000 0\ndiscard\n"
-           "emulator on\nadvance 2m\nexpect request 1795\nexpect event 91000 {uid=1001, result=0}\n"
-           "set uid 2002\nexpect nothing\n");
+    s.play(
+        "emulator off\nlogin\nexpect requests 1795 1\nexpect events 91000 0\ndiscard\n"
+        "emulator on\nadvance 2m\nexpect request 1795\nexpect event 91000 {uid=1001, result=0}\n"
+        "set uid 2002\nexpect nothing\n");
     EXPECT_EQ(s.runner.failed(), 0) << s.text.str();
     EXPECT_EQ(s.runner.passed(), 5);
     EXPECT_EQ(s.emulator.state().uid, 2002u);
@@ -270,8 +290,9 @@ TEST(ScenarioStrict, ReleaseGivesAFreshModule) {
     Session s;
     protocol::ILoginProtoMod* before = s.host.module();
     ASSERT_NE(before, nullptr);
-    s.play("login\ndiscard\nrelease\nadvance 5m\nexpect nothing\nlogin\nexpect requests 1795 1\nexpect requests 4614 1\n"
-           "expect requests 2311 1\nexpect requests 2054 1\nexpect requests 20743 1\n");
+    s.play(
+        "login\ndiscard\nrelease\nadvance 5m\nexpect nothing\nlogin\nexpect requests 1795 1\nexpect requests 4614 1\n"
+        "expect requests 2311 1\nexpect requests 2054 1\nexpect requests 20743 1\n");
     EXPECT_EQ(s.runner.failed(), 0) << s.text.str();
     EXPECT_EQ(s.runner.errors(), 0);
     EXPECT_EQ(s.runner.passed(), 6);

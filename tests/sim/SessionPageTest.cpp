@@ -66,8 +66,10 @@ struct Scratch {
 };
 
 uint32_t be32(const std::string& s, std::size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) << 24 | static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 | static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3]));
+    return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3]));
 }
 
 // The pixels of an 8-bit RGB or RGBA PNG, as 0xRRGGBB.
@@ -93,7 +95,8 @@ std::vector<uint32_t> pixels(const std::string& png, uint32_t& width, uint32_t& 
     const std::size_t stride = width * channels;
     std::vector<unsigned char> raw(height * (stride + 1));
     uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) != Z_OK ||
+    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) !=
+            Z_OK ||
         size != raw.size()) {
         throw std::runtime_error("the image data does not inflate");
     }
@@ -104,18 +107,26 @@ std::vector<uint32_t> pixels(const std::string& png, uint32_t& width, uint32_t& 
         const unsigned char filter = raw[y * (stride + 1)];
         const unsigned char* in = &raw[y * (stride + 1) + 1];
         for (std::size_t x = 0; x < stride; ++x) {
-            const int a = x >= channels ? line[x - channels] : 0, b = prior[x], c = x >= channels ? prior[x - channels] : 0;
+            const int a = x >= channels ? line[x - channels] : 0, b = prior[x],
+                      c = x >= channels ? prior[x - channels] : 0;
             int predictor = 0;
             switch (filter) {
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
                 case 4: {
                     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                     predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             line[x] = static_cast<unsigned char>(in[x] + predictor);
         }
@@ -129,8 +140,14 @@ std::vector<uint32_t> pixels(const std::string& png, uint32_t& width, uint32_t& 
 }
 
 std::vector<std::string> chromium(const fs::path& profile) {
-    std::vector<std::string> args = {"/usr/bin/chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    std::vector<std::string> args = {"/usr/bin/chromium",
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
                                      "--user-data-dir=" + profile.string()};
     if (geteuid() == 0) args.push_back("--no-sandbox");
     return args;
@@ -140,11 +157,14 @@ std::vector<std::string> chromium(const fs::path& profile) {
 
 TEST(SessionPage, TheDemoPageRendersInChromium) {
     if (!fs::exists("/usr/bin/chromium")) {
-        GTEST_SKIP() << "skipped: /usr/bin/chromium is not installed (scripts/html-check.sh installs it and runs this check)";
+        GTEST_SKIP()
+            << "skipped: /usr/bin/chromium is not installed (scripts/html-check.sh installs it and runs this check)";
     }
     Scratch s;
     const fs::path page = s.dir / "demo.html", png = s.dir / "demo.png", dom = s.dir / "dom.html";
-    ASSERT_EQ(spawn({LINFO_SIM_PATH, "--module", LINFO_MODULE_PATH, "demo", "--no-hex", "--html", page.string()}, s.dir / "out"), 0)
+    ASSERT_EQ(spawn({LINFO_SIM_PATH, "--module", LINFO_MODULE_PATH, "demo", "--no-hex", "--html", page.string()},
+                    s.dir / "out"),
+              0)
         << slurp(s.dir / "out.err");
     const std::string html = slurp(page);
     // Self-contained: nothing is fetched.
@@ -184,7 +204,9 @@ TEST(SessionPage, TheDemoPageRendersInChromium) {
 TEST(SessionPage, TheReadmePictureIsCurrent) {
     Scratch s;
     const fs::path svg = s.dir / "demo.svg";
-    ASSERT_EQ(spawn({LINFO_SIM_PATH, "--module", LINFO_MODULE_PATH, "demo", "--no-hex", "--svg", svg.string()}, s.dir / "out"), 0);
+    ASSERT_EQ(spawn({LINFO_SIM_PATH, "--module", LINFO_MODULE_PATH, "demo", "--no-hex", "--svg", svg.string()},
+                    s.dir / "out"),
+              0);
     const std::string now = slurp(svg);
     EXPECT_EQ(now.rfind("<svg class=\"seq\" xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_EQ(now.find("<script"), std::string::npos);

@@ -36,7 +36,8 @@ struct Session {
 
 TEST(SimHost, TheCredentialNeverReachesTheTranscript) {
     Session s;
-    s.play(std::string(kDemoScenario) + "\nset passwd \"another-credential\"\nlogin\nfacts {passwd=\"third-credential\"}\nadvance 3m\n");
+    s.play(std::string(kDemoScenario) +
+           "\nset passwd \"another-credential\"\nlogin\nfacts {passwd=\"third-credential\"}\nadvance 3m\n");
     std::string all = s.text.str();
     EXPECT_EQ(s.runner.failed(), 0) << all;
     for (std::string secret : {"demo-credential", "another-credential", "third-credential"}) {
@@ -49,8 +50,9 @@ TEST(SimHost, TheCredentialNeverReachesTheTranscript) {
 
 TEST(SimHost, AnExceptionOutOfTheModuleIsShownAndTheHostGoesOn) {
     Session s;
-    s.play("login\npacket 2051 hex 0100\nexpect error \"pop_uint32: not enough data\"\nrequest syncUInfo {uid=1001}\n"
-           "expect request 1795 {uid=1001}\n");
+    s.play(
+        "login\npacket 2051 hex 0100\nexpect error \"pop_uint32: not enough data\"\nrequest syncUInfo {uid=1001}\n"
+        "expect request 1795 {uid=1001}\n");
     EXPECT_EQ(s.runner.failed(), 0) << s.text.str();
     EXPECT_NE(s.text.str().find("onResponse threw sox::UnpackError: pop_uint32: not enough data"), std::string::npos);
 }
@@ -61,11 +63,11 @@ TEST(SimHost, FailedExpectationsSayWhatCameInstead) {
     EXPECT_EQ(s.runner.failed(), 3);
     EXPECT_EQ(s.runner.passed(), 0);
     std::string all = s.text.str();
-    EXPECT_NE(all.find("FAILED test:2: expected request 1795 to SList, got request 1795 to UInfo"), std::string::npos) << all;
+    EXPECT_NE(all.find("FAILED test:2: expected request 1795 to SList, got request 1795 to UInfo"), std::string::npos)
+        << all;
     EXPECT_NE(all.find("FAILED test:3: expected event 91099, none was posted"), std::string::npos);
     EXPECT_NE(all.find("FAILED test:4: tblLoginSList has 4 rows, expected 99"), std::string::npos);
 }
-
 
 TEST(SimHost, RealTimeRunsDueWorkWithoutAdvance) {
     SimLoop loop;
@@ -86,8 +88,9 @@ TEST(SimHost, RealTimeExpectationsWaitForWhatTheyExpect) {
     s.host.loop().setSpeed(1000);
     s.host.loop().startRealTime();
     s.runner.setWait(std::chrono::seconds(60));
-    s.play("fault drop 1795 1\nlogin\nexpect request 1795 {ver=0}\nexpect request 1795 {uid=1001}\nexpect event 91000\n"
-           "expect fields tblLoginUInfo {dwUid=1001}\n");
+    s.play(
+        "fault drop 1795 1\nlogin\nexpect request 1795 {ver=0}\nexpect request 1795 {uid=1001}\nexpect event 91000\n"
+        "expect fields tblLoginUInfo {dwUid=1001}\n");
     s.runner.setWait(std::chrono::milliseconds(50));
     s.play("expect request 9999\n");
     s.host.loop().stopRealTime();
@@ -105,8 +108,13 @@ TEST(SimHost, RealTimeExpectationsWaitForWhatTheyExpect) {
 
 TEST(ValueParser, ReadsWhatTheTranscriptWrites) {
     const char* texts[] = {
-        "{}", "{sid=100}", "{name=\"caf\xC3\xA9\", list=[{a=1}, {a=2}], flag=true}", "[]", "[1, 2, 3]",
-        "{text=\"quote \\\" and \\\\ and \\x00\"}", "{big=18446744073709551615}",
+        "{}",
+        "{sid=100}",
+        "{name=\"caf\xC3\xA9\", list=[{a=1}, {a=2}], flag=true}",
+        "[]",
+        "[1, 2, 3]",
+        "{text=\"quote \\\" and \\\\ and \\x00\"}",
+        "{big=18446744073709551615}",
     };
     for (const char* t : texts) {
         SCOPED_TRACE(t);

@@ -115,9 +115,8 @@ std::map<uint32_t, Copier>& copiers() {
         copyAs<LInfoEvtSyncRoamingData>(t);
         copyAs<LInfoEvtSetRoamingData>(t);
         copyAs<LInfoEvtSetRoamingData2>(t);
-        copyPointing<LInfoEvtPushVersionInfo>(t, [](LInfoEvtPushVersionInfo& r, PostedEvent& e) {
-            takeText(r.version, e);
-        });
+        copyPointing<LInfoEvtPushVersionInfo>(
+            t, [](LInfoEvtPushVersionInfo& r, PostedEvent& e) { takeText(r.version, e); });
         copyPointing<LInfoEvtPushDataToClient>(t, [](LInfoEvtPushDataToClient& r, PostedEvent& e) {
             takeText(r.key, e);
             takeText(r.data, e);
@@ -196,13 +195,27 @@ void TestHost::getProperty(int key, const void** value) {
     propertyReads.push_back(key);
     if (onProperty) onProperty(key);
     switch (key) {
-        case 102: *value = &uid; return;
-        case 103: *value = &cookie; return;
-        case 104: *value = &wanIp; return;
-        case 106: *value = &value106; return;
-        case 108: *value = &udb; return;
-        case 112: *value = &passwd; return;
-        case 113: *value = &clientVersion; return;
+        case 102:
+            *value = &uid;
+            return;
+        case 103:
+            *value = &cookie;
+            return;
+        case 104:
+            *value = &wanIp;
+            return;
+        case 106:
+            *value = &value106;
+            return;
+        case 108:
+            *value = &udb;
+            return;
+        case 112:
+            *value = &passwd;
+            return;
+        case 113:
+            *value = &clientVersion;
+            return;
         default:
             ADD_FAILURE() << "the module asked for property " << key;
             *value = &m_unknown;

@@ -41,7 +41,7 @@ struct SentRequest {
 
 struct PostedEvent {
     uint32_t id = 0;
-    std::any record;              // a copy of the record's struct
+    std::any record;               // a copy of the record's struct
     std::optional<PropSet> props;  // a copy of what a props pointer addressed (91009), or of 91000's profile
     // 91000: a copy of the whole answer the pointer addressed, of its own
     // type (asGetAndCheck / asUpdate tell which); the pointer in `record` is
@@ -147,4 +147,3 @@ public:
 private:
     std::vector<Line> m_lines;
 };
-

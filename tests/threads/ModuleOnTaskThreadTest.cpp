@@ -45,7 +45,7 @@ public:
         observer = nullptr;
     }
 
-    std::vector<uint32_t> uris;             // touched on the task thread only
+    std::vector<uint32_t> uris;              // touched on the task thread only
     ILoginHostObserver* observer = nullptr;  // likewise
     std::atomic<int> offThread{0};           // callbacks seen on another thread
 

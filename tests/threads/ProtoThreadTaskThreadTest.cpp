@@ -142,8 +142,10 @@ TEST(ProtoThreadTaskThread, ATaskRemovingOrRepostingItselfFromRun) {
     int twiceRuns = 0;
     once.onRun = [&] { thread.remove(&once); };
     twice.onRun = [&] {
-        if (++twiceRuns == 2) thread.remove(&twice);
-        else thread.post(&twice, 0);
+        if (++twiceRuns == 2)
+            thread.remove(&twice);
+        else
+            thread.post(&twice, 0);
     };
     thread.post(&once, 0);
     thread.post(&twice, 3'600'000);  // re-posted below, which replaces this

@@ -16,9 +16,7 @@ namespace {
 struct Pair : sox::Message<Pair> {
     uint32_t a = 0;
     uint16_t b = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(a, sox::U32), SOX_FIELD(b, sox::U16));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(a, sox::U32), SOX_FIELD(b, sox::U16)); }
 };
 
 TEST(BytesPacket, DecodesTheWholeBodyIntoTheMessage) {

@@ -87,9 +87,7 @@ struct Inner : sox::Message<Inner> {
     std::string text;
     std::vector<uint32_t> values;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(kind, sox::U8),
-                               SOX_FIELD(number, sox::U32),
-                               SOX_FIELD(text, sox::Str32),
+        return std::make_tuple(SOX_FIELD(kind, sox::U8), SOX_FIELD(number, sox::U32), SOX_FIELD(text, sox::Str32),
                                SOX_FIELD(values, sox::Vec<sox::U32>));
     }
 };
@@ -265,10 +263,8 @@ TEST(CompressedSection, TheBudgetIsTheHostsToChange) {
         std::size_t budget;
         bool accepted;
     } cases[] = {
-        {"the default", sox::zip::kDefaultInflateBudget, true},
-        {"lowered to 1 MiB", std::size_t{1} << 20, false},
-        {"lowered to one byte short", plain.size() - 1, false},
-        {"exactly the answer", plain.size(), true},
+        {"the default", sox::zip::kDefaultInflateBudget, true}, {"lowered to 1 MiB", std::size_t{1} << 20, false},
+        {"lowered to one byte short", plain.size() - 1, false}, {"exactly the answer", plain.size(), true},
         {"raised to 1 GiB", std::size_t{1} << 30, true},
     };
     for (const Case& c : cases) {
@@ -354,9 +350,7 @@ TEST(CompressedSection, TheMostCompressibleStreamsStillInflateInFull) {
 struct Pair : sox::Message<Pair> {
     uint16_t key = 0;
     std::string value;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(key, sox::U16), SOX_FIELD(value, sox::Str));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(key, sox::U16), SOX_FIELD(value, sox::Str)); }
 };
 struct WithTail : sox::Message<WithTail> {
     uint32_t number = 0;
@@ -364,10 +358,8 @@ struct WithTail : sox::Message<WithTail> {
     std::vector<Pair> pairs;
     uint8_t flag = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(number, sox::U32),
-                               SOX_FIELD(text, sox::Str),
-                               SOX_FIELD(pairs, sox::Vec<sox::Msg>),
-                               SOX_FIELD_FLAGS(flag, sox::kOptional, sox::U8));
+        return std::make_tuple(SOX_FIELD(number, sox::U32), SOX_FIELD(text, sox::Str),
+                               SOX_FIELD(pairs, sox::Vec<sox::Msg>), SOX_FIELD_FLAGS(flag, sox::kOptional, sox::U8));
     }
 };
 struct Derived : sox::Message<Derived, Inner> {

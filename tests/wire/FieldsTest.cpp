@@ -21,9 +21,7 @@ namespace {
 struct Item : sox::Message<Item> {
     uint32_t id = 0;
     std::string name;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(id, sox::U32), SOX_FIELD(name, sox::Str));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(id, sox::U32), SOX_FIELD(name, sox::Str)); }
 };
 
 // One field of every wire kind, all mandatory.
@@ -40,16 +38,10 @@ struct Everything : sox::Message<Everything> {
     std::vector<Item> items;
     std::map<uint32_t, uint32_t> counts;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(level, sox::U8),
-                               SOX_FIELD(port, sox::U16),
-                               SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(stamp, sox::U64),
-                               SOX_FIELD(online, sox::Bool),
-                               SOX_FIELD(nick, sox::Str),
-                               SOX_FIELD(blob, sox::Str32),
-                               SOX_FIELD(item, sox::Msg),
-                               SOX_FIELD(sids, sox::Vec<sox::U32>),
-                               SOX_FIELD(items, sox::Vec<sox::Msg>),
+        return std::make_tuple(SOX_FIELD(level, sox::U8), SOX_FIELD(port, sox::U16), SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD(stamp, sox::U64), SOX_FIELD(online, sox::Bool), SOX_FIELD(nick, sox::Str),
+                               SOX_FIELD(blob, sox::Str32), SOX_FIELD(item, sox::Msg),
+                               SOX_FIELD(sids, sox::Vec<sox::U32>), SOX_FIELD(items, sox::Vec<sox::Msg>),
                                SOX_FIELD(counts, sox::Map<sox::U32, sox::U32>));
     }
 };
@@ -77,16 +69,16 @@ Everything sampleEverything() {
 }
 
 const std::string kEverythingHex =
-    "c8 "                                               // level
-    "34 12 "                                            // port
-    "04 03 02 01 "                                      // uid
-    "88 77 66 55 44 33 22 11 "                          // stamp
-    "01 "                                               // online
-    "02 00 61 62 "                                      // nick
-    "01 00 00 00 5a "                                   // blob
-    "07 00 00 00 01 00 69 "                             // item, inline
-    "02 00 00 00 01 00 00 00 00 01 00 00 "              // sids
-    "02 00 00 00 02 00 00 00 01 00 78 03 00 00 00 00 00 "  // items
+    "c8 "                                                           // level
+    "34 12 "                                                        // port
+    "04 03 02 01 "                                                  // uid
+    "88 77 66 55 44 33 22 11 "                                      // stamp
+    "01 "                                                           // online
+    "02 00 61 62 "                                                  // nick
+    "01 00 00 00 5a "                                               // blob
+    "07 00 00 00 01 00 69 "                                         // item, inline
+    "02 00 00 00 01 00 00 00 00 01 00 00 "                          // sids
+    "02 00 00 00 02 00 00 00 01 00 78 03 00 00 00 00 00 "           // items
     "02 00 00 00 05 00 00 00 32 00 00 00 09 00 00 00 5a 00 00 00";  // counts, ascending keys
 
 TEST(FieldsMarshal, WritesEveryKindInDeclarationOrder) {
@@ -145,10 +137,7 @@ TEST(FieldsMarshal, BytesAfterTheLastFieldAreIgnored) {
 struct Narrow : sox::Message<Narrow> {
     uint32_t level = 0;
     uint32_t flags = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(level, sox::U8),
-                               SOX_FIELD(flags, sox::U16));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(level, sox::U8), SOX_FIELD(flags, sox::U16)); }
 };
 
 TEST(FieldsWidth, AMemberWiderThanItsKindTakesTheKindsWidth) {
@@ -216,16 +205,15 @@ struct Maps : sox::Message<Maps> {
     std::map<uint32_t, uint32_t> last;
     std::map<uint32_t, uint32_t> first;
     static constexpr auto fields() {
-        return std::make_tuple(
-            SOX_FIELD(last, sox::Map<sox::U32, sox::U32>),
-            SOX_FIELD(first, sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>));
+        return std::make_tuple(SOX_FIELD(last, sox::Map<sox::U32, sox::U32>),
+                               SOX_FIELD(first, sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>));
     }
 };
 
 TEST(FieldsContainers, ARepeatedMapKeyKeepsTheLastOrTheFirstValue) {
     // Three pairs: 1 -> 10, 2 -> 30, 1 -> 20; the same for both maps.
-    const std::string pairs = bytes({0x03, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 30, 0, 0, 0,  //
-                                     1, 0, 0, 0, 20, 0, 0, 0});
+    const std::string pairs = bytes({0x03, 0, 0, 0, 1,  0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 30, 0, 0, 0,  //
+                                     1,    0, 0, 0, 20, 0, 0, 0});
     Maps got;
     sox::unpackFromString(got, pairs + pairs);
     EXPECT_EQ(got.last, (std::map<uint32_t, uint32_t>{{1, 20}, {2, 30}}));
@@ -234,8 +222,9 @@ TEST(FieldsContainers, ARepeatedMapKeyKeepsTheLastOrTheFirstValue) {
 
 TEST(FieldsContainers, AHugeMapCountFailsCleanly) {
     Maps got;
-    EXPECT_EQ(thrownText<sox::UnpackError>(
-                  [&] { sox::unpackFromString(got, bytes({0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 2, 0, 0, 0})); }),
+    EXPECT_EQ(thrownText<sox::UnpackError>([&] {
+                  sox::unpackFromString(got, bytes({0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 2, 0, 0, 0}));
+              }),
               "pop_uint32: not enough data");
 }
 
@@ -246,8 +235,7 @@ struct WithTail : sox::Message<WithTail> {
     std::string note = "unset";
     uint16_t extra = 99;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD_FLAGS(note, sox::kOptional, sox::Str),
+        return std::make_tuple(SOX_FIELD(uid, sox::U32), SOX_FIELD_FLAGS(note, sox::kOptional, sox::Str),
                                SOX_FIELD_FLAGS(extra, sox::kOptional, sox::U16));
     }
 };
@@ -471,8 +459,7 @@ struct Login : sox::Message<Login> {
     uint32_t uid = 0;
     std::string password;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD_FLAGS(password, sox::kSecret, sox::Str));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32), SOX_FIELD_FLAGS(password, sox::kSecret, sox::Str));
     }
 };
 

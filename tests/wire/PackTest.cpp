@@ -48,8 +48,7 @@ TEST(PackEncoding, PrimitivesAreLittleEndianAtFullWidth) {
         {"varstr32", [](sox::Pack& p) { p.push_varstr32("ab"); }, "02 00 00 00 61 62"},
         {"raw bytes", [](sox::Pack& p) { p.push_bytes("\x00\xff", 2); }, "00 ff"},
         {"zero raw bytes", [](sox::Pack& p) { p.push_bytes(nullptr, 0); }, ""},
-        {"chained in call order",
-         [](sox::Pack& p) { p.push_uint8(1).push_uint16(2).push_varstr("x").push_uint32(3); },
+        {"chained in call order", [](sox::Pack& p) { p.push_uint8(1).push_uint16(2).push_varstr("x").push_uint32(3); },
          "01 02 00 01 00 78 03 00 00 00"},
     };
     for (const Case& c : cases) {

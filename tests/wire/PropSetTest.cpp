@@ -50,10 +50,7 @@ TEST(PropSetWire, StandsAsAFieldOfAnotherMessage) {
     struct Holder : sox::Message<Holder> {
         uint32_t sid = 0;
         PropSet info;
-        static constexpr auto fields() {
-            return std::make_tuple(SOX_FIELD(sid, sox::U32),
-                                   SOX_FIELD(info, sox::Msg));
-        }
+        static constexpr auto fields() { return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(info, sox::Msg)); }
     };
     Holder m;
     m.sid = 100;

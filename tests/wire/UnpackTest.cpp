@@ -40,12 +40,11 @@ std::vector<PopCase> popCases() {
         {"pop_uint64", bytes({0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x81}),
          [=](sox::Unpack& u) { return numberOf(u.pop_uint64()); }, std::to_string(0x8102030405060708ull),
          std::bind(always, "pop_uint64: not enough data", _1)},
-        {"pop_bool", bytes({0x01}), [](sox::Unpack& u) { return std::string(u.pop_bool() ? "true" : "false"); },
-         "true", std::bind(always, "pop_uint8: not enough data", _1)},
+        {"pop_bool", bytes({0x01}), [](sox::Unpack& u) { return std::string(u.pop_bool() ? "true" : "false"); }, "true",
+         std::bind(always, "pop_uint8: not enough data", _1)},
         {"pop_fetch_ptr", "hello", [](sox::Unpack& u) { return std::string(u.pop_fetch_ptr(5), 5); }, "hello",
          std::bind(always, "pop_fetch_ptr: not enough data", _1)},
-        {"pop_varstr", bytes({0x04, 0x00}) + "abcd", [](sox::Unpack& u) { return std::string(u.pop_varstr()); },
-         "abcd",
+        {"pop_varstr", bytes({0x04, 0x00}) + "abcd", [](sox::Unpack& u) { return std::string(u.pop_varstr()); }, "abcd",
          [](std::size_t k) {
              return std::string(k < 2 ? "pop_uint16: not enough data" : "pop_fetch_ptr: not enough data");
          }},

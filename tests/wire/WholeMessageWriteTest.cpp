@@ -27,10 +27,8 @@ struct Entry : sox::Message<Entry> {
     std::string note;
     uint64_t stamp = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(kind, sox::U8),
-                               SOX_FIELD(flag, sox::Bool), SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(note, sox::Str32),
-                               SOX_FIELD(stamp, sox::U64));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(kind, sox::U8), SOX_FIELD(flag, sox::Bool),
+                               SOX_FIELD(name, sox::Str), SOX_FIELD(note, sox::Str32), SOX_FIELD(stamp, sox::U64));
     }
 };
 
@@ -41,10 +39,8 @@ struct Listing : sox::Message<Listing> {
     std::vector<uint32_t> ids;
     uint32_t trailer = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(version, sox::U16),
-                               SOX_FIELD(entries, sox::Vec<sox::Msg>),
-                               SOX_FIELD(props, sox::Map<sox::U16, sox::Str>),
-                               SOX_FIELD(ids, sox::Vec<sox::U32>),
+        return std::make_tuple(SOX_FIELD(version, sox::U16), SOX_FIELD(entries, sox::Vec<sox::Msg>),
+                               SOX_FIELD(props, sox::Map<sox::U16, sox::Str>), SOX_FIELD(ids, sox::Vec<sox::U32>),
                                SOX_FIELD(trailer, sox::U32));
     }
 };
@@ -65,9 +61,7 @@ struct WithHandwritten : sox::Message<WithHandwritten> {
     Handwritten inner;
     uint32_t after = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(before, sox::U32),
-                               SOX_FIELD(inner, sox::Msg),
-                               SOX_FIELD(after, sox::U32));
+        return std::make_tuple(SOX_FIELD(before, sox::U32), SOX_FIELD(inner, sox::Msg), SOX_FIELD(after, sox::U32));
     }
 };
 

@@ -82,7 +82,8 @@ EmulatorState DemoAccount::state() {
 
     s.applications[50006] = "I like retro games";
 
-    s.guildInfo[1001] = {{{50007, "Dev Corner", 255, true, 807, 900}, {50002, "Music Hall", 100, false, 802, 150},
+    s.guildInfo[1001] = {{{50007, "Dev Corner", 255, true, 807, 900},
+                          {50002, "Music Hall", 100, false, 802, 150},
                           {50005, "Study Room", 25, false, 805, 20}},
                          0,
                          false};

@@ -61,8 +61,8 @@ std::vector<EmulatorPacket> Emulator::onRequest(uint32_t uri, const std::string&
     try {
         packets = route->serve(refused ? *scratch : *m_state, body);
     } catch (const std::exception& e) {
-        m_diagnostics.push_back("request " + std::to_string(uri) + ": the body does not decode as " +
-                                route->message + " (" + e.what() + ")");
+        m_diagnostics.push_back("request " + std::to_string(uri) + ": the body does not decode as " + route->message +
+                                " (" + e.what() + ")");
         return {};
     }
 

@@ -30,15 +30,15 @@ struct EmulatorPacket {
 
 // What the emulator did with the last request it was given.
 struct EmulatorHandling {
-    bool dropped = false;     // a drop fault took it: no answer, no change
-    uint32_t dropsLeft = 0;   // how many more of its URI the fault drops
+    bool dropped = false;    // a drop fault took it: no answer, no change
+    uint32_t dropsLeft = 0;  // how many more of its URI the fault drops
 };
 
 // Faults, keyed by request URI; each applies to the answers of that request.
 struct EmulatorFaults {
-    std::map<uint32_t, uint32_t> drop;      // request URI -> how many more to drop
-    std::map<uint32_t, uint64_t> delayMs;   // request URI -> answer delay
-    std::map<uint32_t, uint32_t> code;      // request URI -> result code of its answer
+    std::map<uint32_t, uint32_t> drop;     // request URI -> how many more to drop
+    std::map<uint32_t, uint64_t> delayMs;  // request URI -> answer delay
+    std::map<uint32_t, uint32_t> code;     // request URI -> result code of its answer
 };
 
 class EmulatorState;

@@ -58,7 +58,8 @@ void EmulatorAccountService::addRoutes(EmulatorRoutes& routes) {
     routes.add<linfo::uri::kAirTicketBatchGetSid>(&airTickets);
     routes.add<linfo::uri::kQuerySafetyLevel>(&safetyLevel);
     routes.add<linfo::uri::kCheckBeginner>(&beginner);
-    routes.add<linfo::uri::kPushDataToAntiService>({"antiserver", "anticentralservice", "antipindaosvr", "default"}, &dataToAntiService);
+    routes.add<linfo::uri::kPushDataToAntiService>({"antiserver", "anticentralservice", "antipindaosvr", "default"},
+                                                   &dataToAntiService);
     routes.add<linfo::uri::kPushDataToServer>(&dataToServer);
     routes.add<linfo::uri::kServiceText>(&serviceText);
 }

@@ -270,17 +270,15 @@ EmulatorState readState(const json& doc) {
         i.first = r.number("first");
         i.value = r.wideNumber("value");
     });
-    eachElement(top, "components", "id", [&](ObjectReader& r, uint32_t id, const std::string&) {
-        s.components[id] = r.text("text");
-    });
+    eachElement(top, "components", "id",
+                [&](ObjectReader& r, uint32_t id, const std::string&) { s.components[id] = r.text("text"); });
     eachElement(top, "templates", "id", [&](ObjectReader& r, uint32_t id, const std::string&) {
         EmulatorTemplate& t = s.templates[id];
         t.name = r.text("name");
         t.body = r.text("body");
     });
-    eachElement(top, "airTickets", "ticket", [&](ObjectReader& r, uint32_t ticket, const std::string&) {
-        s.airTickets[ticket] = r.number("sid");
-    });
+    eachElement(top, "airTickets", "ticket",
+                [&](ObjectReader& r, uint32_t ticket, const std::string&) { s.airTickets[ticket] = r.number("sid"); });
     if (const json* j = top.find("safety")) {
         ObjectReader r(*j, "safety");
         s.safety.level = r.number("level");
@@ -308,7 +306,8 @@ EmulatorState readState(const json& doc) {
         const json* j = top.find(key);
         if (!j) continue;
         if (!j->is_object()) fail(key, "expected an object");
-        for (const auto& [name, value] : j->items()) (*target)[name] = ObjectReader::textOf(value, member(key, name.c_str()));
+        for (const auto& [name, value] : j->items())
+            (*target)[name] = ObjectReader::textOf(value, member(key, name.c_str()));
     }
     top.finish();
     return s;
@@ -363,13 +362,23 @@ std::string EmulatorJson::write(const EmulatorState& s, bool withCredential) {
     doc["profile"] = profileJson(s.profile);
     doc["channels"] = ordered::array();
     for (const auto& [sid, c] : s.channels) {
-        doc["channels"].push_back({{"sid", sid}, {"asid", c.asid}, {"pid", c.pid}, {"users", c.users},
-                                   {"name", c.name}, {"owner", c.owner}, {"type", c.type},
-                                   {"limit", c.limit}, {"public", c.isPublic}, {"logoIndex", c.logoIndex},
-                                   {"logoUrl", c.logoUrl}, {"sex", c.sex}, {"inviteCode", c.inviteCode}});
+        doc["channels"].push_back({{"sid", sid},
+                                   {"asid", c.asid},
+                                   {"pid", c.pid},
+                                   {"users", c.users},
+                                   {"name", c.name},
+                                   {"owner", c.owner},
+                                   {"type", c.type},
+                                   {"limit", c.limit},
+                                   {"public", c.isPublic},
+                                   {"logoIndex", c.logoIndex},
+                                   {"logoUrl", c.logoUrl},
+                                   {"sex", c.sex},
+                                   {"inviteCode", c.inviteCode}});
     }
     doc["users"] = ordered::array();
-    for (const auto& [uid, profile] : s.users) doc["users"].push_back({{"uid", uid}, {"profile", profileJson(profile)}});
+    for (const auto& [uid, profile] : s.users)
+        doc["users"].push_back({{"uid", uid}, {"profile", profileJson(profile)}});
     doc["favourites"] = ordered::array();
     for (const auto& [sid, f] : s.favourites) {
         doc["favourites"].push_back({{"sid", sid}, {"remark", f.remark}, {"collectedType", f.collectedType}});
@@ -382,9 +391,14 @@ std::string EmulatorJson::write(const EmulatorState& s, bool withCredential) {
     for (const auto& [sid, tid] : s.quickList) doc["quickList"].push_back({{"sid", sid}, {"tid", tid}});
     doc["leaveList"] = ordered::array();
     for (const auto& [sid, l] : s.leaveList) {
-        doc["leaveList"].push_back({{"sid", sid}, {"name", l.name}, {"asid", l.asid}, {"role", l.role},
-                                    {"jifen", l.jifen}, {"leaveTime", l.leaveTime},
-                                    {"clearJifenTime", l.clearJifenTime}, {"adminName", l.adminName},
+        doc["leaveList"].push_back({{"sid", sid},
+                                    {"name", l.name},
+                                    {"asid", l.asid},
+                                    {"role", l.role},
+                                    {"jifen", l.jifen},
+                                    {"leaveTime", l.leaveTime},
+                                    {"clearJifenTime", l.clearJifenTime},
+                                    {"adminName", l.adminName},
                                     {"leaveOpUid", l.leaveOpUid}});
     }
     doc["applications"] = ordered::array();
@@ -393,8 +407,12 @@ std::string EmulatorJson::write(const EmulatorState& s, bool withCredential) {
     for (const auto& [uid, info] : s.guildInfo) {
         ordered entries = ordered::array();
         for (const EmulatorGuildInfoEntry& e : info.entries) {
-            entries.push_back({{"id", e.id}, {"name", e.name}, {"code", e.code}, {"flag", e.flag},
-                               {"value1", e.value1}, {"value2", e.value2}});
+            entries.push_back({{"id", e.id},
+                               {"name", e.name},
+                               {"code", e.code},
+                               {"flag", e.flag},
+                               {"value1", e.value1},
+                               {"value2", e.value2}});
         }
         doc["guildInfo"].push_back(
             {{"uid", uid}, {"entries", entries}, {"tailValue", info.tailValue}, {"tailFlag", info.tailFlag}});
@@ -411,8 +429,8 @@ std::string EmulatorJson::write(const EmulatorState& s, bool withCredential) {
     }
     doc["airTickets"] = ordered::array();
     for (const auto& [ticket, sid] : s.airTickets) doc["airTickets"].push_back({{"ticket", ticket}, {"sid", sid}});
-    doc["safety"] = {{"level", s.safety.level}, {"value2", s.safety.value2}, {"text1", s.safety.text1},
-                     {"text2", s.safety.text2}};
+    doc["safety"] = {
+        {"level", s.safety.level}, {"value2", s.safety.value2}, {"text1", s.safety.text1}, {"text2", s.safety.text2}};
     doc["beginner"] = s.beginner;
     doc["onlineClients"] = ordered::array();
     for (const EmulatorOnlineClient& c : s.onlineClients) {
@@ -420,7 +438,8 @@ std::string EmulatorJson::write(const EmulatorState& s, bool withCredential) {
     }
     for (auto [key, source] : {std::pair{"pipChannels", &s.pipChannels}, std::pair{"pipUsers", &s.pipUsers}}) {
         doc[key] = ordered::array();
-        for (const auto& [number, e] : *source) doc[key].push_back({{"number", number}, {"name", e.name}, {"mid", e.mid}});
+        for (const auto& [number, e] : *source)
+            doc[key].push_back({{"number", number}, {"name", e.name}, {"mid", e.mid}});
     }
     doc["authTokens"] = ordered::object();
     for (const auto& [text, token] : s.authTokens) doc["authTokens"][text] = token;

@@ -66,15 +66,18 @@ Packets allocateChannel20(EmulatorState& s, const PPipAllocateChannel20& req) {
 }
 
 Packets refreshChannel(EmulatorState& s, const PUint32String& req) {
-    return {EmulatorRoutes::answer<linfo::uri::kPipRefreshChannelResp>(resp(mayChange(s.pipChannels, req.value, req.text)))};
+    return {EmulatorRoutes::answer<linfo::uri::kPipRefreshChannelResp>(
+        resp(mayChange(s.pipChannels, req.value, req.text)))};
 }
 
 Packets releaseChannelName(EmulatorState& s, const PPipReleaseChannelName& req) {
     uint16_t result = mayChange(s.pipChannels, req.number, req.mid);
     if (result == EmulatorPipService::kPipOk) {
         EmulatorPipEntry& e = s.pipChannels[req.number];
-        if (e.name == req.name) e.name.clear();
-        else result = EmulatorPipService::kPipNotFound;
+        if (e.name == req.name)
+            e.name.clear();
+        else
+            result = EmulatorPipService::kPipNotFound;
     }
     return {EmulatorRoutes::answer<linfo::uri::kPipReleaseChannelNameResp>(resp(result))};
 }
@@ -123,12 +126,14 @@ Packets authToken(EmulatorState& s, const PString& req) {
 
 Packets getInfo(EmulatorState& s, const PString& req) {
     auto it = s.genericInfo.find(req.text);
-    return {EmulatorRoutes::answer<linfo::uri::kGetInfoGenericRes>(text(it == s.genericInfo.end() ? std::string() : it->second))};
+    return {EmulatorRoutes::answer<linfo::uri::kGetInfoGenericRes>(
+        text(it == s.genericInfo.end() ? std::string() : it->second))};
 }
 
 Packets setInfo(EmulatorState& s, const PString& req) {
     auto eq = req.text.find('=');
-    if (eq == std::string::npos || eq == 0) return {EmulatorRoutes::answer<linfo::uri::kSetInfoGenericRes>(text("error: expected key=value"))};
+    if (eq == std::string::npos || eq == 0)
+        return {EmulatorRoutes::answer<linfo::uri::kSetInfoGenericRes>(text("error: expected key=value"))};
     s.genericInfo[req.text.substr(0, eq)] = req.text.substr(eq + 1);
     return {EmulatorRoutes::answer<linfo::uri::kSetInfoGenericRes>(text("ok"))};
 }

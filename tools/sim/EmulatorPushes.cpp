@@ -65,7 +65,9 @@ struct Push {
     EmulatorPacket (*build)(const EmulatorState&, const PushArgs&);
 };
 
-EmulatorPacket resync(const EmulatorState&, const PushArgs&) { return EmulatorRoutes::answer<linfo::uri::kSyncQList>(PEmpty()); }
+EmulatorPacket resync(const EmulatorState&, const PushArgs&) {
+    return EmulatorRoutes::answer<linfo::uri::kSyncQList>(PEmpty());
+}
 
 EmulatorPacket text(const EmulatorState&, const PushArgs& a) {
     PString m;

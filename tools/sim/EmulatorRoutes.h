@@ -62,7 +62,8 @@ public:
     // A request whose message the user interface builds: the service decodes
     // it as a Req, named `message`.
     template <uint32_t Uri, class Req>
-    void addBuiltByUserInterface(std::string message, std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
+    void addBuiltByUserInterface(std::string message,
+                                 std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
         static_assert(std::is_same_v<typename linfo::RequestOf<Uri>::Message, sox::Marshallable>,
                       "the module builds this URI's message");
         EmulatorRoute r;

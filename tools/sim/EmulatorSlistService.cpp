@@ -138,7 +138,8 @@ Packets syncQuickList(EmulatorState& s, const PEmpty&) {
 }
 
 Packets addQuick(EmulatorState& s, const PQListItem& req) {
-    if (!s.channel(req.sid)) return {EmulatorRoutes::answer<linfo::uri::kAddQListRes>(req, EmulatorSlistService::kNoSuchChannel)};
+    if (!s.channel(req.sid))
+        return {EmulatorRoutes::answer<linfo::uri::kAddQListRes>(req, EmulatorSlistService::kNoSuchChannel)};
     s.quickList[req.sid] = req.tid;
     return {EmulatorRoutes::answer<linfo::uri::kAddQListRes>(quickItem(s, req.sid, req.tid))};
 }

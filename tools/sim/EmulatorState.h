@@ -152,14 +152,14 @@ public:
     std::map<uint32_t, EmulatorGuild> guilds;
     std::map<uint32_t, uint32_t> quickList;  // sid -> tid
     std::map<uint32_t, EmulatorLeave> leaveList;
-    std::map<uint32_t, std::string> applications;  // sid -> reason
+    std::map<uint32_t, std::string> applications;     // sid -> reason
     std::map<uint32_t, EmulatorGuildInfo> guildInfo;  // uid -> information
 
     // ---- the miscellaneous services
     std::map<uint32_t, EmulatorRoamingItem> roaming;  // item number -> item
     std::map<uint32_t, std::string> components;       // component id -> description
-    std::map<uint32_t, EmulatorTemplate> templates;    // template id -> template
-    std::map<uint32_t, uint32_t> airTickets;           // ticket -> sid
+    std::map<uint32_t, EmulatorTemplate> templates;   // template id -> template
+    std::map<uint32_t, uint32_t> airTickets;          // ticket -> sid
     EmulatorSafety safety;
     bool beginner = false;
     std::vector<EmulatorOnlineClient> onlineClients;

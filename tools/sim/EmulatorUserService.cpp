@@ -14,9 +14,9 @@ using Packets = std::vector<EmulatorPacket>;
 
 // The profile keys a user may change; the rest (validation, update time and
 // address, points, imid) belong to the service.
-constexpr std::array<uint16_t, 8> kEditable{EmulatorKey::kNick,     EmulatorKey::kBirthday, EmulatorKey::kSex,
-                                            EmulatorKey::kResume,   EmulatorKey::kArea,     EmulatorKey::kProvince,
-                                            EmulatorKey::kCity,     EmulatorKey::kSign};
+constexpr std::array<uint16_t, 8> kEditable{EmulatorKey::kNick,   EmulatorKey::kBirthday, EmulatorKey::kSex,
+                                            EmulatorKey::kResume, EmulatorKey::kArea,     EmulatorKey::kProvince,
+                                            EmulatorKey::kCity,   EmulatorKey::kSign};
 
 Packets getAndCheck(EmulatorState& s, const PGetAndCheckUInfoReq& req) {
     PGetAndCheckUInfoRes res;
@@ -107,14 +107,20 @@ Packets inviteCodeApply(EmulatorState& s, const PUint32String& req) {
         result = EmulatorUserService::kApplyWrongCode;
     }
     switch (result) {
-    case EmulatorUserService::kApplyOk:
-        s.guilds[req.value] = EmulatorGuild{s.memberRole, false, 0};
-        s.applications.erase(req.value);
-        res.text = "welcome to " + c->name;
-        break;
-    case EmulatorUserService::kApplyNoSuchChannel: res.text = "no such channel"; break;
-    case EmulatorUserService::kApplyAlreadyMember: res.text = "already a member"; break;
-    default: res.text = "the invitation code is not valid"; break;
+        case EmulatorUserService::kApplyOk:
+            s.guilds[req.value] = EmulatorGuild{s.memberRole, false, 0};
+            s.applications.erase(req.value);
+            res.text = "welcome to " + c->name;
+            break;
+        case EmulatorUserService::kApplyNoSuchChannel:
+            res.text = "no such channel";
+            break;
+        case EmulatorUserService::kApplyAlreadyMember:
+            res.text = "already a member";
+            break;
+        default:
+            res.text = "the invitation code is not valid";
+            break;
     }
     res.code = static_cast<uint16_t>(result);
     return {EmulatorRoutes::answer<linfo::uri::kInviteCodeApplyRes>(res)};

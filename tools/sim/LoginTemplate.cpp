@@ -26,9 +26,12 @@ LoginTemplate LoginTemplate::fromXml(const std::string& xml) {
     for (pugi::xml_node node : doc.child("tables").children()) {
         Container c;
         std::string element = node.name();
-        if (element == "table") c.kind = Kind::Table;
-        else if (element == "fieldset") c.kind = Kind::FieldSet;
-        else continue;
+        if (element == "table")
+            c.kind = Kind::Table;
+        else if (element == "fieldset")
+            c.kind = Kind::FieldSet;
+        else
+            continue;
         c.name = node.attribute("name").as_string();
         for (pugi::xml_node col : node.children("col")) c.columns.emplace_back(col.attribute("name").as_string());
         t.m_containers.push_back(std::move(c));
@@ -53,7 +56,8 @@ const std::vector<std::string>& LoginTemplate::columns(const std::string& name) 
 
 std::string LoginTemplate::differingInCase(const std::string& name) const {
     auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         return s;
     };
     for (const Container& c : m_containers) {

@@ -36,17 +36,23 @@ Value showFields(const R& r) {
 
 template <class T>
 Value show(const T& v) {
-    if constexpr (linfo::DeclaredRecord<T>) return showFields(v);
-    else if constexpr (std::is_same_v<T, bool>) return Value::ofBool(v);
-    else if constexpr (std::is_integral_v<T>) return Value::ofNumber(static_cast<uint64_t>(v));
-    else if constexpr (std::is_same_v<T, std::string>) return Value::ofBytes(v);
-    else if constexpr (std::is_same_v<T, std::u16string>) return Value::ofBytes(ProtoA2U::app2net(v));
+    if constexpr (linfo::DeclaredRecord<T>)
+        return showFields(v);
+    else if constexpr (std::is_same_v<T, bool>)
+        return Value::ofBool(v);
+    else if constexpr (std::is_integral_v<T>)
+        return Value::ofNumber(static_cast<uint64_t>(v));
+    else if constexpr (std::is_same_v<T, std::string>)
+        return Value::ofBytes(v);
+    else if constexpr (std::is_same_v<T, std::u16string>)
+        return Value::ofBytes(ProtoA2U::app2net(v));
     else if constexpr (std::is_pointer_v<T> &&
                        std::is_base_of_v<sox::Marshallable, std::remove_cvref_t<std::remove_pointer_t<T>>>)
         // A decoded message (a property set, a user-info answer): its fields
         // by the names it declares.
         return v ? v->toValue() : Value::record();
-    else if constexpr (std::is_pointer_v<T>) return v ? show(*v) : Value::record();
+    else if constexpr (std::is_pointer_v<T>)
+        return v ? show(*v) : Value::record();
     else {
         Value list = Value::list();
         for (const auto& e : v) list.items.push_back(show(e));

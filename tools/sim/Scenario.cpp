@@ -128,12 +128,19 @@ uint64_t ScenarioParser::parseDuration(const std::string& text) {
     uint64_t n = NumberText::parse(std::string_view(text).substr(0, digits));
     std::string unit = text.substr(digits);
     uint64_t scale = 0;
-    if (unit == "ms") scale = 1;
-    else if (unit == "s") scale = 1000;
-    else if (unit == "m" || unit == "min") scale = 60000;
-    else if (unit == "h") scale = 3600000;
-    else if (unit.empty()) throw std::invalid_argument("a duration needs its unit: " + text + "ms, " + text + "s, " + text + "m or " + text + "h");
-    else throw std::invalid_argument("unknown unit of time \"" + unit + "\" (ms, s, m or h)");
+    if (unit == "ms")
+        scale = 1;
+    else if (unit == "s")
+        scale = 1000;
+    else if (unit == "m" || unit == "min")
+        scale = 60000;
+    else if (unit == "h")
+        scale = 3600000;
+    else if (unit.empty())
+        throw std::invalid_argument("a duration needs its unit: " + text + "ms, " + text + "s, " + text + "m or " +
+                                    text + "h");
+    else
+        throw std::invalid_argument("unknown unit of time \"" + unit + "\" (ms, s, m or h)");
     if (n > UINT64_MAX / scale) throw std::invalid_argument("duration too long: " + text);
     return n * scale;
 }

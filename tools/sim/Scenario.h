@@ -19,13 +19,15 @@ struct ScenarioStep {
     std::vector<bool> quoted;        // whether each word was written in quotes
     bool hasValue = false;
     int valueColumn = 0;
-    sox::Value value;     // a trailing {…} value, when there is one
-    std::string hex;      // the bytes after "hex"
-    int endColumn = 1;    // one past the last character of the step
+    sox::Value value;   // a trailing {…} value, when there is one
+    std::string hex;    // the bytes after "hex"
+    int endColumn = 1;  // one past the last character of the step
 
     // A word written ~TEXT or ~"TEXT" (unquoted tilde): a text that a log
     // line contains, rather than the whole line.
-    bool isContains(std::size_t i) const { return i < words.size() && !quoted[i] && !words[i].empty() && words[i][0] == '~'; }
+    bool isContains(std::size_t i) const {
+        return i < words.size() && !quoted[i] && !words[i].empty() && words[i][0] == '~';
+    }
 };
 
 // The scenario language is described in the README ("Scenario files") and by

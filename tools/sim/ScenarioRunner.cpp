@@ -32,7 +32,8 @@ struct StepHelp {
 constexpr StepHelp kSteps[] = {
     {"set uid|cookie|wanIp|value106|udb|passwd|clientVersion VALUE", "set uid 1001"},
     {"login | logout | state N", "state 7"},
-    {"facts {wanIp=N, mlinkdIp=N, ispType=N, areaType=N, cookie=\"…\", passwd=\"…\", udb=\"…\", ticket=\"…\", clientVersion=\"…\"}",
+    {"facts {wanIp=N, mlinkdIp=N, ispType=N, areaType=N, cookie=\"…\", passwd=\"…\", udb=\"…\", ticket=\"…\", "
+     "clientVersion=\"…\"}",
      "facts {ispType=2, udb=\"demo\"}"},
     {"request NAME|ID [{fields}]", "request addFavor {sid=50002, value=1}"},
     {"packet URI [code N] [{fields} | hex DIGITS]", "packet 4870 code 404 hex 0a00"},
@@ -122,9 +123,12 @@ public:
     // No word may be left; a value only where the step takes one.
     void end(bool valueAllowed = false) const {
         if (more()) throw ScenarioError("unexpected word \"" + peek() + "\" (" + m_usage + ")", column());
-        if (m_s.hasValue && !valueAllowed) throw ScenarioError("this step takes no {…} value (" + m_usage + ")", m_s.valueColumn);
+        if (m_s.hasValue && !valueAllowed)
+            throw ScenarioError("this step takes no {…} value (" + m_usage + ")", m_s.valueColumn);
     }
-    [[noreturn]] void refuse(const std::string& why, int at) const { throw ScenarioError(why + " (" + m_usage + ")", at); }
+    [[noreturn]] void refuse(const std::string& why, int at) const {
+        throw ScenarioError(why + " (" + m_usage + ")", at);
+    }
 
 private:
     const ScenarioStep& m_s;
@@ -140,7 +144,8 @@ int fieldColumn(const ScenarioStep& step, const std::string& name) {
     for (std::size_t at = step.text.find(name, from); at != std::string::npos; at = step.text.find(name, at + 1)) {
         std::size_t after = at + name.size();
         while (after < step.text.size() && step.text[after] == ' ') ++after;
-        bool startsName = at == 0 || !(std::isalnum(static_cast<unsigned char>(step.text[at - 1])) || step.text[at - 1] == '_');
+        bool startsName =
+            at == 0 || !(std::isalnum(static_cast<unsigned char>(step.text[at - 1])) || step.text[at - 1] == '_');
         if (startsName && after < step.text.size() && step.text[after] == '=') return static_cast<int>(at + base);
     }
     return step.valueColumn;
@@ -184,9 +189,12 @@ struct PropertyName {
     bool text;
 };
 constexpr PropertyName kProperties[] = {
-    {"uid", linfo::kPropUid, false},       {"cookie", linfo::kPropCookie, true},
-    {"wanIp", linfo::kPropWanIp, false},   {"value106", linfo::kPropValue106, false},
-    {"udb", linfo::kPropUdb, true},        {"passwd", linfo::kPropPasswd, true},
+    {"uid", linfo::kPropUid, false},
+    {"cookie", linfo::kPropCookie, true},
+    {"wanIp", linfo::kPropWanIp, false},
+    {"value106", linfo::kPropValue106, false},
+    {"udb", linfo::kPropUdb, true},
+    {"passwd", linfo::kPropPasswd, true},
     {"clientVersion", linfo::kPropClientVersion, true},
 };
 
@@ -198,8 +206,10 @@ void unknownNames(const sox::Value& given, const sox::Value& known, const std::s
     if (given.type == T::Record && known.type == T::Record) {
         for (const auto& [name, v] : given.fields) {
             const sox::Value* k = known.find(name);
-            if (!k) out.push_back(path + name);
-            else unknownNames(v, *k, path + name + ".", out);
+            if (!k)
+                out.push_back(path + name);
+            else
+                unknownNames(v, *k, path + name + ".", out);
         }
     } else if (given.type == T::List && known.type == T::List) {
         for (std::size_t i = 0; i < given.items.size() && i < known.items.size(); ++i) {
@@ -228,8 +238,10 @@ std::string ScenarioRunner::help() {
 // shows each one that passed, in the transcript.
 void ScenarioRunner::pass(const ScenarioStep& step) {
     ++m_passed;
-    if (m_confirm) m_out.stream() << "ok\n";
-    else m_out.pass(step.text);
+    if (m_confirm)
+        m_out.stream() << "ok\n";
+    else
+        m_out.pass(step.text);
 }
 
 void ScenarioRunner::fail(const ScenarioStep& step, const std::string& text) {
@@ -402,7 +414,8 @@ std::function<bool()> ScenarioRunner::arrival(const ScenarioStep& step) {
         bool contains = step.isContains(1);
         return [this, pattern, contains] {
             const auto& lines = m_host.logLines();
-            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return logMatches(l, pattern, contains); });
         };
     }
     return nullptr;
@@ -453,25 +466,31 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         LInfoHostLoginFacts facts;
         if (step.hasValue) {
             if (step.value.type != sox::Value::Type::Record) w.refuse("the facts are a record {…}", step.valueColumn);
-            const std::pair<const char*, uint32_t*> numbers[] = {
-                {"wanIp", &facts.wanIp}, {"mlinkdIp", &facts.mlinkdIp}, {"ispType", &facts.ispType}, {"areaType", &facts.areaType}};
-            const std::pair<const char*, std::string*> texts[] = {
-                {"cookie", &facts.cookie}, {"passwd", &facts.passwd}, {"udb", &facts.udb}, {"ticket", &facts.ticket},
-                {"clientVersion", &facts.clientVersion}};
+            const std::pair<const char*, uint32_t*> numbers[] = {{"wanIp", &facts.wanIp},
+                                                                 {"mlinkdIp", &facts.mlinkdIp},
+                                                                 {"ispType", &facts.ispType},
+                                                                 {"areaType", &facts.areaType}};
+            const std::pair<const char*, std::string*> texts[] = {{"cookie", &facts.cookie},
+                                                                  {"passwd", &facts.passwd},
+                                                                  {"udb", &facts.udb},
+                                                                  {"ticket", &facts.ticket},
+                                                                  {"clientVersion", &facts.clientVersion}};
             for (const auto& [name, v] : step.value.fields) {
                 bool known = false;
                 for (const auto& [n, out] : numbers) {
                     if (name != n) continue;
                     known = true;
                     if (v.type != sox::Value::Type::Number || v.number > 0xFFFFFFFFu) {
-                        throw ScenarioError("facts: " + name + " is a number from 0 to 4294967295", fieldColumn(step, name));
+                        throw ScenarioError("facts: " + name + " is a number from 0 to 4294967295",
+                                            fieldColumn(step, name));
                     }
                     *out = static_cast<uint32_t>(v.number);
                 }
                 for (const auto& [n, out] : texts) {
                     if (name != n) continue;
                     known = true;
-                    if (v.type != sox::Value::Type::Bytes) throw ScenarioError("facts: " + name + " is a quoted text", fieldColumn(step, name));
+                    if (v.type != sox::Value::Type::Bytes)
+                        throw ScenarioError("facts: " + name + " is a quoted text", fieldColumn(step, name));
                     *out = v.bytes;
                 }
                 if (!known) w.refuse("the facts have no field \"" + name + "\"", fieldColumn(step, name));
@@ -491,7 +510,8 @@ void ScenarioRunner::run(const ScenarioStep& step) {
             } catch (const std::invalid_argument& e) {
                 throw ScenarioError(e.what(), at);
             }
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) throw ScenarioError("no request has the id " + which, at);
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                throw ScenarioError("no request has the id " + which, at);
         } else {
             for (uint32_t known : ids) {
                 if (RecordCodec::requestName(known) == which) id = known;
@@ -521,7 +541,9 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         } else {
             const auto* entry = LInfoMessageCatalog::instance().response(uri);
             if (!entry) {
-                throw ScenarioError("no message is known for packet " + std::to_string(uri) + "; give its bytes with hex", step.columns[0]);
+                throw ScenarioError(
+                    "no message is known for packet " + std::to_string(uri) + "; give its bytes with hex",
+                    step.columns[0]);
             }
             auto message = entry->make();
             if (step.hasValue) {
@@ -530,7 +552,8 @@ void ScenarioRunner::run(const ScenarioStep& step) {
                 unknownNames(step.value, message->toValue(), "", unknown);
                 if (!unknown.empty()) {
                     std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
-                    throw ScenarioError(std::string(entry->name) + " has no field " + unknown.front(), fieldColumn(step, last));
+                    throw ScenarioError(std::string(entry->name) + " has no field " + unknown.front(),
+                                        fieldColumn(step, last));
                 }
                 try {
                     message->fromValue(step.value);
@@ -584,7 +607,8 @@ void ScenarioRunner::run(const ScenarioStep& step) {
     } else if (c == "discard") {
         discard(step);
     } else if (c == "include") {
-        throw ScenarioError("include is read by the thread that reads the steps, not run on the loop", step.commandColumn);
+        throw ScenarioError("include is read by the thread that reads the steps, not run on the loop",
+                            step.commandColumn);
     } else if (c == "dump") {
         Words w(step, usageOf("dump"));
         const int at = w.column();
@@ -592,7 +616,9 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         w.end();
         if (LoginTemplate::instance().kind(name) == LoginTemplate::Kind::None) {
             std::string other = LoginTemplate::instance().differingInCase(name);
-            throw ScenarioError("no table or field set is named \"" + name + "\"" + (other.empty() ? "" : " (did you mean " + other + "?)"), at);
+            throw ScenarioError("no table or field set is named \"" + name + "\"" +
+                                    (other.empty() ? "" : " (did you mean " + other + "?)"),
+                                at);
         }
         m_out.step(step.text);
         dumpTable(name);
@@ -657,9 +683,12 @@ void ScenarioRunner::fault(const ScenarioStep& step) {
         throw ScenarioError("unknown fault \"" + kind + "\" (" + usageOf("fault") + ")", at);
     }
     auto uri = static_cast<uint32_t>(w.number("a request URI"));
-    if (kind == "drop") f.drop[uri] = static_cast<uint32_t>(w.number("how many to drop"));
-    else if (kind == "delay") f.delayMs[uri] = w.duration("a delay");
-    else f.code[uri] = static_cast<uint32_t>(w.number("a result code"));
+    if (kind == "drop")
+        f.drop[uri] = static_cast<uint32_t>(w.number("how many to drop"));
+    else if (kind == "delay")
+        f.delayMs[uri] = w.duration("a delay");
+    else
+        f.code[uri] = static_cast<uint32_t>(w.number("a result code"));
     w.end();
     m_out.step(step.text);
 }
@@ -670,11 +699,16 @@ void ScenarioRunner::discard(const ScenarioStep& step) {
     while (w.more()) {
         const int at = w.column();
         const std::string& kind = w.take("what to discard");
-        if (kind == "requests") requests = true;
-        else if (kind == "events") events = true;
-        else if (kind == "log") log = true;
-        else if (kind == "errors") errors = true;
-        else throw ScenarioError("cannot discard \"" + kind + "\" (" + usageOf("discard") + ")", at);
+        if (kind == "requests")
+            requests = true;
+        else if (kind == "events")
+            events = true;
+        else if (kind == "log")
+            log = true;
+        else if (kind == "errors")
+            errors = true;
+        else
+            throw ScenarioError("cannot discard \"" + kind + "\" (" + usageOf("discard") + ")", at);
     }
     w.end();
     std::string what;
@@ -718,12 +752,14 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         if (what == "requests") {
             auto n = words.number("a count");
             words.end();
-            auto count = static_cast<uint64_t>(std::count_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }));
+            auto count = static_cast<uint64_t>(
+                std::count_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }));
             if (count != n) {
                 return fail(step, "expected " + std::to_string(n) + " requests " + std::to_string(uri) + ", " +
                                       std::to_string(count) + " were sent and not yet expected");
             }
-            sent.erase(std::remove_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }), sent.end());
+            sent.erase(std::remove_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }),
+                       sent.end());
             return pass(step);
         }
         std::string service;
@@ -743,7 +779,8 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
             unknownNames(step.value, it->fields, "", unknown);
             if (!unknown.empty()) {
                 std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
-                throw ScenarioError("request " + std::to_string(uri) + " has no field " + unknown.front(), fieldColumn(step, last));
+                throw ScenarioError("request " + std::to_string(uri) + " has no field " + unknown.front(),
+                                    fieldColumn(step, last));
             }
         }
         if ((!service.empty() && it->service != service) || (step.hasValue && !matches(step.value, it->fields))) {
@@ -760,12 +797,14 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         if (what == "events") {
             auto n = words.number("a count");
             words.end();
-            auto count = static_cast<uint64_t>(std::count_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }));
+            auto count = static_cast<uint64_t>(
+                std::count_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }));
             if (count != n) {
                 return fail(step, "expected " + std::to_string(n) + " events " + std::to_string(id) + ", " +
                                       std::to_string(count) + " were posted and not yet expected");
             }
-            events.erase(std::remove_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }), events.end());
+            events.erase(std::remove_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }),
+                         events.end());
             return pass(step);
         }
         words.end(true);
@@ -781,7 +820,8 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
             unknownNames(step.value, it->fields, "", unknown);
             if (!unknown.empty()) {
                 std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
-                throw ScenarioError("event " + std::to_string(id) + " has no field " + unknown.front(), fieldColumn(step, last));
+                throw ScenarioError("event " + std::to_string(id) + " has no field " + unknown.front(),
+                                    fieldColumn(step, last));
             }
             if (!matches(step.value, it->fields)) {
                 return fail(step, "expected event " + std::to_string(id) + " " + sox::toText(step.value) + ", got " +
@@ -801,32 +841,43 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         if (words.more() || what != "no") {
             contains = words.contains();
             pattern = words.take("the log line, or ~ and a text it contains");
-            if (contains && pattern.size() < 2) words.refuse("~ needs a text after it", step.columns[step.columns.size() - 1]);
+            if (contains && pattern.size() < 2)
+                words.refuse("~ needs a text after it", step.columns[step.columns.size() - 1]);
         }
         if (what == "no") {
             words.end();
             if (pattern.empty()) {
-                if (!lines.empty()) return fail(step, "expected no log line, got " + std::to_string(lines.size()) + ", the first \"" + lines.front() + "\"");
+                if (!lines.empty())
+                    return fail(step, "expected no log line, got " + std::to_string(lines.size()) + ", the first \"" +
+                                          lines.front() + "\"");
                 return pass(step);
             }
-            auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
-            if (it != lines.end()) return fail(step, "expected no log line " + describePattern(pattern, contains) + ", got \"" + *it + "\"");
+            auto it = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return logMatches(l, pattern, contains); });
+            if (it != lines.end())
+                return fail(step,
+                            "expected no log line " + describePattern(pattern, contains) + ", got \"" + *it + "\"");
             return pass(step);
         }
         if (what == "logs") {
             auto n = words.number("a count");
             words.end();
-            auto count = static_cast<uint64_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }));
+            auto count = static_cast<uint64_t>(std::count_if(
+                lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }));
             if (count != n) {
-                return fail(step, "expected " + std::to_string(n) + " log lines " + describePattern(pattern, contains) + ", got " + std::to_string(count));
+                return fail(step, "expected " + std::to_string(n) + " log lines " + describePattern(pattern, contains) +
+                                      ", got " + std::to_string(count));
             }
-            lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }), lines.end());
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [&](const std::string& l) { return logMatches(l, pattern, contains); }),
+                        lines.end());
             return pass(step);
         }
         words.end();
         // The first line that matches, in order: it and the lines before it
         // are taken; when none matches, nothing is.
-        auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); });
+        auto it = std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return logMatches(l, pattern, contains); });
         if (it == lines.end()) {
             return fail(step, "no log line " + describePattern(pattern, contains) + " since the last one expected (" +
                                   std::to_string(lines.size()) + " lines not yet expected)");
@@ -849,7 +900,8 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
     if (what == "nothing") {
         words.end();
         std::vector<std::string> left;
-        for (const SimSent& s : m_host.sent()) left.push_back("request " + std::to_string(s.uri) + " " + sox::toText(s.fields));
+        for (const SimSent& s : m_host.sent())
+            left.push_back("request " + std::to_string(s.uri) + " " + sox::toText(s.fields));
         for (const SimEvent& e : m_host.events()) left.push_back("event " + std::to_string(e.id));
         for (const std::string& e : m_host.errors()) left.push_back("error " + e);
         if (!left.empty()) {
@@ -862,7 +914,8 @@ void ScenarioRunner::expect(const ScenarioStep& step) {
         m_host.logLines().clear();
         return pass(step);
     }
-    if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields" || what == "nofields") {
+    if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields" ||
+        what == "nofields") {
         return expectContainer(step);
     }
     throw ScenarioError("unknown expectation \"" + what + "\" (help lists the expectations)", step.columns[0]);
@@ -879,7 +932,9 @@ void ScenarioRunner::expectContainer(const ScenarioStep& step) {
     const LoginTemplate::Kind kind = tpl.kind(name);
     if (kind == LoginTemplate::Kind::None) {
         std::string other = tpl.differingInCase(name);
-        throw ScenarioError("no table or field set is named \"" + name + "\"" + (other.empty() ? "" : " (did you mean " + other + "?)"), at);
+        throw ScenarioError(
+            "no table or field set is named \"" + name + "\"" + (other.empty() ? "" : " (did you mean " + other + "?)"),
+            at);
     }
     if (wantFieldSet && kind != LoginTemplate::Kind::FieldSet) {
         throw ScenarioError(name + " is a table, not a field set (expect rows, row, norow or notable)", at);
@@ -914,7 +969,8 @@ void ScenarioRunner::expectContainer(const ScenarioStep& step) {
         if (!exists) return fail(step, "there is no field set " + name);
         comptr<Data::IFieldSet> set = db->openFieldSet(id);
         sox::Value actual = sox::Value::record();
-        for (const auto& [column, v] : step.value.fields) actual.add(column, TableReader::fieldValue(*set, ProtoA2U::net2app(column)));
+        for (const auto& [column, v] : step.value.fields)
+            actual.add(column, TableReader::fieldValue(*set, ProtoA2U::net2app(column)));
         if (!matches(step.value, actual)) {
             return fail(step, name + " is " + sox::toText(actual) + ", expected " + sox::toText(step.value));
         }
@@ -928,7 +984,8 @@ void ScenarioRunner::expectContainer(const ScenarioStep& step) {
     if (!table) return fail(step, "there is no table " + name);
     if (what == "rows") {
         uint32_t count = table->getRows()->count();
-        if (count != number) return fail(step, name + " has " + std::to_string(count) + " rows, expected " + std::to_string(number));
+        if (count != number)
+            return fail(step, name + " has " + std::to_string(count) + " rows, expected " + std::to_string(number));
         return pass(step);
     }
     auto key = static_cast<uint32_t>(number);
@@ -940,10 +997,11 @@ void ScenarioRunner::expectContainer(const ScenarioStep& step) {
     if (!row) return fail(step, name + " has no row " + std::to_string(key));
     if (step.hasValue) {
         sox::Value actual = sox::Value::record();
-        for (const auto& [column, v] : step.value.fields) actual.add(column, TableReader::cellValue(*row, ProtoA2U::net2app(column)));
+        for (const auto& [column, v] : step.value.fields)
+            actual.add(column, TableReader::cellValue(*row, ProtoA2U::net2app(column)));
         if (!matches(step.value, actual)) {
-            return fail(step, "row " + std::to_string(key) + " of " + name + " is " + sox::toText(actual) + ", expected " +
-                                  sox::toText(step.value));
+            return fail(step, "row " + std::to_string(key) + " of " + name + " is " + sox::toText(actual) +
+                                  ", expected " + sox::toText(step.value));
         }
     }
     return pass(step);

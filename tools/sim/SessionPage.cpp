@@ -27,11 +27,20 @@ std::string escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -66,7 +75,7 @@ Diagram draw(const SessionRun& run, int y0, std::size_t first) {
     int y = y0 + kTop;
     uint64_t last = 0;
     bool any = false;
-    std::map<uint32_t, int> requestY;   // request number -> its row
+    std::map<uint32_t, int> requestY;  // request number -> its row
     std::map<uint32_t, uint64_t> requestTime;
     for (std::size_t i = 0; i < run.entries.size(); ++i) {
         const SessionEntry& e = run.entries[i];
@@ -74,8 +83,8 @@ Diagram draw(const SessionRun& run, int y0, std::size_t first) {
         if (any && e.time > last) {
             // The clock moved on: a band as high as the pause is long.
             const int h = pauseHeight(e.time - last);
-            rows += "<rect x=\"96\" y=\"" + num(y - 14) + "\" width=\"" + num(kWidth - 110) + "\" height=\"" + num(h - 6) +
-                    "\" class=\"pause\"/>";
+            rows += "<rect x=\"96\" y=\"" + num(y - 14) + "\" width=\"" + num(kWidth - 110) + "\" height=\"" +
+                    num(h - 6) + "\" class=\"pause\"/>";
             rows += "<text x=\"" + num(kWidth / 2) + "\" y=\"" + num(y - 14 + (h - 6) / 2 + 4) +
                     "\" class=\"pausetext\" text-anchor=\"middle\">" +
                     escape("the clock moves on " + Transcript::duration(e.time - last)) + "</text>";
@@ -92,11 +101,11 @@ Diagram draw(const SessionRun& run, int y0, std::size_t first) {
             const int end = crossed ? from + (to - from) * 3 / 4 : to;
             const int dir = to > from ? 1 : -1;
             std::string a = "<g class=\"m " + std::string(cls) + "\"" + attrs + ">" + title;
-            a += "<line x1=\"" + num(from) + "\" y1=\"" + num(y) + "\" x2=\"" + num(end - (crossed ? 0 : dir * 6)) + "\" y2=\"" +
-                 num(y) + "\"/>";
+            a += "<line x1=\"" + num(from) + "\" y1=\"" + num(y) + "\" x2=\"" + num(end - (crossed ? 0 : dir * 6)) +
+                 "\" y2=\"" + num(y) + "\"/>";
             if (crossed) {
-                a += "<path class=\"cross\" d=\"M" + num(end - 6) + " " + num(y - 6) + " l12 12 M" + num(end - 6) + " " +
-                     num(y + 6) + " l12 -12\"/>";
+                a += "<path class=\"cross\" d=\"M" + num(end - 6) + " " + num(y - 6) + " l12 12 M" + num(end - 6) +
+                     " " + num(y + 6) + " l12 -12\"/>";
             } else {
                 a += "<path class=\"head\" d=\"M" + num(to) + " " + num(y) + " l" + num(-dir * 8) + " -4 v8 z\"/>";
             }
@@ -106,34 +115,50 @@ Diagram draw(const SessionRun& run, int y0, std::size_t first) {
             rows += a;
         };
         switch (e.kind) {
-            case Kind::Host: arrow(kUi, kModule, "host", e.label); break;
+            case Kind::Host:
+                arrow(kUi, kModule, "host", e.label);
+                break;
             case Kind::Request: {
                 const bool dropped = i + 1 < run.entries.size() && run.entries[i + 1].kind == Kind::Drop &&
                                      run.entries[i + 1].number == e.number;
-                arrow(kModule, kBackEnd, dropped ? "request dropped" : e.retry ? "request retry" : "request",
+                arrow(kModule, kBackEnd,
+                      dropped   ? "request dropped"
+                      : e.retry ? "request retry"
+                                : "request",
                       e.label + (dropped ? " dropped" : ""), dropped);
                 requestY[e.number] = y;
                 requestTime[e.number] = e.time;
                 break;
             }
-            case Kind::Drop: continue;  // drawn on its request's arrow
+            case Kind::Drop:
+                continue;  // drawn on its request's arrow
             case Kind::Packet:
-                arrow(kBackEnd, kModule, e.push ? "packet push" : e.fault ? "packet fault" : e.answers ? "packet" : "packet scenario",
+                arrow(kBackEnd, kModule,
+                      e.push      ? "packet push"
+                      : e.fault   ? "packet fault"
+                      : e.answers ? "packet"
+                                  : "packet scenario",
                       e.label + (e.answers ? " → #" + std::to_string(e.answers) : ""));
                 break;
-            case Kind::Event: arrow(kModule, kUi, "event", e.label); break;
-            case Kind::Table: arrow(kModule, kUi, "table", e.label); break;
+            case Kind::Event:
+                arrow(kModule, kUi, "event", e.label);
+                break;
+            case Kind::Table:
+                arrow(kModule, kUi, "table", e.label);
+                break;
             case Kind::Note:
             case Kind::Step:
             case Kind::Failure:
             case Kind::Error: {
                 const char* cls = e.kind == Kind::Note ? "note" : e.kind == Kind::Step ? "step" : "bad";
-                rows += "<g class=\"m " + std::string(cls) + "\"" + attrs + ">" + title + "<rect x=\"96\" y=\"" + num(y - 12) +
-                        "\" width=\"" + num(kWidth - 110) + "\" height=\"17\"/>";
-                rows += "<text x=\"104\" y=\"" + num(y + 1) + "\">" + escape(ValueText::cut(e.label, 130)) + "</text></g>";
+                rows += "<g class=\"m " + std::string(cls) + "\"" + attrs + ">" + title + "<rect x=\"96\" y=\"" +
+                        num(y - 12) + "\" width=\"" + num(kWidth - 110) + "\" height=\"17\"/>";
+                rows +=
+                    "<text x=\"104\" y=\"" + num(y + 1) + "\">" + escape(ValueText::cut(e.label, 130)) + "</text></g>";
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         y += kRow;
     }
@@ -151,17 +176,18 @@ Diagram draw(const SessionRun& run, int y0, std::size_t first) {
         if (!earlier || !requestY.count(earlier) || !requestY.count(e.number)) continue;
         const int a = requestY[earlier], b = requestY[e.number];
         const int x = kBackEnd + 30;
-        rows += "<path class=\"retry\" d=\"M" + num(kBackEnd + 6) + " " + num(a) + " H" + num(x) + " V" + num(b) + " H" +
-                num(kBackEnd + 6) + "\"/>";
-        rows += "<text x=\"" + num(x + 6) + "\" y=\"" + num((a + b) / 2) + "\" class=\"retrytext\" text-anchor=\"middle\"" +
-                " transform=\"rotate(90 " + num(x + 6) + " " + num((a + b) / 2) + ")\">" +
+        rows += "<path class=\"retry\" d=\"M" + num(kBackEnd + 6) + " " + num(a) + " H" + num(x) + " V" + num(b) +
+                " H" + num(kBackEnd + 6) + "\"/>";
+        rows += "<text x=\"" + num(x + 6) + "\" y=\"" + num((a + b) / 2) +
+                "\" class=\"retrytext\" text-anchor=\"middle\"" + " transform=\"rotate(90 " + num(x + 6) + " " +
+                num((a + b) / 2) + ")\">" +
                 escape("retry after " + Transcript::duration(e.time - requestTime[earlier])) + "</text>";
     }
     const int bottom = y;
     std::string lanes;
     for (int x : {kUi, kModule, kBackEnd}) {
-        lanes += "<line class=\"lifeline\" x1=\"" + num(x) + "\" y1=\"" + num(y0 + 34) + "\" x2=\"" + num(x) + "\" y2=\"" +
-                 num(bottom) + "\"/>";
+        lanes += "<line class=\"lifeline\" x1=\"" + num(x) + "\" y1=\"" + num(y0 + 34) + "\" x2=\"" + num(x) +
+                 "\" y2=\"" + num(bottom) + "\"/>";
     }
     Diagram d;
     d.body = g + lanes + rows;
@@ -221,7 +247,8 @@ std::string svgElement(const SessionRecord& record, bool standalone) {
     if (standalone) out += " xmlns=\"http://www.w3.org/2000/svg\"";
     out += " width=\"" + num(kWidth) + "\" height=\"" + num(s.height) + "\" viewBox=\"0 0 " + num(kWidth) + " " +
            num(s.height) + "\">";
-    if (standalone) out += "<style>" + std::string(kStyle) + "</style><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
+    if (standalone)
+        out += "<style>" + std::string(kStyle) + "</style><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
     out += s.body + "</svg>";
     return out;
 }
@@ -239,13 +266,15 @@ std::string SessionPage::html(const SessionRecord& record) {
     }
     std::string json = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // Inside a script element nothing may close it.
-    for (std::size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) json.replace(at, 2, "<\\/");
+    for (std::size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3))
+        json.replace(at, 2, "<\\/");
 
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>logininfo-sim</title>\n<style>\n"
         "body { font: 14px sans-serif; margin: 16px; color: #222; }\n"
         "h1 { font-size: 18px; } h2 { font-size: 16px; margin-top: 28px; }\n"
-        "#detail { position: sticky; top: 0; background: #fafafa; border: 1px solid #ccc; padding: 8px; white-space: pre-wrap;"
+        "#detail { position: sticky; top: 0; background: #fafafa; border: 1px solid #ccc; padding: 8px; white-space: "
+        "pre-wrap;"
         " word-break: break-all; font: 12px monospace; max-height: 30vh; overflow: auto; min-height: 2.5em; }\n"
         "table { border-collapse: collapse; font: 12px monospace; margin: 8px 0 16px; }\n"
         "td, th { border: 1px solid #ccc; padding: 2px 6px; text-align: left; } th { background: #eee; }\n"
@@ -253,15 +282,18 @@ std::string SessionPage::html(const SessionRecord& record) {
         ".legend span { display: inline-block; margin-right: 14px; }\n" +
         std::string(kStyle) + "</style></head><body>\n<h1>logininfo-sim: the session</h1>\n";
     for (const SessionRun& run : record.runs()) {
-        out += "<p>" + escape(run.title) + ": " + std::to_string(run.passed) + " passed, " + std::to_string(run.failed) +
-               " failed</p>\n";
+        out += "<p>" + escape(run.title) + ": " + std::to_string(run.passed) + " passed, " +
+               std::to_string(run.failed) + " failed</p>\n";
     }
-    out += "<p class=\"legend\"><span style=\"color:#1f5fa8\">&#8594; a step of the user interface</span>"
-           "<span>&#8594; a request</span><span style=\"color:#c00\">&#10007; dropped by a fault</span>"
-           "<span style=\"color:#b05a00\">&#8594; a retry</span><span>&#8592; an answer (&#8594; #N: the request it answers)</span>"
-           "<span style=\"color:#7b3fa0\">&#8592; a push</span><span style=\"color:#c06000\">&#8592; delayed or recoded by a fault</span>"
-           "<span style=\"color:#2a7d2a\">&#8592; an event</span><span style=\"color:#666\">&#8592; a table change</span>"
-           "<span style=\"background:#eef3fb\">the clock moving on</span></p>\n";
+    out +=
+        "<p class=\"legend\"><span style=\"color:#1f5fa8\">&#8594; a step of the user interface</span>"
+        "<span>&#8594; a request</span><span style=\"color:#c00\">&#10007; dropped by a fault</span>"
+        "<span style=\"color:#b05a00\">&#8594; a retry</span><span>&#8592; an answer (&#8594; #N: the request it "
+        "answers)</span>"
+        "<span style=\"color:#7b3fa0\">&#8592; a push</span><span style=\"color:#c06000\">&#8592; delayed or recoded "
+        "by a fault</span>"
+        "<span style=\"color:#2a7d2a\">&#8592; an event</span><span style=\"color:#666\">&#8592; a table change</span>"
+        "<span style=\"background:#eef3fb\">the clock moving on</span></p>\n";
     out += "<div id=\"detail\">Hover over a message for its fields; click it to show them here.</div>\n";
     out += svgElement(record, false) + "\n";
     for (const SessionRun& run : record.runs()) {

@@ -17,8 +17,10 @@ void SessionRecord::add(SessionEntry entry) { current().entries.push_back(std::m
 void SessionRecord::table(SessionTable table) {
     auto& tables = current().tables;
     auto it = std::find_if(tables.begin(), tables.end(), [&](const SessionTable& t) { return t.name == table.name; });
-    if (it == tables.end()) tables.push_back(std::move(table));
-    else *it = std::move(table);
+    if (it == tables.end())
+        tables.push_back(std::move(table));
+    else
+        *it = std::move(table);
 }
 
 void SessionRecord::removed(const std::string& name, uint64_t time) {

@@ -23,9 +23,9 @@ struct SessionEntry {
         Log,      // a log line of the module
     };
     Kind kind = Kind::Step;
-    uint64_t time = 0;   // simulated milliseconds
-    std::string label;   // a short text for the diagram
-    std::string detail;  // everything the transcript knows of it, unshortened
+    uint64_t time = 0;     // simulated milliseconds
+    std::string label;     // a short text for the diagram
+    std::string detail;    // everything the transcript knows of it, unshortened
     uint32_t number = 0;   // Request: its number in the session; Drop: the request's
     uint32_t answers = 0;  // Packet: the number of the request it answers (0: a push or the scenario's)
     bool retry = false;    // Request: an earlier request of its URI got no answer
@@ -39,7 +39,7 @@ struct SessionTable {
     std::string unit;  // "row" or "column"
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
-    bool removed = false;   // removed afterwards (at logout): rows are the last seen
+    bool removed = false;  // removed afterwards (at logout): rows are the last seen
     uint64_t removedAt = 0;
 };
 

@@ -107,7 +107,9 @@ void SimHost::guarded(const char* what, const std::function<void()>& call) {
         call();
     } catch (const sox::PacketError& e) {
         std::string text = std::string(what) + " threw sox::" +
-                           (dynamic_cast<const sox::UnpackError*>(&e) ? "UnpackError" : dynamic_cast<const sox::PackError*>(&e) ? "PackError" : "PacketError") +
+                           (dynamic_cast<const sox::UnpackError*>(&e) ? "UnpackError"
+                            : dynamic_cast<const sox::PackError*>(&e) ? "PackError"
+                                                                      : "PacketError") +
                            ": " + e.what();
         m_errors.push_back(text);
         m_out.error(text);
@@ -127,9 +129,9 @@ void SimHost::loginState(uint32_t state) {
         m_out.setTime(m_loop.now());
         LInfoHostLoginState event;
         event.state = state;
-        m_out.setCause(state == linfo::kLoginStateLoggedIn    ? "login"
+        m_out.setCause(state == linfo::kLoginStateLoggedIn      ? "login"
                        : state == linfo::kLoginStateSessionOver ? "logout"
-                                                                 : "state " + std::to_string(state));
+                                                                : "state " + std::to_string(state));
         std::vector<ILoginHostObserver*> observers = m_observers;
         guarded("the login-state event", [&] {
             for (ILoginHostObserver* o : observers) o->onHostEvent(&event);
@@ -223,7 +225,9 @@ void SimHost::watchDatabase() {
             case Data::ChangeNotice::Kind::FieldSetBatch:
                 m_out.tableChange(name, std::to_string(n.changed) + " columns written");
                 break;
-            case Data::ChangeNotice::Kind::ContainerCreated: m_out.tableChange(name, "created"); break;
+            case Data::ChangeNotice::Kind::ContainerCreated:
+                m_out.tableChange(name, "created");
+                break;
             case Data::ChangeNotice::Kind::ContainerRemoved:
                 m_out.tableChange(name, "removed");
                 if (SessionRecord* record = m_out.record()) record->removed(name, m_loop.now());
@@ -279,7 +283,8 @@ void SimHost::sendRequest(const void* record) {
     }
     const uint32_t number = ++m_requestCount;
     auto lost = m_unanswered.find(s.uri);
-    m_out.request(number, lost == m_unanswered.end() ? 0 : lost->second, s.uri, s.service, name, s.fields, s.body, s.raw);
+    m_out.request(number, lost == m_unanswered.end() ? 0 : lost->second, s.uri, s.service, name, s.fields, s.body,
+                  s.raw);
     m_sent.push_back(s);
     if (!m_emulatorOn) {
         m_out.note("the emulator is off: request " + std::to_string(s.uri) + " gets no answer");
@@ -293,8 +298,10 @@ void SimHost::sendRequest(const void* record) {
     for (const std::string& why : diagnostics) m_out.note("the emulator does not answer: " + why);
     const EmulatorHandling& handling = m_emulator.lastHandling();
     if (handling.dropped) m_out.dropped(number, s.uri, handling.dropsLeft);
-    if (handling.dropped || !diagnostics.empty()) m_unanswered[s.uri] = number;
-    else m_unanswered.erase(s.uri);
+    if (handling.dropped || !diagnostics.empty())
+        m_unanswered[s.uri] = number;
+    else
+        m_unanswered.erase(s.uri);
     for (EmulatorPacket& p : answers) {
         Transcript::Origin origin;
         origin.kind = Transcript::Origin::Kind::Answer;

@@ -94,7 +94,7 @@ private:
     ProtoManualTaskThread m_thread;
     std::vector<std::unique_ptr<IProtoTask>> m_finished;  // closures that ran, freed after the run
     int m_depth = 0;
-    std::mutex m_mutex;  // held by the loop thread while it runs work
+    std::mutex m_mutex;                  // held by the loop thread while it runs work
     std::condition_variable m_wake;      // the loop thread waits on it
     std::condition_variable m_progress;  // await() waits on it
     Waiter* m_waiter = nullptr;

@@ -29,7 +29,8 @@ std::optional<std::string> pathOf(const sox::Value& in, const sox::Value& v, con
 // Words of `text` over lines of at most `width` columns, the first after
 // `first`, the others after `indent` blanks; a word longer than a line
 // stands alone on its line.
-std::vector<std::string> wrap(const std::string& first, const std::string& text, std::size_t width, std::size_t indent) {
+std::vector<std::string> wrap(const std::string& first, const std::string& text, std::size_t width,
+                              std::size_t indent) {
     std::vector<std::string> out;
     std::string line = first;
     bool fresh = true;
@@ -115,13 +116,14 @@ void Transcript::valueLine(const std::string& tag, const std::string& head, cons
             if (!path) return std::nullopt;
             const std::string from = std::to_string(m_packetUri);
             if (v.type == sox::Value::Type::List) {
-                return "<the " + std::to_string(v.items.size()) + (v.items.size() == 1 ? " entry of " : " entries of ") +
-                       from + " above>";
+                return "<the " + std::to_string(v.items.size()) +
+                       (v.items.size() == 1 ? " entry of " : " entries of ") + from + " above>";
             }
             return "<the " + (path->empty() ? std::string("fields") : *path) + " of " + from + " above>";
         };
     }
-    for (const std::string& l : ValueText::fold(lead(tag) + head, fields, width(), kIndent, reference)) m_out << l << "\n";
+    for (const std::string& l : ValueText::fold(lead(tag) + head, fields, width(), kIndent, reference))
+        m_out << l << "\n";
 }
 
 void Transcript::hexLines(const std::string& body) {
@@ -163,8 +165,10 @@ void Transcript::step(const std::string& text) {
 }
 
 void Transcript::hostCall(const std::string& text) {
-    if (m_options.steps) line("==", text);
-    else if (m_clock) m_now = m_clock();
+    if (m_options.steps)
+        line("==", text);
+    else if (m_clock)
+        m_now = m_clock();
     remember(static_cast<int>(SessionEntry::Kind::Host), text, text);
 }
 
@@ -195,7 +199,8 @@ void Transcript::request(uint32_t number, uint32_t again, uint32_t uri, const st
     }
     if (m_record) {
         detail += secret ? "\nhex not shown: the message carries the credential"
-                         : "\n" + ValueText::grouped(body.size()) + " bytes: " + (body.empty() ? "(empty)" : HexText::encode(body));
+                         : "\n" + ValueText::grouped(body.size()) +
+                               " bytes: " + (body.empty() ? "(empty)" : HexText::encode(body));
         SessionEntry e;
         e.kind = SessionEntry::Kind::Request;
         e.time = m_now;
@@ -226,9 +231,11 @@ void Transcript::packet(uint32_t uri, uint32_t code, const std::string& name, co
                     duration(now >= origin.sentAt ? now - origin.sentAt : 0);
             if (origin.faultDelayMs) head += " (delayed " + duration(origin.faultDelayMs) + " by the fault)";
             if (origin.codeBefore) {
-                head += " (code " + std::to_string(origin.codeBefore) + " made " + std::to_string(code) + " by the fault)";
+                head +=
+                    " (code " + std::to_string(origin.codeBefore) + " made " + std::to_string(code) + " by the fault)";
             }
-            cause = std::to_string(uri) + " answer to " + std::to_string(origin.requestUri) + " #" + std::to_string(origin.request);
+            cause = std::to_string(uri) + " answer to " + std::to_string(origin.requestUri) + " #" +
+                    std::to_string(origin.request);
             break;
         }
         case Origin::Kind::Push:
@@ -253,11 +260,13 @@ void Transcript::packet(uint32_t uri, uint32_t code, const std::string& name, co
     if (m_options.hex) hexLines(body);
     setCause(cause);
     if (m_record) {
-        detail += "\n" + ValueText::grouped(body.size()) + " bytes: " + (body.empty() ? "(empty)" : HexText::encode(body));
+        detail +=
+            "\n" + ValueText::grouped(body.size()) + " bytes: " + (body.empty() ? "(empty)" : HexText::encode(body));
         SessionEntry e;
         e.kind = SessionEntry::Kind::Packet;
         e.time = m_now;
-        e.label = std::to_string(uri) + (name.empty() ? "" : " " + name) + (code != 200 ? " code " + std::to_string(code) : "");
+        e.label = std::to_string(uri) + (name.empty() ? "" : " " + name) +
+                  (code != 200 ? " code " + std::to_string(code) : "");
         if (origin.kind == Origin::Kind::Push) e.label = std::to_string(uri) + " push " + origin.push;
         e.detail = detail;
         e.answers = origin.kind == Origin::Kind::Answer ? origin.request : 0;
@@ -333,7 +342,8 @@ void Transcript::table(const std::string& title, const std::vector<std::string>&
     std::size_t used = 2;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         std::size_t add = widths[i] + (parts.back().empty() ? 0 : 3);
-        if (width() && !parts.back().empty() && used + add > width() && !(parts.size() > 1 && parts.back().size() == 1)) {
+        if (width() && !parts.back().empty() && used + add > width() &&
+            !(parts.size() > 1 && parts.back().size() == 1)) {
             parts.push_back({0});
             used = 2 + widths[0];
             add = widths[i] + 3;

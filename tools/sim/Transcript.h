@@ -38,9 +38,9 @@ public:
     struct Origin {
         enum class Kind : uint8_t { Answer, Push, Scenario };
         Kind kind = Kind::Scenario;
-        uint32_t request = 0;     // Answer: the number of the request
-        uint32_t requestUri = 0;  // Answer: its URI
-        uint64_t sentAt = 0;      // Answer: when it was sent
+        uint32_t request = 0;       // Answer: the number of the request
+        uint32_t requestUri = 0;    // Answer: its URI
+        uint64_t sentAt = 0;        // Answer: when it was sent
         uint64_t faultDelayMs = 0;  // Answer: the delay a fault added
         uint32_t codeBefore = 0;    // Answer: the service's code when a fault replaced it
         std::string push;           // Push: its name

@@ -130,23 +130,37 @@ private:
             if (atEnd()) fail("an escape");
             char e = m_text[m_pos++];
             switch (e) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case 'n': out.push_back('\n'); break;
-                case 't': out.push_back('\t'); break;
-                case 'r': out.push_back('\r'); break;
-                case '0': out.push_back('\0'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case '0':
+                    out.push_back('\0');
+                    break;
                 case 'x': {
                     int v = 0;
                     for (int i = 0; i < 2; ++i) {
-                        if (atEnd() || !std::isxdigit(static_cast<unsigned char>(m_text[m_pos]))) fail("two hex digits");
+                        if (atEnd() || !std::isxdigit(static_cast<unsigned char>(m_text[m_pos])))
+                            fail("two hex digits");
                         char h = m_text[m_pos++];
                         v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (h | 0x20) - 'a' + 10);
                     }
                     out.push_back(static_cast<char>(v));
                     break;
                 }
-                default: fail("one of \\\" \\\\ \\n \\t \\r \\0 \\xNN");
+                default:
+                    fail("one of \\\" \\\\ \\n \\t \\r \\0 \\xNN");
             }
         }
     }

@@ -43,7 +43,8 @@ public:
                 }
                 return out + "}";
             }
-            default: return sox::toText(v);
+            default:
+                return sox::toText(v);
         }
     }
 
@@ -144,7 +145,8 @@ std::size_t ValueText::displayWidth(const std::string& text) {
         std::size_t n = 1;
         if (c >= 0xF0 && i + 3 < text.size()) {
             cp = (c & 0x07u) << 18 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12 |
-                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6 |
+                 (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
             n = 4;
         } else if (c >= 0xE0 && i + 2 < text.size()) {
             cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
@@ -153,9 +155,10 @@ std::size_t ValueText::displayWidth(const std::string& text) {
         } else if (c >= 0xC0 && i + 1 < text.size()) {
             n = 2;
         }
-        bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
-                    (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                    (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1FAFF) || (cp >= 0x20000 && cp <= 0x3FFFD);
+        bool wide =
+            (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+            (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1FAFF) || (cp >= 0x20000 && cp <= 0x3FFFD);
         width += wide ? 2 : 1;
         i += n;
     }

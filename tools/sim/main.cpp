@@ -49,9 +49,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-Emulator makeEmulator(const std::string& state) {
-    return state.empty() ? Emulator() : Emulator::fromJsonFile(state);
-}
+Emulator makeEmulator(const std::string& state) { return state.empty() ? Emulator() : Emulator::fromJsonFile(state); }
 
 int decode(const std::string& uriText, const std::string& hex, bool requestSide, bool responseSide) {
     uint32_t uri = 0;
@@ -77,10 +75,12 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
             sox::Unpack unpack(body.data(), body.size());
             message->unmarshal(unpack);
             std::printf("%s %u %s %s\n", direction, uri, entry->name, sox::toText(message->toValue()).c_str());
-            if (unpack.remaining() != 0) std::printf("  %zu bytes left over after the last field\n", unpack.remaining());
+            if (unpack.remaining() != 0)
+                std::printf("  %zu bytes left over after the last field\n", unpack.remaining());
             decoded = true;
         } catch (const sox::PacketError& e) {
-            std::fprintf(stderr, "logininfo-sim: %s %u %s: cannot be decoded: %s\n", direction, uri, entry->name, e.what());
+            std::fprintf(stderr, "logininfo-sim: %s %u %s: cannot be decoded: %s\n", direction, uri, entry->name,
+                         e.what());
         }
     };
     if (!responseSide || requestSide) one("request", catalog.request(uri));
@@ -166,16 +166,19 @@ void playSession(const std::vector<std::string>& files, const RunSettings& setti
         const int passed = runner.passed(), failed = runner.failed(), errors = runner.errors();
         const std::string name = file == "-" ? "stdin" : file;
         if (file == "-") {
-            if (isatty(STDIN_FILENO)) runner.runShell(std::cin, std::cout);
-            else runner.runStream(std::cin, "stdin");
+            if (isatty(STDIN_FILENO))
+                runner.runShell(std::cin, std::cout);
+            else
+                runner.runStream(std::cin, "stdin");
         } else {
             host.loop().onLoop([&] { out.stream() << "# " << file << "\n"; });
             runner.runFile(file);
         }
         const int e = runner.errors() - errors;
         host.loop().onLoop([&] {
-            out.stream() << "# " << name << ": " << runner.passed() - passed << " passed, " << runner.failed() - failed + e
-                         << " failed" << (e ? " (" + std::to_string(e) + " of them steps that could not be read or run)" : "")
+            out.stream() << "# " << name << ": " << runner.passed() - passed << " passed, "
+                         << runner.failed() - failed + e << " failed"
+                         << (e ? " (" + std::to_string(e) + " of them steps that could not be read or run)" : "")
                          << "\n";
         });
     }
@@ -214,7 +217,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     bool realTime = false;
     bool oneSession = false;
-    auto* run = app.add_subcommand("run", "run scenario files, each in a session of its own (- is the interactive shell, or steps from standard input)");
+    auto* run = app.add_subcommand(
+        "run",
+        "run scenario files, each in a session of its own (- is the interactive shell, or steps from standard input)");
     run->add_option("files", files, "scenario files, or -")->required();
     run->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
     run->add_flag("--no-hex", noHex, "do not print the bytes of requests and packets");
@@ -228,9 +233,11 @@ int main(int argc, char** argv) {
     run->add_option("--speed", speed, "with --real-time: how many times as fast as the wall clock time passes")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    run->add_option("--wait", wait, "with --real-time: how long an expectation waits for what it expects (500ms, 5s, 1m)")
+    run->add_option("--wait", wait,
+                    "with --real-time: how long an expectation waits for what it expects (500ms, 5s, 1m)")
         ->capture_default_str();
-    run->add_flag("--one-session", oneSession, "play all files in one session: the module, the emulator and the clock carry over");
+    run->add_flag("--one-session", oneSession,
+                  "play all files in one session: the module, the emulator and the clock carry over");
 
     std::string uri, hex;
     bool requestSide = false, responseSide = false;
@@ -311,7 +318,8 @@ int main(int argc, char** argv) {
             if (settings.record) record.totals(runner.passed(), runner.failed() + runner.errors());
         } else {
             for (const std::string& file : files) checkScenarioFile(file);
-            if (std::count(files.begin(), files.end(), "-") > 1) throw UsageError("- (standard input) may be given once");
+            if (std::count(files.begin(), files.end(), "-") > 1)
+                throw UsageError("- (standard input) may be given once");
             if (oneSession) {
                 playSession(files, settings, totals);
             } else {
@@ -323,8 +331,8 @@ int main(int argc, char** argv) {
         if (!html.empty()) writeFile(html, SessionPage::html(record));
         if (!svg.empty()) writeFile(svg, SessionPage::svg(record));
         if (totals.errors > 0) {
-            std::fprintf(stderr, "logininfo-sim: %d step%s could not be read or run (the ERROR lines above)\n", totals.errors,
-                         totals.errors == 1 ? "" : "s");
+            std::fprintf(stderr, "logininfo-sim: %d step%s could not be read or run (the ERROR lines above)\n",
+                         totals.errors, totals.errors == 1 ? "" : "s");
             return kExitUsage;
         }
         return totals.failed == 0 ? kExitPassed : kExitFailed;
@@ -335,7 +343,8 @@ int main(int argc, char** argv) {
         std::cout << e.what() << "\n";
         return kExitPassed;
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "logininfo-sim: %s\nRun logininfo-sim --help for the subcommands and options.\n", e.what());
+        std::fprintf(stderr, "logininfo-sim: %s\nRun logininfo-sim --help for the subcommands and options.\n",
+                     e.what());
         return kExitUsage;
     } catch (const std::exception& e) {
         std::cout.flush();

@@ -107,8 +107,7 @@ void Subscribers::logThrown(const Data::ChangeNotice& notice, bool standard) con
     try {
         std::u16string text;
         if (IsLogLevelEnabled(kLogLevel)) {
-            const std::u16string kind =
-                standard ? u"a std::exception" : u"an exception that is not a std::exception";
+            const std::u16string kind = standard ? u"a std::exception" : u"an exception that is not a std::exception";
             if (m_ofDatabase) {
                 text = u"[fmbase] subscriber of database " + decimal(m_databaseId) + u" threw " + kind +
                        u" on a notice of " + name_of_id(notice.container);

@@ -106,8 +106,7 @@ bool convertWellFormed(std::string_view bytes, std::u16string& out) {
             if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return false;
             if (c == 0xF0 && p[1] < 0x90) return false;   // overlong
             if (c == 0xF4 && p[1] >= 0x90) return false;  // above U+10FFFF
-            const uint32_t cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
-                                (p[3] & 0x3Fu);
+            const uint32_t cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
             const uint32_t v = cp - 0x10000u;
             *o++ = static_cast<char16_t>(0xD800u + (v >> 10));
             *o++ = static_cast<char16_t>(0xDC00u + (v & 0x3FFu));

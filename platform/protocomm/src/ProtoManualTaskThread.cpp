@@ -10,8 +10,7 @@ namespace {
 
 // The manual clock stops at its largest value instead of wrapping around.
 uint64_t addSaturating(uint64_t a, uint64_t b) {
-    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max()
-                                                        : a + b;
+    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
 template <typename T>
@@ -37,14 +36,12 @@ ProtoManualTaskThread::ProtoManualTaskThread() = default;
 
 ProtoManualTaskThread::~ProtoManualTaskThread() = default;
 
-void ProtoManualTaskThread::schedule(IProtoTask* task, uint64_t due, unsigned period,
-                                     bool oneShot) {
+void ProtoManualTaskThread::schedule(IProtoTask* task, uint64_t due, unsigned period, bool oneShot) {
     if (task == nullptr) {
         return;
     }
     const uint64_t seq = m_seq++;
-    auto it = std::find_if(m_slots.begin(), m_slots.end(),
-                           [task](const Slot& slot) { return slot.task == task; });
+    auto it = std::find_if(m_slots.begin(), m_slots.end(), [task](const Slot& slot) { return slot.task == task; });
     if (it == m_slots.end()) {
         m_slots.push_back(Slot{task, due, period, oneShot, seq});
     } else {
@@ -96,8 +93,7 @@ void ProtoManualTaskThread::advance(uint64_t ms) {
             if (it->due > end || contains(deferred, it->seq)) {
                 continue;
             }
-            if (next == m_slots.end() ||
-                std::tie(it->due, it->seq) < std::tie(next->due, next->seq)) {
+            if (next == m_slots.end() || std::tie(it->due, it->seq) < std::tie(next->due, next->seq)) {
                 next = it;
             }
         }
@@ -121,8 +117,7 @@ void ProtoManualTaskThread::advance(uint64_t ms) {
         // run() may have removed, re-posted or destroyed the task, or posted
         // others, so the schedule is looked up again by its sequence number;
         // the task is only touched while that schedule still exists.
-        auto slot = std::find_if(m_slots.begin(), m_slots.end(),
-                                 [seq](const Slot& s) { return s.seq == seq; });
+        auto slot = std::find_if(m_slots.begin(), m_slots.end(), [seq](const Slot& s) { return s.seq == seq; });
         if (slot == m_slots.end()) {
             continue;
         }
@@ -146,8 +141,7 @@ void ProtoManualTaskThread::advance(uint64_t ms) {
 uint64_t ProtoManualTaskThread::now() const { return m_now; }
 
 bool ProtoManualTaskThread::isScheduled(const IProtoTask* task) const {
-    return std::any_of(m_slots.begin(), m_slots.end(),
-                       [task](const Slot& slot) { return slot.task == task; });
+    return std::any_of(m_slots.begin(), m_slots.end(), [task](const Slot& slot) { return slot.task == task; });
 }
 
 std::optional<uint64_t> ProtoManualTaskThread::dueTime(const IProtoTask* task) const {
@@ -167,9 +161,8 @@ std::size_t ProtoManualTaskThread::removeCount() const { return m_removes; }
 
 std::vector<ProtoManualTaskThread::Entry> ProtoManualTaskThread::scheduled() const {
     std::vector<Slot> order(m_slots);
-    std::sort(order.begin(), order.end(), [](const Slot& a, const Slot& b) {
-        return std::tie(a.due, a.seq) < std::tie(b.due, b.seq);
-    });
+    std::sort(order.begin(), order.end(),
+              [](const Slot& a, const Slot& b) { return std::tie(a.due, a.seq) < std::tie(b.due, b.seq); });
     std::vector<Entry> entries;
     entries.reserve(order.size());
     for (const Slot& slot : order) {

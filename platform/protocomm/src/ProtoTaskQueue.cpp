@@ -9,8 +9,10 @@ void ProtoTaskQueue::post(IProtoTask* task, Clock::time_point due, unsigned peri
     if (task == m_running) m_superseded = true;
     const uint64_t seq = m_seq++;
     auto it = std::find_if(m_slots.begin(), m_slots.end(), [task](const Slot& s) { return s.task == task; });
-    if (it == m_slots.end()) m_slots.push_back(Slot{task, due, period, oneShot, seq});
-    else *it = Slot{task, due, period, oneShot, seq};
+    if (it == m_slots.end())
+        m_slots.push_back(Slot{task, due, period, oneShot, seq});
+    else
+        *it = Slot{task, due, period, oneShot, seq};
 }
 
 void ProtoTaskQueue::remove(IProtoTask* task) {
@@ -25,8 +27,8 @@ void ProtoTaskQueue::clear() {
 
 std::optional<ProtoTaskQueue::Clock::time_point> ProtoTaskQueue::nextDue() const {
     if (m_slots.empty()) return std::nullopt;
-    auto it = std::min_element(m_slots.begin(), m_slots.end(),
-                               [](const Slot& a, const Slot& b) { return a.due < b.due; });
+    auto it =
+        std::min_element(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) { return a.due < b.due; });
     return it->due;
 }
 

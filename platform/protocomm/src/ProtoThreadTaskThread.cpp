@@ -127,8 +127,10 @@ void ProtoThreadTaskThread::fail(std::exception_ptr error) {
         std::lock_guard<std::mutex> lock(m_mutex);
         handler = m_onError;
     }
-    if (handler) handler(error);
-    else writeError(error);
+    if (handler)
+        handler(error);
+    else
+        writeError(error);
 }
 
 void ProtoThreadTaskThread::loop() {
@@ -170,7 +172,9 @@ void ProtoThreadTaskThread::loop() {
             continue;
         }
         auto next = m_stopped ? std::nullopt : m_queue->nextDue();
-        if (next) m_wake.wait_until(lock, *next);
-        else m_wake.wait(lock);
+        if (next)
+            m_wake.wait_until(lock, *next);
+        else
+            m_wake.wait(lock);
     }
 }

@@ -49,9 +49,9 @@ TEST_F(LockMisuse, EndingAWriteScopeThatAnotherThreadHoldsStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto table = friends();
     auto writer = table->getWriter();
-    EXPECT_DEATH(releaseWhileAnotherThreadHolds([&] { writer->lock(); }, [&] { writer->unlock(); },
-                                                [&] { writer->unlock(); }),
-                 "another thread holds");
+    EXPECT_DEATH(
+        releaseWhileAnotherThreadHolds([&] { writer->lock(); }, [&] { writer->unlock(); }, [&] { writer->unlock(); }),
+        "another thread holds");
 }
 
 TEST_F(LockMisuse, EndingABatchThatAnotherThreadHoldsStops) {

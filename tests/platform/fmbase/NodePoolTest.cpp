@@ -44,8 +44,8 @@ TEST(NodePool, BlocksGoBackWhenTheContainerShrinksWellBelowItsPeak) {
              return keys;
          },
          3, 1},
-        {"all but three, in no order",
-         [&] { return std::vector<uint32_t>(shuffled.begin(), shuffled.end() - 3); }, 3, 1},
+        {"all but three, in no order", [&] { return std::vector<uint32_t>(shuffled.begin(), shuffled.end() - 3); }, 3,
+         1},
         {"every other one: the pool is half full and keeps every block",
          [] {
              std::vector<uint32_t> keys;

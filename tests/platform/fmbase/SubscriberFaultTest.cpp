@@ -82,44 +82,68 @@ TEST_F(SubscriberFaults, AThrowingSubscriberIsLoggedTheOthersHearTheNoticeAndThe
         std::string before;
         std::string after;
     } wheres[] = {
-        {"table, a write scope ended by Data::WriteLock's destructor", onTable, offTable,
+        {"table, a write scope ended by Data::WriteLock's destructor",
+         onTable,
+         offTable,
          [&] {
              Data::WriteLock lock(table->getWriter());
              lock->addRow(RowKey{100 + round});
              lock->findRow(RowKey{100 + round})->setDword(gen, 1);
          },
-         {tableScope(tbl, 1, 0, 0)}, "[fmbase] subscriber of tblFriend threw ", ""},
-        {"table, writeRow outside a scope", onTable, offTable,
+         {tableScope(tbl, 1, 0, 0)},
+         "[fmbase] subscriber of tblFriend threw ",
+         ""},
+        {"table, writeRow outside a scope",
+         onTable,
+         offTable,
          [&] {
              const Data::CellValue v[] = {Data::CellValue::dword(gen, round)};
              table->getWriter()->writeRow(RowKey{1}, v, 1);
          },
-         {tableScope(tbl, 0, 1, 0)}, "[fmbase] subscriber of tblFriend threw ", ""},
-        {"field set, a batch ended by Data::FieldSetBatch's destructor", onSet, offSet,
+         {tableScope(tbl, 0, 1, 0)},
+         "[fmbase] subscriber of tblFriend threw ",
+         ""},
+        {"field set, a batch ended by Data::FieldSetBatch's destructor",
+         onSet,
+         offSet,
          [&] {
              Data::FieldSetBatch batch(set);
              batch->setDword(uid, round);
              batch->setString(nick, u"n");
          },
-         {notice(Kind::FieldSetBatch, fs, 2)}, "[fmbase] subscriber of fsUser threw ", ""},
-        {"field set, a setter outside a batch", onSet, offSet, [&] {
+         {notice(Kind::FieldSetBatch, fs, 2)},
+         "[fmbase] subscriber of fsUser threw ",
+         ""},
+        {"field set, a setter outside a batch",
+         onSet,
+         offSet,
+         [&] {
              lastUid = 1000 + round;
              set->setDword(uid, lastUid);
          },
-         {notice(Kind::FieldSetBatch, fs, 1)}, "[fmbase] subscriber of fsUser threw ", ""},
-        {"database, a table's write scope", onDb, offDb,
+         {notice(Kind::FieldSetBatch, fs, 1)},
+         "[fmbase] subscriber of fsUser threw ",
+         ""},
+        {"database, a table's write scope",
+         onDb,
+         offDb,
          [&] {
              Data::WriteLock lock(table->getWriter());
              lock->removeRow(RowKey{1});
              lock->addRow(RowKey{1});
          },
-         {tableScope(tbl, 1, 0, 1)}, dbText, " on a notice of tblFriend"},
-        {"database, a container made and removed", onDb, offDb,
+         {tableScope(tbl, 1, 0, 1)},
+         dbText,
+         " on a notice of tblFriend"},
+        {"database, a container made and removed",
+         onDb,
+         offDb,
          [&] {
              ASSERT_TRUE(db->createTable(grp));
              db->removeTable(grp);
          },
-         {notice(Kind::ContainerCreated, grp), notice(Kind::ContainerRemoved, grp)}, dbText,
+         {notice(Kind::ContainerCreated, grp), notice(Kind::ContainerRemoved, grp)},
+         dbText,
          " on a notice of tblGroup"},
     };
     struct Thrower {

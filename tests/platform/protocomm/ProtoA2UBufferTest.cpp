@@ -30,11 +30,31 @@ std::u16string reference(const std::string& bytes) {
 // eight-byte step, characters of every width, and malformed sequences.
 const std::vector<std::string>& pieces() {
     static const std::vector<std::string> p = {
-        "a", "abcdefg", "abcdefgh", "abcdefghi", "0123456789abcdef0",
-        "\xC3\xA9", "\xE9\xA2\x91", "\xF0\x9F\x98\x80", "\x7F", std::string(1, '\0'),
-        "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xF4\x8F\xBF\xBF",
-        "\x80", "\xC0\x80", "\xC3", "\xE4\xB8", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80", "\xFF",
-        "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
+        "a",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefghi",
+        "0123456789abcdef0",
+        "\xC3\xA9",
+        "\xE9\xA2\x91",
+        "\xF0\x9F\x98\x80",
+        "\x7F",
+        std::string(1, '\0'),
+        "\xDF\xBF",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\x80",
+        "\xC0\x80",
+        "\xC3",
+        "\xE4\xB8",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80",
+        "\xFF",
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF",
     };
     return p;
 }
@@ -60,7 +80,10 @@ TEST(ProtoA2UBuffer, TheBufferIsReplacedAndReused) {
     EXPECT_EQ(out, u"\u9891\u9053 12345678");
     ProtoA2U::net2app("ab", out);
     EXPECT_EQ(out, u"ab");
-    ProtoA2U::net2app("a\x80" "b", out);
+    ProtoA2U::net2app(
+        "a\x80"
+        "b",
+        out);
     EXPECT_EQ(out, u"a\uFFFDb");
     ProtoA2U::net2app("", out);
     EXPECT_TRUE(out.empty());

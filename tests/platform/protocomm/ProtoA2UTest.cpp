@@ -26,7 +26,9 @@ std::vector<ValidCase> validCases() {
         {"latin", u"caf\u00E9 na\u00EFve", "caf\xC3\xA9 na\xC3\xAFve"},
         {"cjk", u"\u4E2D\u6587", "\xE4\xB8\xAD\xE6\x96\x87"},
         {"emoji via surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {"emoji between text", u"a\U0001F44Db", "a\xF0\x9F\x91\x8D" "b"},
+        {"emoji between text", u"a\U0001F44Db",
+         "a\xF0\x9F\x91\x8D"
+         "b"},
         {"embedded NUL", u"a\0b\0"s, "a\0b\0"s},
         {"only NUL", u"\0"s, "\0"s},
         {"last one-byte", u"\u007F", "\x7F"},
@@ -108,17 +110,27 @@ struct InvalidNetCase {
 TEST(ProtoA2UTest, InvalidUtf8BecomesReplacementCharacter) {
     const std::vector<InvalidNetCase> cases = {
         {"stray continuation byte", "\x80", u"\uFFFD"},
-        {"each stray continuation byte", "a\x80\xBF" "b", u"a\uFFFD\uFFFDb"},
+        {"each stray continuation byte",
+         "a\x80\xBF"
+         "b",
+         u"a\uFFFD\uFFFDb"},
         {"truncated two-byte at end", "a\xC3", u"a\uFFFD"},
         {"truncated three-byte at end", "\xE4\xB8", u"\uFFFD"},
         {"truncated four-byte at end", "x\xF0\x9F\x98", u"x\uFFFD"},
-        {"truncated before ascii keeps the ascii", "\xC3" "A", u"\uFFFDA"},
-        {"truncated before a valid character keeps it", "\xE4\xB8" "\xE4\xB8\xAD",
+        {"truncated before ascii keeps the ascii",
+         "\xC3"
+         "A",
+         u"\uFFFDA"},
+        {"truncated before a valid character keeps it",
+         "\xE4\xB8"
+         "\xE4\xB8\xAD",
          u"\uFFFD\u4E2D"},
-        {"invalid byte between valid characters", "\xE4\xB8\xAD\x80\xE6\x96\x87",
-         u"\u4E2D\uFFFD\u6587"},
+        {"invalid byte between valid characters", "\xE4\xB8\xAD\x80\xE6\x96\x87", u"\u4E2D\uFFFD\u6587"},
         {"overlong NUL is not a NUL", "\xC0\x80", u"\uFFFD"},
-        {"overlong slash", "a\xC0\xAF" "b", u"a\uFFFDb"},
+        {"overlong slash",
+         "a\xC0\xAF"
+         "b",
+         u"a\uFFFDb"},
         {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD"},
         {"overlong four-byte", "\xF0\x80\x80\xAF", u"\uFFFD"},
         {"encoded lead surrogate", "\xED\xA0\x80", u"\uFFFD"},
@@ -126,8 +138,14 @@ TEST(ProtoA2UTest, InvalidUtf8BecomesReplacementCharacter) {
         {"encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\uFFFD"},
         {"above last code point", "\xF4\x90\x80\x80", u"\uFFFD"},
         {"lead byte F5", "\xF5\x80\x80\x80", u"\uFFFD"},
-        {"lead byte F8", "\xF8" "a", u"\uFFFDa"},
-        {"byte FF between ascii", "a\xFF" "b", u"a\uFFFDb"},
+        {"lead byte F8",
+         "\xF8"
+         "a",
+         u"\uFFFDa"},
+        {"byte FF between ascii",
+         "a\xFF"
+         "b",
+         u"a\uFFFDb"},
         {"bytes FE FF", "\xFE\xFF", u"\uFFFD\uFFFD"},
         {"invalid next to NUL keeps the NUL", "\0\x80\0"s, u"\0\uFFFD\0"s},
     };
@@ -157,8 +175,7 @@ TEST(ProtoA2UTest, InvalidUtf16BecomesReplacementCharacter) {
         {"lone last trail", {lastTrail}, kFffd},
         {"lone lead at end", {u'a', lead}, "a" + kFffd},
         {"lone lead before ascii keeps the ascii", {lead, u'b'}, kFffd + "b"},
-        {"lone lead before a BMP character keeps it", {lead, u'\u4E2D'},
-         kFffd + "\xE4\xB8\xAD"},
+        {"lone lead before a BMP character keeps it", {lead, u'\u4E2D'}, kFffd + "\xE4\xB8\xAD"},
         {"lone trail after a BMP character", {u'\u4E2D', lastTrail}, "\xE4\xB8\xAD" + kFffd},
         {"reversed pair", {trail, lead}, kFffd + kFffd},
         {"two leads then a trail", {lead, lead, trail}, kFffd + "\xF0\x90\x80\x80"},

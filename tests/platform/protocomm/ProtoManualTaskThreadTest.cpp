@@ -68,7 +68,8 @@ TEST_F(ProtoManualTaskThreadTest, OneShotsRunInDueOrderWithTiesInPostingOrder) {
     const std::vector<Case> cases = {
         {"reverse posting order", {{"a", 30}, {"b", 20}, {"c", 10}}, {{"c", 10}, {"b", 20}, {"a", 30}}},
         {"ties keep posting order", {{"a", 10}, {"b", 10}, {"c", 10}}, {{"a", 10}, {"b", 10}, {"c", 10}}},
-        {"ties among others", {{"a", 30}, {"b", 10}, {"c", 20}, {"d", 10}},
+        {"ties among others",
+         {{"a", 30}, {"b", 10}, {"c", 20}, {"d", 10}},
          {{"b", 10}, {"d", 10}, {"c", 20}, {"a", 30}}},
         {"zero delay runs at the start", {{"a", 5}, {"b", 0}}, {{"b", 0}, {"a", 5}}},
         {"due at the end of the window runs", {{"a", 100}}, {{"a", 100}}},

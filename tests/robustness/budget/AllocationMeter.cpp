@@ -14,7 +14,7 @@ struct alignas(std::max_align_t) Header {
     uint64_t run;
 };
 
-std::atomic<uint64_t> g_run{0};     // the run in progress, 0 when none
+std::atomic<uint64_t> g_run{0};  // the run in progress, 0 when none
 std::atomic<uint64_t> g_lastRun{0};
 std::atomic<std::size_t> g_largest{0};
 std::atomic<std::size_t> g_total{0};

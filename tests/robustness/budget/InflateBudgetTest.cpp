@@ -96,7 +96,8 @@ std::string componentInfo(std::size_t plainBytes, bool compressible) {
     m.text.resize(textBytes);
     std::mt19937 random(42);
     for (std::size_t i = 0; i < textBytes; i += 4) {
-        const uint32_t r = compressible ? static_cast<uint32_t>(0x2e746e65 + (i / 4096) % 7) : static_cast<uint32_t>(random());
+        const uint32_t r =
+            compressible ? static_cast<uint32_t>(0x2e746e65 + (i / 4096) % 7) : static_cast<uint32_t>(random());
         std::memcpy(m.text.data() + i, &r, std::min<std::size_t>(4, textBytes - i));
     }
     const std::string plain = sox::packToString(m);

@@ -94,7 +94,8 @@ JsonClient::JsonClient(std::string_view configText) {
         if (!it->is_string()) throw JsonError("field 'backend': expected \"emulator\" or \"transport\"");
         backend = text(*it);
     }
-    if (backend != "emulator" && backend != "transport") throw JsonError("field 'backend': expected \"emulator\" or \"transport\"");
+    if (backend != "emulator" && backend != "transport")
+        throw JsonError("field 'backend': expected \"emulator\" or \"transport\"");
     m_transport = backend == "transport";
     if (m_transport && (config.contains("state") || config.contains("statePath"))) {
         throw JsonError("field 'state': only the emulator back end takes an account state");
@@ -143,7 +144,8 @@ void JsonClient::send(std::string_view textIn) {
         if (!request.is_object()) throw JsonError("expected an object");
         if (auto it = request.find("@extra"); it != request.end()) extra = *it;
         auto type = request.find("@type");
-        if (type == request.end() || !type->is_string()) throw JsonError("field '@type': expected the kind's name, a string");
+        if (type == request.end() || !type->is_string())
+            throw JsonError("field '@type': expected the kind's name, a string");
         JsonHost::Step step = stepFor(text(*type), request);
         m_host->post(std::move(extra), std::move(step));
     } catch (const JsonError& e) {
@@ -195,7 +197,9 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
             };
         }
         if (kind == "packet") {
-            if (!m_transport) throw JsonError("packet: the emulator back end answers by itself (\"backend\": \"transport\" takes packets)");
+            if (!m_transport)
+                throw JsonError(
+                    "packet: the emulator back end answers by itself (\"backend\": \"transport\" takes packets)");
             uint32_t uri = uint32Of(request, "uri");
             uint32_t code = uint32Of(request, "code", 200);
             std::string body = *JsonValueCodec::base64Decode(text(request["body"]));
@@ -210,9 +214,12 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
             if (auto it = request.find("args"); it != request.end()) {
                 for (auto a = it->begin(); a != it->end(); ++a) {
                     std::string name(a.key().data(), a.key().size());
-                    if (a->is_string()) args[name] = text(*a);
-                    else if (auto n = JsonValueCodec::wholeNumber(*a)) args[name] = std::to_string(*n);
-                    else throw JsonError("field 'args." + name + "': expected a string or a whole number");
+                    if (a->is_string())
+                        args[name] = text(*a);
+                    else if (auto n = JsonValueCodec::wholeNumber(*a))
+                        args[name] = std::to_string(*n);
+                    else
+                        throw JsonError("field 'args." + name + "': expected a string or a whole number");
                 }
             }
             std::string name = text(request["name"]);

@@ -61,7 +61,8 @@ const char* logininfo_json_receive(logininfo_json_client* client, double timeout
 
 const char* logininfo_json_execute(logininfo_json_client* client, const char* request_json) {
     try {
-        t_returned = linfojson::JsonExecutor::execute(client ? &client->client : nullptr, request_json ? request_json : "");
+        t_returned =
+            linfojson::JsonExecutor::execute(client ? &client->client : nullptr, request_json ? request_json : "");
     } catch (const std::exception&) {
         t_returned = R"({"@type":"error","message":"out of memory"})";
     }

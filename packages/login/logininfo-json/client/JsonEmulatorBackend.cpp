@@ -8,7 +8,10 @@
 namespace linfojson {
 
 JsonEmulatorBackend::JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, Emulator emulator)
-    : m_host(host), m_outbox(outbox), m_emulator(std::move(emulator)), m_startTime(m_emulator.state().time),
+    : m_host(host),
+      m_outbox(outbox),
+      m_emulator(std::move(emulator)),
+      m_startTime(m_emulator.state().time),
       m_started(std::chrono::steady_clock::now()) {}
 
 void JsonEmulatorBackend::onRequest(uint32_t uri, const std::string& service, const std::string& body) {

@@ -61,7 +61,8 @@ std::string JsonExecutor::execute(JsonClient* client, std::string_view textIn) {
 
 Json JsonExecutor::run(JsonClient* client, const Json& request) {
     auto type = request.find("@type");
-    if (type == request.end() || !type->is_string()) throw JsonError("field '@type': expected the kind's name, a string");
+    if (type == request.end() || !type->is_string())
+        throw JsonError("field '@type': expected the kind's name, a string");
     std::string kind = text(*type);
     const JsonObjectCatalog::Kind* decl = JsonObjectCatalog::input(kind, JsonObjectCatalog::Use::Execute);
     if (!decl && (kind == "getTable" || kind == "getFieldSet")) {
@@ -78,7 +79,8 @@ Json JsonExecutor::run(JsonClient* client, const Json& request) {
             throw JsonError("field 'direction': expected \"response\" or \"request\"");
         }
         const auto* entry = direction == "response" ? catalog.response(uri) : catalog.request(uri);
-        if (!entry) throw JsonError("field 'uri': the module has no " + direction + " message under " + std::to_string(uri));
+        if (!entry)
+            throw JsonError("field 'uri': the module has no " + direction + " message under " + std::to_string(uri));
         std::string body = *JsonValueCodec::base64Decode(text(request["body"]));
         auto message = entry->make();
         try {
@@ -98,9 +100,11 @@ Json JsonExecutor::run(JsonClient* client, const Json& request) {
     } else if (kind == "getIds") {
         out["@type"] = "ids";
         Json requests = Json::array();
-        for (uint32_t id : JsonRecords::requestIds()) requests.push_back({{"id", id}, {"name", js(RecordCodec::requestName(id))}});
+        for (uint32_t id : JsonRecords::requestIds())
+            requests.push_back({{"id", id}, {"name", js(RecordCodec::requestName(id))}});
         Json events = Json::array();
-        for (uint32_t id : JsonRecords::eventIds()) events.push_back({{"id", id}, {"name", js(RecordCodec::eventName(id))}});
+        for (uint32_t id : JsonRecords::eventIds())
+            events.push_back({{"id", id}, {"name", js(RecordCodec::eventName(id))}});
         out["requests"] = std::move(requests);
         out["events"] = std::move(events);
     } else if (kind == "listTables") {

@@ -28,10 +28,13 @@ public:
         : m_host(host), m_extra(std::move(extra)), m_fn(std::move(fn)) {}
     void run() override {
         m_done = true;
-        m_host.runStep(m_extra, [this] {
-            m_fn();
-            return Json();
-        }, false);
+        m_host.runStep(
+            m_extra,
+            [this] {
+                m_fn();
+                return Json();
+            },
+            false);
     }
     void setRepeat(bool) override {}
     bool isRepeat() const override { return false; }
@@ -47,8 +50,8 @@ private:
 namespace {
 
 std::string describe(const char* what, const std::exception& e) {
-    const char* kind = dynamic_cast<const sox::UnpackError*>(&e) ? "sox::UnpackError"
-                       : dynamic_cast<const sox::PackError*>(&e) ? "sox::PackError"
+    const char* kind = dynamic_cast<const sox::UnpackError*>(&e)   ? "sox::UnpackError"
+                       : dynamic_cast<const sox::PackError*>(&e)   ? "sox::PackError"
                        : dynamic_cast<const sox::PacketError*>(&e) ? "sox::PacketError"
                                                                    : nullptr;
     return std::string(what) + " threw " + (kind ? std::string(kind) + ": " : std::string()) + e.what();
@@ -106,10 +109,13 @@ void JsonHost::post(Json extra, Step step) {
 void JsonHost::later(uint64_t delayMs, Json extra, std::function<void()> fn) {
     if (delayMs == 0) {
         m_tasks.dispatch([this, extra = std::move(extra), fn = std::move(fn)] {
-            runStep(extra, [&fn] {
-                fn();
-                return Json();
-            }, false);
+            runStep(
+                extra,
+                [&fn] {
+                    fn();
+                    return Json();
+                },
+                false);
         });
         return;
     }
@@ -174,8 +180,9 @@ void JsonHost::sendRequest(const void* record) {
         try {
             body = sox::packToString(*static_cast<const sox::Marshallable*>(r.payload));
         } catch (const sox::PackError& e) {
-            m_outbox.put(errorObject("request " + std::to_string(r.uri) + " cannot be sent: sox::PackError: " + e.what()),
-                         m_extra);
+            m_outbox.put(
+                errorObject("request " + std::to_string(r.uri) + " cannot be sent: sox::PackError: " + e.what()),
+                m_extra);
             return;
         }
     } else {
@@ -241,8 +248,12 @@ void JsonHost::watchDatabase() {
                 o["change"] = "columns";
                 o["changed"] = n.changed;
                 break;
-            case Data::ChangeNotice::Kind::ContainerCreated: o["change"] = "created"; break;
-            case Data::ChangeNotice::Kind::ContainerRemoved: o["change"] = "removed"; break;
+            case Data::ChangeNotice::Kind::ContainerCreated:
+                o["change"] = "created";
+                break;
+            case Data::ChangeNotice::Kind::ContainerRemoved:
+                o["change"] = "removed";
+                break;
         }
         m_outbox.put(std::move(o), m_extra);
     });

@@ -15,10 +15,15 @@ using U = JsonObjectCatalog::Use;
 const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
     static const std::vector<Kind> list = {
         // ---- send: the session ----
-        {"login", U::Send, "The host's login state 5: the module makes the account database and starts the first syncs.", {}},
+        {"login",
+         U::Send,
+         "The host's login state 5: the module makes the account database and starts the first syncs.",
+         {}},
         {"logout", U::Send, "The host's login state 12: the session is over, the account database is dropped.", {}},
         {"loginState", U::Send, "Any login state (host event 90001).", {{"state", T::Uint32, true, "the state"}}},
-        {"loginFacts", U::Send, "The facts of the login session (host event 14004); the credential is the session's.",
+        {"loginFacts",
+         U::Send,
+         "The facts of the login session (host event 14004); the credential is the session's.",
          {{"wanIp", T::Uint32, false, "public IPv4 address, network order in memory"},
           {"mlinkdIp", T::Uint32, false, "the access server's address"},
           {"ispType", T::Uint32, false, "the network provider's type"},
@@ -27,7 +32,9 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
           {"udb", T::String, false, "the account name"},
           {"ticket", T::String, false, "the login ticket"},
           {"clientVersion", T::String, false, "the client's version text"}}},
-        {"setSession", U::Send, "Changes session properties (as the configuration's \"session\").",
+        {"setSession",
+         U::Send,
+         "Changes session properties (as the configuration's \"session\").",
          {{"uid", T::Uint32, false, "property 102"},
           {"cookie", T::String, false, "property 103"},
           {"publicIp", T::Uint32, false, "property 104"},
@@ -35,66 +42,104 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
           {"accountName", T::String, false, "property 108"},
           {"credential", T::String, false, "property 112; kept in memory only, never returned"},
           {"clientVersion", T::String, false, "property 113"}}},
-        {"packet", U::Send, "Transport back end: an answer or push from the server, handed to the module.",
+        {"packet",
+         U::Send,
+         "Transport back end: an answer or push from the server, handed to the module.",
          {{"uri", T::Uint32, true, "the packet's URI"},
           {"code", T::Uint32, false, "the result code, 200 when absent"},
           {"body", T::Base64, true, "the body, base64"}}},
-        {"push", U::Send, "Emulator back end: a server push by name (resync, online, version, data, code, text, notice).",
+        {"push",
+         U::Send,
+         "Emulator back end: a server push by name (resync, online, version, data, code, text, notice).",
          {{"name", T::String, true, "the push"}, {"args", T::Object, false, "named arguments, strings"}}},
-        {"getTable", U::Send, "The rows of a table; the reply is a \"table\" object. Also an execute request.",
+        {"getTable",
+         U::Send,
+         "The rows of a table; the reply is a \"table\" object. Also an execute request.",
          {{"table", T::String, true, "the Tables.h name (SList) or the template's (tblLoginSList)"}}},
-        {"getFieldSet", U::Send, "The columns of a field set; the reply is a \"fieldSet\" object. Also an execute request.",
+        {"getFieldSet",
+         U::Send,
+         "The columns of a field set; the reply is a \"fieldSet\" object. Also an execute request.",
          {{"fieldSet", T::String, true, "the Tables.h name (UInfo) or the template's (tblLoginUInfo)"}}},
         // ---- execute ----
-        {"decode", U::Execute, "The fields of a captured body; the answer is a \"message\" object.",
+        {"decode",
+         U::Execute,
+         "The fields of a captured body; the answer is a \"message\" object.",
          {{"uri", T::Uint32, true, "the URI"},
           {"body", T::Base64, true, "the body, base64"},
-          {"direction", T::String, false, "\"response\" (default): what the module decodes; \"request\": what it sends"}}},
+          {"direction", T::String, false,
+           "\"response\" (default): what the module decodes; \"request\": what it sends"}}},
         {"getUris", U::Execute, "The URIs the module sends and decodes; the answer is a \"uris\" object.", {}},
-        {"getIds", U::Execute, "The user-interface request and event ids with their names; the answer is an \"ids\" object.", {}},
+        {"getIds",
+         U::Execute,
+         "The user-interface request and event ids with their names; the answer is an \"ids\" object.",
+         {}},
         {"listTables", U::Execute, "Every container of the account database; the answer is a \"tables\" object.", {}},
-        {"describeTable", U::Execute, "One container's kind, index column and columns; the answer is a \"tableDescription\".",
+        {"describeTable",
+         U::Execute,
+         "One container's kind, index column and columns; the answer is a \"tableDescription\".",
          {{"table", T::String, true, "the Tables.h name or the template's"}}},
         {"lastError", U::Execute, "Why the last logininfo_json_create on this thread returned NULL.", {}},
         // ---- receive ----
         {"ok", U::Receive, "A request was handled and has no other answer.", {}},
-        {"error", U::Receive, "A request was refused, or a call into the module threw; nothing of a refused request reached the module.",
+        {"error",
+         U::Receive,
+         "A request was refused, or a call into the module threw; nothing of a refused request reached the module.",
          {{"message", T::String, true, "what went wrong, naming the field"}}},
-        {"event", U::Receive, "An event record the module posted; pointer fields are resolved to their contents.",
+        {"event",
+         U::Receive,
+         "An event record the module posted; pointer fields are resolved to their contents.",
          {{"id", T::Uint32, true, "the event id"},
           {"name", T::String, true, "the event's name"},
           {"fields", T::Object, true, "the record's fields by name"}}},
-        {"request", U::Receive, "Transport back end: a request the module sends; the application sends it to the service.",
+        {"request",
+         U::Receive,
+         "Transport back end: a request the module sends; the application sends it to the service.",
          {{"uri", T::Uint32, true, "the request's URI"},
           {"service", T::String, true, "the back-end service that must receive it"},
           {"body", T::Base64, true, "the marshalled body, base64"}}},
-        {"tableChange", U::Receive, "A change notice of the account database.",
+        {"tableChange",
+         U::Receive,
+         "A change notice of the account database.",
          {{"container", T::String, true, "the template's name"},
           {"name", T::String, true, "the Tables.h name"},
           {"change", T::String, true, "\"rows\", \"columns\", \"created\" or \"removed\""},
           {"added", T::Uint32, false, "rows: rows added"},
           {"changed", T::Uint32, false, "rows: rows written; columns: columns written"},
           {"removed", T::Uint32, false, "rows: rows removed"}}},
-        {"table", U::Receive, "The answer to getTable.",
+        {"table",
+         U::Receive,
+         "The answer to getTable.",
          {{"table", T::String, true, "the template's name"},
           {"name", T::String, true, "the Tables.h name"},
           {"indexColumn", T::String, true, "the column that keys the rows"},
           {"rows", T::Array, true, "the rows in key order, each {column: value}"}}},
-        {"fieldSet", U::Receive, "The answer to getFieldSet; the credential's column is null.",
+        {"fieldSet",
+         U::Receive,
+         "The answer to getFieldSet; the credential's column is null.",
          {{"fieldSet", T::String, true, "the template's name"},
           {"name", T::String, true, "the Tables.h name"},
           {"columns", T::Object, true, "{column: value}"}}},
-        {"message", U::Receive, "The answer to decode.",
+        {"message",
+         U::Receive,
+         "The answer to decode.",
          {{"uri", T::Uint32, true, "the URI"},
           {"direction", T::String, true, "\"response\" or \"request\""},
           {"name", T::String, true, "the message class"},
           {"fields", T::Object, true, "the message's fields by name; a secret one is null"}}},
-        {"uris", U::Receive, "The answer to getUris.",
-         {{"requests", T::Array, true, "[{uri, name}] the module sends"}, {"responses", T::Array, true, "[{uri, name}] it decodes"}}},
-        {"ids", U::Receive, "The answer to getIds.",
-         {{"requests", T::Array, true, "[{id, name}] user-interface requests"}, {"events", T::Array, true, "[{id, name}] events"}}},
+        {"uris",
+         U::Receive,
+         "The answer to getUris.",
+         {{"requests", T::Array, true, "[{uri, name}] the module sends"},
+          {"responses", T::Array, true, "[{uri, name}] it decodes"}}},
+        {"ids",
+         U::Receive,
+         "The answer to getIds.",
+         {{"requests", T::Array, true, "[{id, name}] user-interface requests"},
+          {"events", T::Array, true, "[{id, name}] events"}}},
         {"tables", U::Receive, "The answer to listTables.", {{"tables", T::Array, true, "tableDescription objects"}}},
-        {"tableDescription", U::Receive, "The answer to describeTable.",
+        {"tableDescription",
+         U::Receive,
+         "The answer to describeTable.",
          {{"table", T::String, true, "the template's name"},
           {"name", T::String, true, "the Tables.h name"},
           {"kind", T::String, true, "\"table\" or \"fieldSet\""},
@@ -114,14 +159,22 @@ const JsonObjectCatalog::Kind* JsonObjectCatalog::input(const std::string& name,
 
 const char* JsonObjectCatalog::typeName(Type t) {
     switch (t) {
-        case Type::Uint32: return "uint32";
-        case Type::Number: return "number";
-        case Type::Bool: return "bool";
-        case Type::String: return "string";
-        case Type::Base64: return "base64 string";
-        case Type::Object: return "object";
-        case Type::Array: return "array";
-        case Type::Any: return "any";
+        case Type::Uint32:
+            return "uint32";
+        case Type::Number:
+            return "number";
+        case Type::Bool:
+            return "bool";
+        case Type::String:
+            return "string";
+        case Type::Base64:
+            return "base64 string";
+        case Type::Object:
+            return "object";
+        case Type::Array:
+            return "array";
+        case Type::Any:
+            return "any";
     }
     return "";
 }
@@ -143,21 +196,34 @@ void JsonObjectCatalog::check(const Kind& kind, const Json& object) {
                 ok = n && *n <= 0xFFFFFFFFu;
                 break;
             }
-            case Type::Number: ok = JsonValueCodec::wholeNumber(v).has_value(); break;
-            case Type::Bool: ok = v.is_boolean(); break;
-            case Type::String: ok = v.is_string(); break;
-            case Type::Base64:
-                ok = v.is_string() && JsonValueCodec::base64Decode(std::string_view(v.get_ref<const JsonString&>().data(),
-                                                                                     v.get_ref<const JsonString&>().size()))
-                                          .has_value();
+            case Type::Number:
+                ok = JsonValueCodec::wholeNumber(v).has_value();
                 break;
-            case Type::Object: ok = v.is_object(); break;
-            case Type::Array: ok = v.is_array(); break;
-            case Type::Any: break;
+            case Type::Bool:
+                ok = v.is_boolean();
+                break;
+            case Type::String:
+                ok = v.is_string();
+                break;
+            case Type::Base64:
+                ok = v.is_string() &&
+                     JsonValueCodec::base64Decode(
+                         std::string_view(v.get_ref<const JsonString&>().data(), v.get_ref<const JsonString&>().size()))
+                         .has_value();
+                break;
+            case Type::Object:
+                ok = v.is_object();
+                break;
+            case Type::Array:
+                ok = v.is_array();
+                break;
+            case Type::Any:
+                break;
         }
         if (!ok) {
-            std::string expected = field->type == Type::Uint32 ? "a whole number from 0 to 4294967295"
-                                                                : std::string("a value of type ") + typeName(field->type);
+            std::string expected = field->type == Type::Uint32
+                                       ? "a whole number from 0 to 4294967295"
+                                       : std::string("a value of type ") + typeName(field->type);
             throw JsonError("field '" + name + "': expected " + expected);
         }
     }

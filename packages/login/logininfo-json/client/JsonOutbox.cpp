@@ -22,8 +22,9 @@ std::optional<std::string> JsonOutbox::take(double timeoutSeconds) {
     if (m_objects.empty() && timeoutSeconds > 0) {
         // A timeout beyond a day, or not a number, waits a day at a time.
         double seconds = std::isfinite(timeoutSeconds) ? std::min(timeoutSeconds, 86400.0) : 86400.0;
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
         m_ready.wait_until(lock, deadline, [&] { return !m_objects.empty(); });
     }
     if (m_objects.empty()) return std::nullopt;

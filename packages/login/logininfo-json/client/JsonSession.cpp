@@ -32,8 +32,10 @@ constexpr Property kProperties[] = {
 
 JsonSession::JsonSession() {
     for (const Property& p : kProperties) {
-        if (p.text) m_texts[p.key];
-        else m_numbers[p.key] = 0;
+        if (p.text)
+            m_texts[p.key];
+        else
+            m_numbers[p.key] = 0;
     }
 }
 
@@ -67,7 +69,8 @@ void JsonSession::apply(const Json& session) {
             c.text.assign(s.data(), s.size());
         } else {
             std::optional<uint64_t> n = JsonValueCodec::wholeNumber(*it);
-            if (!n || *n > 0xFFFFFFFFu) throw JsonError("field '" + name + "': expected a whole number from 0 to 4294967295");
+            if (!n || *n > 0xFFFFFFFFu)
+                throw JsonError("field '" + name + "': expected a whole number from 0 to 4294967295");
             c.number = static_cast<uint32_t>(*n);
         }
         changes.push_back(std::move(c));

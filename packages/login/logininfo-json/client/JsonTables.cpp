@@ -38,12 +38,18 @@ Json columnValue(const Source& s, const JsonTables::Column& col) {
     if (secret(col.name)) return Json(nullptr);
     NameId id = insert_name_id(ProtoA2U::net2app(col.name));
     switch (col.type) {
-        case JsonTables::Type::Dword: return Json(s.getDword(id));
-        case JsonTables::Type::Dword64: return JsonValueCodec::number(s.getDword64(id));
-        case JsonTables::Type::Byte: return Json(s.getByte(id));
-        case JsonTables::Type::Bool: return Json(s.getBool(id));
-        case JsonTables::Type::String: return Json(js(ProtoA2U::app2net(s.getString(id))));
-        case JsonTables::Type::Blob: return JsonValueCodec::bytes(s.getBlob(id));
+        case JsonTables::Type::Dword:
+            return Json(s.getDword(id));
+        case JsonTables::Type::Dword64:
+            return JsonValueCodec::number(s.getDword64(id));
+        case JsonTables::Type::Byte:
+            return Json(s.getByte(id));
+        case JsonTables::Type::Bool:
+            return Json(s.getBool(id));
+        case JsonTables::Type::String:
+            return Json(js(ProtoA2U::app2net(s.getString(id))));
+        case JsonTables::Type::Blob:
+            return JsonValueCodec::bytes(s.getBlob(id));
     }
     return Json(nullptr);
 }
@@ -86,12 +92,18 @@ JsonTables::Type JsonTables::typeOf(const std::string& column) {
 
 const char* JsonTables::typeName(Type type) {
     switch (type) {
-        case Type::Dword: return "dword";
-        case Type::Dword64: return "dword64";
-        case Type::Byte: return "byte";
-        case Type::Bool: return "bool";
-        case Type::String: return "string";
-        case Type::Blob: return "blob";
+        case Type::Dword:
+            return "dword";
+        case Type::Dword64:
+            return "dword64";
+        case Type::Byte:
+            return "byte";
+        case Type::Bool:
+            return "bool";
+        case Type::String:
+            return "string";
+        case Type::Blob:
+            return "blob";
     }
     return "";
 }

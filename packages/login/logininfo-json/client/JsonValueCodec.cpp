@@ -59,8 +59,10 @@ Json JsonValueCodec::bytes(std::string_view b) {
 
 Json JsonValueCodec::toJson(const sox::Value& v) {
     switch (v.type) {
-        case sox::Value::Type::Number: return number(v.number);
-        case sox::Value::Type::Bool: return Json(v.flag);
+        case sox::Value::Type::Number:
+            return number(v.number);
+        case sox::Value::Type::Bool:
+            return Json(v.flag);
         case sox::Value::Type::Bytes:
             if (v.secret) return Json(nullptr);
             if (validUtf8(v.bytes)) return Json(JsonString(v.bytes.data(), v.bytes.size()));
@@ -111,8 +113,10 @@ std::optional<uint64_t> JsonValueCodec::wholeNumber(const Json& j) {
 
 sox::Value JsonValueCodec::fromJson(const Json& j, const std::string& path) {
     switch (j.type()) {
-        case Json::value_t::null: return sox::Value::record();
-        case Json::value_t::boolean: return sox::Value::ofBool(j.get<bool>());
+        case Json::value_t::null:
+            return sox::Value::record();
+        case Json::value_t::boolean:
+            return sox::Value::ofBool(j.get<bool>());
         case Json::value_t::number_unsigned:
         case Json::value_t::number_integer:
         case Json::value_t::number_float: {
@@ -149,7 +153,8 @@ sox::Value JsonValueCodec::fromJson(const Json& j, const std::string& path) {
             return record;
         }
         case Json::value_t::binary:
-        case Json::value_t::discarded: break;
+        case Json::value_t::discarded:
+            break;
     }
     throw JsonError("field '" + path + "': a value of no known type");
 }

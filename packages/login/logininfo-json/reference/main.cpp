@@ -23,7 +23,8 @@ void kinds(JsonObjectCatalog::Use use, const char* title) {
         std::string fields;
         for (const auto& f : k.fields) {
             if (!fields.empty()) fields += ", ";
-            fields += std::string("`") + f.name + "`" + (f.required ? "" : "?") + " " + JsonObjectCatalog::typeName(f.type);
+            fields +=
+                std::string("`") + f.name + "`" + (f.required ? "" : "?") + " " + JsonObjectCatalog::typeName(f.type);
         }
         std::printf("| `%s` | %s | %s |\n", k.name, fields.empty() ? "" : fields.c_str(), k.doc);
     }

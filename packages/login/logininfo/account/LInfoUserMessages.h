@@ -19,10 +19,8 @@ struct PGetAndCheckUInfoReq : sox::Message<PGetAndCheckUInfoReq> {
     std::string extra;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(ver, sox::U32),
-                               SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD_FLAGS(passwd, sox::kSecret, sox::Str32),
-                               SOX_FIELD(extra, sox::Str32));
+        return std::make_tuple(SOX_FIELD(ver, sox::U32), SOX_FIELD(uid, sox::U32),
+                               SOX_FIELD_FLAGS(passwd, sox::kSecret, sox::Str32), SOX_FIELD(extra, sox::Str32));
     }
     std::ostream& trace(std::ostream& os) const override { return os << "ver = " << ver; }
 };
@@ -38,9 +36,7 @@ struct ApplyItem : sox::Message<ApplyItem> {
     std::string reason;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::Str),
-                               SOX_FIELD(asid, sox::Str),
-                               SOX_FIELD(name, sox::Str),
+        return std::make_tuple(SOX_FIELD(sid, sox::Str), SOX_FIELD(asid, sox::Str), SOX_FIELD(name, sox::Str),
                                SOX_FIELD(reason, sox::Str));
     }
 };
@@ -48,9 +44,7 @@ struct ApplyItem : sox::Message<ApplyItem> {
 // 76803: the open applications.
 struct PApplyListRes : sox::Message<PApplyListRes> {
     std::vector<ApplyItem> items;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(items, sox::Vec<sox::Msg>));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(items, sox::Vec<sox::Msg>)); }
 };
 
 // 102417: the answer to an application with an invitation code.
@@ -61,9 +55,7 @@ struct PInviteCodeApplyRes : sox::Message<PInviteCodeApplyRes> {
     std::string text;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(code, sox::U16),
+        return std::make_tuple(SOX_FIELD(first, sox::U32), SOX_FIELD(second, sox::U32), SOX_FIELD(code, sox::U16),
                                SOX_FIELD(text, sox::Str));
     }
 };
@@ -79,12 +71,8 @@ struct PServerNotice : sox::Message<PServerNotice> {
     uint8_t flag = 0;  // true only when the byte is exactly 1
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U32),
-                               SOX_FIELD(text1, sox::Str),
-                               SOX_FIELD(value3, sox::U32),
-                               SOX_FIELD(text2, sox::Str),
-                               SOX_FIELD(value4, sox::U32),
+        return std::make_tuple(SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U32), SOX_FIELD(text1, sox::Str),
+                               SOX_FIELD(value3, sox::U32), SOX_FIELD(text2, sox::Str), SOX_FIELD(value4, sox::U32),
                                SOX_FIELD(flag, sox::U8));
     }
 };

@@ -1,6 +1,5 @@
 #include "account/LInfoUserMgr.h"
 
-
 #include "LInfoContext.h"
 #include "LInfoLog.h"
 #include "LInfoWipe.h"

@@ -26,7 +26,7 @@
 #include "wire/LInfoCommonMessages.h"
 
 // X(uri, service, message)
-#define LINFO_REQUESTS(X) \
+#define LINFO_REQUESTS(X)                                      \
     X(kSyncRoamConfig, "default", PUint32Pair)                 \
     X(kAllocateChannel, "pipm", PPipAllocateChannel)           \
     X(kAuthToken, "xauthd", PString)                           \
@@ -77,7 +77,7 @@
     X(kOpenLinkUp, "default", std::string)
 
 // X(uri, message, manager, operation)
-#define LINFO_ANSWERS(X) \
+#define LINFO_ANSWERS(X)                                                                                 \
     X(kUpdateUInfo, PUpdateUInfoRes, LInfoUserMgr, onUpdateUInfo)                                        \
     X(kSyncRoamingDataRes, PRoamingData, LInfoMiscMgr, onSyncRoamingDataRes)                             \
     X(kPipAllocateChannelResp, PPipAllocateChannelResp, LInfoPipMgr, onPipAllocateChannelResp)           \
@@ -137,10 +137,10 @@ namespace linfo {
 template <uint32_t Uri>
 struct RequestOf;
 
-#define LINFO_REQUEST_OF(uri_, service_, message_)      \
-    template <>                                         \
-    struct RequestOf<uri::uri_> {                       \
-        using Message = message_;                       \
+#define LINFO_REQUEST_OF(uri_, service_, message_)       \
+    template <>                                          \
+    struct RequestOf<uri::uri_> {                        \
+        using Message = message_;                        \
         static constexpr const char* service = service_; \
     };
 LINFO_REQUESTS(LINFO_REQUEST_OF)
@@ -174,6 +174,6 @@ inline constexpr bool kHandles = std::is_same_v<Message, typename OperationOf<de
 }  // namespace linfo
 
 // The check of one answer row, where the managers are complete types.
-#define LINFO_CHECK_ANSWER(uri_, message_, manager_, operation_)          \
-    static_assert(linfo::kHandles<message_, &manager_::operation_>,      \
+#define LINFO_CHECK_ANSWER(uri_, message_, manager_, operation_)    \
+    static_assert(linfo::kHandles<message_, &manager_::operation_>, \
                   "the operation of an answer row takes the row's message");

@@ -43,8 +43,7 @@ void LInfoNotifier::notifyPreCheckApplyRes(uint32_t first, uint32_t second) {
     post(&e);
 }
 
-void LInfoNotifier::notifyInviteCodeApplyRes(uint32_t first, uint32_t second, uint16_t code,
-                                             const std::string& text) {
+void LInfoNotifier::notifyInviteCodeApplyRes(uint32_t first, uint32_t second, uint16_t code, const std::string& text) {
     LInfoEvtInviteCodeApplyRes e;
     e.first = first;
     e.second = second;

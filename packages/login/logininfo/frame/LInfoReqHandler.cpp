@@ -19,9 +19,7 @@ namespace {
 
 void prepareCheck(LInfoContext& c, const LInfoReqPrepareCheck& r) { c.userMgr()->prepareCheck(r.sid); }
 void applyGuild(LInfoContext& c, const LInfoReqApplyGuild& r) { c.userMgr()->applyGuild(r.sid, r.reason); }
-void inviteCodeApply(LInfoContext& c, const LInfoReqInviteCodeApply& r) {
-    c.userMgr()->inviteCodeApply(r.sid, r.code);
-}
+void inviteCodeApply(LInfoContext& c, const LInfoReqInviteCodeApply& r) { c.userMgr()->inviteCodeApply(r.sid, r.code); }
 void applyList(LInfoContext& c, const LInfoReqApplyList&) { c.userMgr()->applyList(); }
 void abandon(LInfoContext& c, const LInfoReqAbandon& r) { c.userMgr()->abandon(r.sid); }
 void syncLeaveList(LInfoContext& c, const LInfoReqSyncLeaveList&) { c.guildMgr()->syncLeaveList(); }
@@ -74,9 +72,7 @@ void pipDestroyChannel(LInfoContext& c, const LInfoReqPipDestroyChannel& r) { c.
 void pipAuthToken(LInfoContext& c, const LInfoReqPipAuthToken& r) { c.pipMgr()->sendAuthTokenReq(r.bytes); }
 void pipGetInfoGeneric(LInfoContext& c, const LInfoReqPipGetInfoGeneric& r) { c.pipMgr()->getInfoGeneric(r.bytes); }
 void pipSetInfoGeneric(LInfoContext& c, const LInfoReqPipSetInfoGeneric& r) { c.pipMgr()->setInfoGeneric(r.bytes); }
-void pipRegisterUser(LInfoContext& c, const LInfoReqPipRegisterUser& r) {
-    c.pipMgr()->registerUser(r.text1, r.text2);
-}
+void pipRegisterUser(LInfoContext& c, const LInfoReqPipRegisterUser& r) { c.pipMgr()->registerUser(r.text1, r.text2); }
 
 // ---- misc services: texts, lists and keys come by pointer; a record whose
 // pointer is null has nothing to send and is dropped.

@@ -27,17 +27,29 @@ namespace {
 template <class Mgr>
 Mgr* manager(LInfoContext& c);
 template <>
-LInfoUserMgr* manager(LInfoContext& c) { return c.userMgr(); }
+LInfoUserMgr* manager(LInfoContext& c) {
+    return c.userMgr();
+}
 template <>
-LInfoSlistMgr* manager(LInfoContext& c) { return c.slistMgr(); }
+LInfoSlistMgr* manager(LInfoContext& c) {
+    return c.slistMgr();
+}
 template <>
-LInfoQlistMgr* manager(LInfoContext& c) { return c.qlistMgr(); }
+LInfoQlistMgr* manager(LInfoContext& c) {
+    return c.qlistMgr();
+}
 template <>
-LInfoGuildMgr* manager(LInfoContext& c) { return c.guildMgr(); }
+LInfoGuildMgr* manager(LInfoContext& c) {
+    return c.guildMgr();
+}
 template <>
-LInfoMiscMgr* manager(LInfoContext& c) { return c.miscMgr(); }
+LInfoMiscMgr* manager(LInfoContext& c) {
+    return c.miscMgr();
+}
 template <>
-LInfoPipMgr* manager(LInfoContext& c) { return c.pipMgr(); }
+LInfoPipMgr* manager(LInfoContext& c) {
+    return c.pipMgr();
+}
 
 // Every row's operation takes the row's message.
 LINFO_ANSWERS(LINFO_CHECK_ANSWER)

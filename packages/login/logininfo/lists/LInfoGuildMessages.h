@@ -16,12 +16,9 @@ struct PGuildInfoItem : sox::Message<PGuildInfoItem> {
     uint32_t infoValue2 = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(infoId, sox::U32),
-                               SOX_FIELD(infoName, sox::Str),
-                               SOX_FIELD(infoCode, sox::U16),
-                               SOX_FIELD(infoFlag, sox::Bool),
-                               SOX_FIELD(infoValue1, sox::U32),
-                               SOX_FIELD(infoValue2, sox::U32));
+        return std::make_tuple(SOX_FIELD(infoId, sox::U32), SOX_FIELD(infoName, sox::Str),
+                               SOX_FIELD(infoCode, sox::U16), SOX_FIELD(infoFlag, sox::Bool),
+                               SOX_FIELD(infoValue1, sox::U32), SOX_FIELD(infoValue2, sox::U32));
     }
 };
 
@@ -39,15 +36,10 @@ struct PLeaveItem : sox::Message<PLeaveItem> {
     uint32_t roler = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(asid, sox::U32),
-                               SOX_FIELD(jifen, sox::U32),
-                               SOX_FIELD(leaveTime, sox::U32),
-                               SOX_FIELD(clearJifenTime, sox::U32),
-                               SOX_FIELD(adminName, sox::Str),
-                               SOX_FIELD(leaveOpUid, sox::U32),
-                               SOX_FIELD(roler, sox::U32));
+        return std::make_tuple(SOX_FIELD(name, sox::Str), SOX_FIELD(sid, sox::U32), SOX_FIELD(asid, sox::U32),
+                               SOX_FIELD(jifen, sox::U32), SOX_FIELD(leaveTime, sox::U32),
+                               SOX_FIELD(clearJifenTime, sox::U32), SOX_FIELD(adminName, sox::Str),
+                               SOX_FIELD(leaveOpUid, sox::U32), SOX_FIELD(roler, sox::U32));
     }
 };
 
@@ -64,10 +56,8 @@ struct PGetGuildInfoRes : sox::Message<PGetGuildInfoRes> {
     uint8_t tailValue = 0;
     bool tailFlag = false;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(entries, sox::Vec<sox::Msg>),
-                               SOX_FIELD(tailValue, sox::U8),
-                               SOX_FIELD(tailFlag, sox::Bool));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32), SOX_FIELD(entries, sox::Vec<sox::Msg>),
+                               SOX_FIELD(tailValue, sox::U8), SOX_FIELD(tailFlag, sox::Bool));
     }
 };
 
@@ -87,10 +77,7 @@ struct PLeaveGuildRes : sox::Message<PLeaveGuildRes> {
 struct PSettleGuildReq : sox::Message<PSettleGuildReq> {
     uint32_t sid = 0;
     uint32_t value = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(value, sox::U32));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(value, sox::U32)); }
 };
 
 // 19975 back.
@@ -99,9 +86,7 @@ struct PSettleGuildRes : sox::Message<PSettleGuildRes> {
     uint32_t value2 = 0;
     uint32_t value3 = 0;  // two bytes on the wire
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U32),
-                               SOX_FIELD(value3, sox::U16));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U32), SOX_FIELD(value3, sox::U16));
     }
 };
 
@@ -116,7 +101,6 @@ struct PSyncLeaveListRes : sox::Message<PSyncLeaveListRes> {
     uint32_t uid = 0;
     std::vector<PLeaveItem> list;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(list, sox::Vec<sox::Msg>));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32), SOX_FIELD(list, sox::Vec<sox::Msg>));
     }
 };

@@ -15,9 +15,7 @@ struct PQListItem : sox::Message<PQListItem> {
     uint32_t tid = 0;
     std::string name;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(asid, sox::U32),
-                               SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(tid, sox::U32),
+        return std::make_tuple(SOX_FIELD(asid, sox::U32), SOX_FIELD(sid, sox::U32), SOX_FIELD(tid, sox::U32),
                                SOX_FIELD(name, sox::Str));
     }
 };
@@ -25,7 +23,5 @@ struct PQListItem : sox::Message<PQListItem> {
 // 2310: the quick list.
 struct PSyncQListRes : sox::Message<PSyncQListRes> {
     std::vector<PQListItem> list;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>)); }
 };

@@ -26,19 +26,11 @@ struct PSListItem : sox::Message<PSListItem> {
     uint32_t collectedType = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(asid, sox::U32),
-                               SOX_FIELD(pid, sox::U32),
-                               SOX_FIELD(users, sox::U32),
-                               SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(owner, sox::U32),
-                               SOX_FIELD(type, sox::U8),
-                               SOX_FIELD(limit, sox::Bool),
-                               SOX_FIELD(isPublic, sox::Bool),
-                               SOX_FIELD(logoIndex, sox::U32),
-                               SOX_FIELD(custLogoUrl, sox::Str),
-                               SOX_FIELD(remark, sox::Str),
-                               SOX_FIELD(collectedType, sox::U32));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(asid, sox::U32), SOX_FIELD(pid, sox::U32),
+                               SOX_FIELD(users, sox::U32), SOX_FIELD(name, sox::Str), SOX_FIELD(owner, sox::U32),
+                               SOX_FIELD(type, sox::U8), SOX_FIELD(limit, sox::Bool), SOX_FIELD(isPublic, sox::Bool),
+                               SOX_FIELD(logoIndex, sox::U32), SOX_FIELD(custLogoUrl, sox::Str),
+                               SOX_FIELD(remark, sox::Str), SOX_FIELD(collectedType, sox::U32));
     }
 };
 
@@ -60,20 +52,11 @@ struct PGuildItem : sox::Message<PGuildItem> {
     uint32_t roler = 0;  // two bytes on the wire
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(asid, sox::U32),
-                               SOX_FIELD(pid, sox::U32),
-                               SOX_FIELD(users, sox::U32),
-                               SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(owner, sox::U32),
-                               SOX_FIELD(type, sox::U8),
-                               SOX_FIELD(limit, sox::Bool),
-                               SOX_FIELD(isPublic, sox::Bool),
-                               SOX_FIELD(settle, sox::Bool),
-                               SOX_FIELD(sex, sox::U8),
-                               SOX_FIELD(logoIndex, sox::U32),
-                               SOX_FIELD(custLogoUrl, sox::Str),
-                               SOX_FIELD(roler, sox::U16));
+        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(asid, sox::U32), SOX_FIELD(pid, sox::U32),
+                               SOX_FIELD(users, sox::U32), SOX_FIELD(name, sox::Str), SOX_FIELD(owner, sox::U32),
+                               SOX_FIELD(type, sox::U8), SOX_FIELD(limit, sox::Bool), SOX_FIELD(isPublic, sox::Bool),
+                               SOX_FIELD(settle, sox::Bool), SOX_FIELD(sex, sox::U8), SOX_FIELD(logoIndex, sox::U32),
+                               SOX_FIELD(custLogoUrl, sox::Str), SOX_FIELD(roler, sox::U16));
     }
 };
 
@@ -82,8 +65,7 @@ struct PSyncSListRes : sox::Message<PSyncSListRes> {
     std::vector<PSListItem> list;
     uint32_t trailer = 0;  // decoded, not used
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>),
-                               SOX_FIELD(trailer, sox::U32));
+        return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>), SOX_FIELD(trailer, sox::U32));
     }
 };
 
@@ -99,8 +81,7 @@ struct PSyncMListRes : sox::Message<PSyncMListRes> {
     uint32_t value2 = 0;  // decoded, not used
     std::vector<PGuildItem> list;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U32),
+        return std::make_tuple(SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U32),
                                SOX_FIELD(list, sox::Vec<sox::Msg>));
     }
 };
@@ -116,12 +97,8 @@ struct PAddSess : sox::Message<PAddSess> {
     uint32_t collectedType = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(asid, sox::U32),
-                               SOX_FIELD(pid, sox::U32),
-                               SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(owner, sox::U32),
-                               SOX_FIELD(limit, sox::Bool),
+        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(asid, sox::U32), SOX_FIELD(pid, sox::U32),
+                               SOX_FIELD(name, sox::Str), SOX_FIELD(owner, sox::U32), SOX_FIELD(limit, sox::Bool),
                                SOX_FIELD(collectedType, sox::U32));
     }
 };
@@ -130,10 +107,7 @@ struct PAddSess : sox::Message<PAddSess> {
 struct PRemoveSess : sox::Message<PRemoveSess> {
     uint32_t sid = 0;
     uint32_t value = 0;  // 1000000000 in the request
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(value, sox::U32));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(value, sox::U32)); }
 };
 
 // 4102 out, 4358 back: a favourite's remark name. In the answer a non-zero
@@ -143,9 +117,7 @@ struct PRemarkSListSidName : sox::Message<PRemarkSListSidName> {
     uint32_t sid = 0;
     std::string remark;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(sid, sox::U32),
-                               SOX_FIELD(remark, sox::Str));
+        return std::make_tuple(SOX_FIELD(first, sox::U32), SOX_FIELD(sid, sox::U32), SOX_FIELD(remark, sox::Str));
     }
 };
 

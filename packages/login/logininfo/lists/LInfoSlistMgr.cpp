@@ -137,7 +137,8 @@ void LInfoSlistMgr::getSessionInfo(uint32_t sid) {
 
 void LInfoSlistMgr::onSyncSInfoRes(const PropSet& props) {
     linfo::log("LInfoSlistMgr::onSyncSInfoRes");
-    m_pContext->notifier()->notifySessionInfo(props.getNumber(linfo::prop::channel::kSid), props.getNumber(linfo::prop::channel::kAsid), props);
+    m_pContext->notifier()->notifySessionInfo(props.getNumber(linfo::prop::channel::kSid),
+                                              props.getNumber(linfo::prop::channel::kAsid), props);
 }
 
 void LInfoSlistMgr::onResyncSList(const PEmpty&) {

@@ -21,10 +21,7 @@
 struct PGetOnlineSt : sox::Message<PGetOnlineSt> {
     uint64_t uid = 0;
     std::string text;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U64),
-                               SOX_FIELD(text, sox::Str));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(uid, sox::U64), SOX_FIELD(text, sox::Str)); }
 };
 
 // 46614.
@@ -32,8 +29,7 @@ struct PGetOnlineStRes : sox::Message<PGetOnlineStRes> {
     std::vector<std::string> texts;
     std::vector<uint32_t> numbers;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(texts, sox::Vec<sox::Str>),
-                               SOX_FIELD(numbers, sox::Vec<sox::U32>));
+        return std::make_tuple(SOX_FIELD(texts, sox::Vec<sox::Str>), SOX_FIELD(numbers, sox::Vec<sox::U32>));
     }
 };
 
@@ -47,9 +43,7 @@ struct POnlineStatusNotify : sox::Message<POnlineStatusNotify> {
     std::string appDescription;
     std::string clientFrom;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(state, sox::U8),
-                               SOX_FIELD(platform, sox::U8),
-                               SOX_FIELD(client, sox::U8),
+        return std::make_tuple(SOX_FIELD(state, sox::U8), SOX_FIELD(platform, sox::U8), SOX_FIELD(client, sox::U8),
                                SOX_FIELD_FLAGS(appId, sox::kOptional, sox::U8),
                                SOX_FIELD_FLAGS(appDescription, sox::kOptional, sox::Str32),
                                SOX_FIELD_FLAGS(clientFrom, sox::kOptional, sox::Str));
@@ -62,9 +56,7 @@ struct PKickSomeClient : sox::Message<PKickSomeClient> {
     std::string first;
     std::string second;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U64),
-                               SOX_FIELD(first, sox::Str),
-                               SOX_FIELD(second, sox::Str));
+        return std::make_tuple(SOX_FIELD(uid, sox::U64), SOX_FIELD(first, sox::Str), SOX_FIELD(second, sox::Str));
     }
 };
 
@@ -77,11 +69,8 @@ struct PXjopenLinkdDown : sox::Message<PXjopenLinkdDown> {
     std::string body;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U32),
-                               SOX_FIELD(ruri, sox::U32),
-                               SOX_FIELD(body, sox::Str32),
-                               SOX_FIELD(text, sox::Str));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U32), SOX_FIELD(ruri, sox::U32),
+                               SOX_FIELD(body, sox::Str32), SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -93,9 +82,7 @@ struct PRoamingData : sox::Message<PRoamingData> {
     uint32_t second = 0;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(text, sox::Str));
+        return std::make_tuple(SOX_FIELD(first, sox::U32), SOX_FIELD(second, sox::U32), SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -105,9 +92,7 @@ struct PSetRoamingDataRes : sox::Message<PSetRoamingDataRes> {
     uint32_t second = 0;
     bool flag = false;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(flag, sox::Bool));
+        return std::make_tuple(SOX_FIELD(first, sox::U32), SOX_FIELD(second, sox::U32), SOX_FIELD(flag, sox::Bool));
     }
 };
 
@@ -119,11 +104,8 @@ struct PSetRoamConfig2 : sox::Message<PSetRoamConfig2> {
     uint64_t value = 0;
     std::string text;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(value, sox::U64),
-                               SOX_FIELD(text, sox::Str));
+        return std::make_tuple(SOX_FIELD(first, sox::U32), SOX_FIELD(uid, sox::U32), SOX_FIELD(second, sox::U32),
+                               SOX_FIELD(value, sox::U64), SOX_FIELD(text, sox::Str));
     }
 };
 
@@ -135,11 +117,8 @@ struct PSetRoamingDataRes2 : sox::Message<PSetRoamingDataRes2> {
     uint32_t value4 = 0;
     uint32_t value5 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U32),
-                               SOX_FIELD(value3, sox::U32),
-                               SOX_FIELD(value4, sox::U32),
-                               SOX_FIELD(value5, sox::U32));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U32), SOX_FIELD(value3, sox::U32),
+                               SOX_FIELD(value4, sox::U32), SOX_FIELD(value5, sox::U32));
     }
 };
 
@@ -155,12 +134,8 @@ struct PGetComponentInfo : sox::Message<PGetComponentInfo> {
     std::string empty;
     std::vector<PUint32String> items;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(kind, sox::U8),
-                               SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(zero, sox::U32),
-                               SOX_FIELD(value106, sox::U16),
-                               SOX_FIELD(wanIp, sox::U32),
-                               SOX_FIELD(empty, sox::Str),
+        return std::make_tuple(SOX_FIELD(kind, sox::U8), SOX_FIELD(uid, sox::U32), SOX_FIELD(zero, sox::U32),
+                               SOX_FIELD(value106, sox::U16), SOX_FIELD(wanIp, sox::U32), SOX_FIELD(empty, sox::Str),
                                SOX_FIELD(items, sox::Vec<sox::Msg>));
     }
 };
@@ -172,9 +147,7 @@ struct PZipComponentInfoBig : sox::Message<PZipComponentInfoBig> {
     std::string text;
     std::vector<uint32_t> values;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U8),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(text, sox::Str32),
+        return std::make_tuple(SOX_FIELD(first, sox::U8), SOX_FIELD(second, sox::U32), SOX_FIELD(text, sox::Str32),
                                SOX_FIELD(values, sox::Vec<sox::U32>));
     }
 };
@@ -193,14 +166,9 @@ struct PGetTemplateInfo : sox::Message<PGetTemplateInfo> {
     std::string text;
     std::string empty;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(kind, sox::U16),
-                               SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(third, sox::U32),
-                               SOX_FIELD(value106, sox::U16),
-                               SOX_FIELD(text, sox::Str),
-                               SOX_FIELD(empty, sox::Str));
+        return std::make_tuple(SOX_FIELD(kind, sox::U16), SOX_FIELD(uid, sox::U32), SOX_FIELD(first, sox::U32),
+                               SOX_FIELD(second, sox::U32), SOX_FIELD(third, sox::U32), SOX_FIELD(value106, sox::U16),
+                               SOX_FIELD(text, sox::Str), SOX_FIELD(empty, sox::Str));
     }
 };
 
@@ -212,11 +180,8 @@ struct PTemplateInfo : sox::Message<PTemplateInfo> {
     std::string text2;
     uint32_t last = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U8),
-                               SOX_FIELD(second, sox::U32),
-                               SOX_FIELD(text1, sox::Str),
-                               SOX_FIELD(text2, sox::Str),
-                               SOX_FIELD(last, sox::U32));
+        return std::make_tuple(SOX_FIELD(first, sox::U8), SOX_FIELD(second, sox::U32), SOX_FIELD(text1, sox::Str),
+                               SOX_FIELD(text2, sox::Str), SOX_FIELD(last, sox::U32));
     }
 };
 
@@ -236,11 +201,12 @@ struct PComponentDownloadOf : sox::Message<D> {
     uint16_t third = 0;
     std::string empty;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD_IN(PComponentDownloadOf, kind, sox::U16), SOX_FIELD_IN(PComponentDownloadOf, uid, sox::U32),
-                               SOX_FIELD_IN(PComponentDownloadOf, first, sox::U32), SOX_FIELD_IN(PComponentDownloadOf, second, sox::U32),
-                               SOX_FIELD_IN(PComponentDownloadOf, fourth, sox::U32),
-                               SOX_FIELD_IN(PComponentDownloadOf, value106, sox::U16),
-                               SOX_FIELD_IN(PComponentDownloadOf, third, ThirdWire), SOX_FIELD_IN(PComponentDownloadOf, empty, sox::Str));
+        return std::make_tuple(
+            SOX_FIELD_IN(PComponentDownloadOf, kind, sox::U16), SOX_FIELD_IN(PComponentDownloadOf, uid, sox::U32),
+            SOX_FIELD_IN(PComponentDownloadOf, first, sox::U32), SOX_FIELD_IN(PComponentDownloadOf, second, sox::U32),
+            SOX_FIELD_IN(PComponentDownloadOf, fourth, sox::U32),
+            SOX_FIELD_IN(PComponentDownloadOf, value106, sox::U16),
+            SOX_FIELD_IN(PComponentDownloadOf, third, ThirdWire), SOX_FIELD_IN(PComponentDownloadOf, empty, sox::Str));
     }
 };
 struct PComponentDownload : PComponentDownloadOf<PComponentDownload, sox::U16> {};
@@ -254,11 +220,8 @@ struct PComponentDownloadRes : sox::Message<PComponentDownloadRes> {
     uint32_t value4 = 0;
     uint32_t value5 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U8),
-                               SOX_FIELD(value2, sox::U32),
-                               SOX_FIELD(value3, sox::U32),
-                               SOX_FIELD(value4, sox::U32),
-                               SOX_FIELD(value5, sox::U32));
+        return std::make_tuple(SOX_FIELD(value1, sox::U8), SOX_FIELD(value2, sox::U32), SOX_FIELD(value3, sox::U32),
+                               SOX_FIELD(value4, sox::U32), SOX_FIELD(value5, sox::U32));
     }
 };
 
@@ -270,18 +233,14 @@ struct PAirTicketGetSidRes : sox::Message<PAirTicketGetSidRes> {
     uint32_t first = 0;
     uint32_t second = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(result, sox::U16),
-                               SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(second, sox::U32));
+        return std::make_tuple(SOX_FIELD(result, sox::U16), SOX_FIELD(first, sox::U32), SOX_FIELD(second, sox::U32));
     }
 };
 
 // 888.
 struct PAirTicketBatchGetSid : sox::Message<PAirTicketBatchGetSid> {
     std::vector<uint32_t> values;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(values, sox::Vec<sox::U32>));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(values, sox::Vec<sox::U32>)); }
 };
 
 // 1144: of two pairs with the same key, the first one stays.
@@ -289,9 +248,8 @@ struct PAirTicketBatchGetSidRes : sox::Message<PAirTicketBatchGetSidRes> {
     uint16_t result = 0;
     std::map<uint32_t, uint32_t> sids;
     static constexpr auto fields() {
-        return std::make_tuple(
-            SOX_FIELD(result, sox::U16),
-            SOX_FIELD(sids, sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>));
+        return std::make_tuple(SOX_FIELD(result, sox::U16),
+                               SOX_FIELD(sids, sox::Map<sox::U32, sox::U32, sox::Repeat::FirstWins>));
     }
 };
 
@@ -303,11 +261,8 @@ struct PGetQuerySafetyLevelRes : sox::Message<PGetQuerySafetyLevelRes> {
     std::string text1;
     std::string text2;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(resCode, sox::U16),
-                               SOX_FIELD(value, sox::U32),
-                               SOX_FIELD(value2, sox::U16),
-                               SOX_FIELD(text1, sox::Str),
-                               SOX_FIELD(text2, sox::Str));
+        return std::make_tuple(SOX_FIELD(resCode, sox::U16), SOX_FIELD(value, sox::U32), SOX_FIELD(value2, sox::U16),
+                               SOX_FIELD(text1, sox::Str), SOX_FIELD(text2, sox::Str));
     }
 };
 
@@ -318,9 +273,7 @@ struct PTextPair : sox::Message<PTextPair> {
     std::string key;
     std::string data;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value, sox::U32),
-                               SOX_FIELD(key, sox::Str),
-                               SOX_FIELD(data, sox::Str));
+        return std::make_tuple(SOX_FIELD(value, sox::U32), SOX_FIELD(key, sox::Str), SOX_FIELD(data, sox::Str));
     }
 };
 
@@ -328,10 +281,7 @@ struct PTextPair : sox::Message<PTextPair> {
 struct PCheckBeginnerRes : sox::Message<PCheckBeginnerRes> {
     bool flag = false;
     std::string text;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(flag, sox::Bool),
-                               SOX_FIELD(text, sox::Str));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(flag, sox::Bool), SOX_FIELD(text, sox::Str)); }
 };
 
 // 1368: a number and the version text, compressed.
@@ -345,10 +295,7 @@ struct PPushDataToServer : sox::Message<PPushDataToServer> {
     uint16_t value106 = 0;
     std::string empty;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(key, sox::Str),
-                               SOX_FIELD(data, sox::Str),
-                               SOX_FIELD(value106, sox::U16),
-                               SOX_FIELD(empty, sox::Str));
+        return std::make_tuple(SOX_FIELD(uid, sox::U32), SOX_FIELD(key, sox::Str), SOX_FIELD(data, sox::Str),
+                               SOX_FIELD(value106, sox::U16), SOX_FIELD(empty, sox::Str));
     }
 };

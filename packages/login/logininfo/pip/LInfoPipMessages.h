@@ -12,10 +12,7 @@
 struct PPipAllocateChannel : sox::Message<PPipAllocateChannel> {
     std::string name;
     std::string mid;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(mid, sox::Str));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(name, sox::Str), SOX_FIELD(mid, sox::Str)); }
 };
 
 // 598.
@@ -24,9 +21,7 @@ struct PPipAllocateChannelResp : sox::Message<PPipAllocateChannelResp> {
     uint16_t value2 = 0;
     uint16_t value3 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U16),
-                               SOX_FIELD(value3, sox::U16));
+        return std::make_tuple(SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U16), SOX_FIELD(value3, sox::U16));
     }
 };
 
@@ -42,9 +37,7 @@ struct PPipReleaseChannelName : sox::Message<PPipReleaseChannelName> {
     uint32_t number = 0;
     std::string mid;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(number, sox::U32),
-                               SOX_FIELD(mid, sox::Str));
+        return std::make_tuple(SOX_FIELD(name, sox::Str), SOX_FIELD(number, sox::U32), SOX_FIELD(mid, sox::Str));
     }
 };
 
@@ -56,9 +49,7 @@ struct PPipAllocateChannel20 : sox::Message<PPipAllocateChannel20> {
     std::string text;
     uint32_t version = 0;  // always 1 when sent
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(name, sox::Str),
-                               SOX_FIELD(mid, sox::Str),
-                               SOX_FIELD(text, sox::Str),
+        return std::make_tuple(SOX_FIELD(name, sox::Str), SOX_FIELD(mid, sox::Str), SOX_FIELD(text, sox::Str),
                                SOX_FIELD_FLAGS(version, sox::kOptional, sox::U32));
     }
 };
@@ -71,11 +62,8 @@ struct PPipAllocateChannel20Resp : sox::Message<PPipAllocateChannel20Resp> {
     uint16_t value3 = 0;
     uint32_t value4 = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(text, sox::Str),
-                               SOX_FIELD(value1, sox::U32),
-                               SOX_FIELD(value2, sox::U16),
-                               SOX_FIELD(value3, sox::U16),
-                               SOX_FIELD_FLAGS(value4, sox::kOptional, sox::U32));
+        return std::make_tuple(SOX_FIELD(text, sox::Str), SOX_FIELD(value1, sox::U32), SOX_FIELD(value2, sox::U16),
+                               SOX_FIELD(value3, sox::U16), SOX_FIELD_FLAGS(value4, sox::kOptional, sox::U32));
     }
 };
 
@@ -88,11 +76,8 @@ struct PPipRegisterUser : sox::Message<PPipRegisterUser> {
     std::string kind;
     std::string mid;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(text1, sox::Str),
-                               SOX_FIELD(text2, sox::Str),
-                               SOX_FIELD(empty, sox::Str),
-                               SOX_FIELD(kind, sox::Str),
-                               SOX_FIELD(mid, sox::Str));
+        return std::make_tuple(SOX_FIELD(text1, sox::Str), SOX_FIELD(text2, sox::Str), SOX_FIELD(empty, sox::Str),
+                               SOX_FIELD(kind, sox::Str), SOX_FIELD(mid, sox::Str));
     }
 };
 
@@ -100,8 +85,5 @@ struct PPipRegisterUser : sox::Message<PPipRegisterUser> {
 struct PRegisterFenmarUdbRes : sox::Message<PRegisterFenmarUdbRes> {
     std::string text;
     uint16_t result = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(text, sox::Str),
-                               SOX_FIELD(result, sox::U16));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(text, sox::Str), SOX_FIELD(result, sox::U16)); }
 };

@@ -44,8 +44,7 @@ bool missing(const Handle& handle, const char* line) {
 std::string dotted(uint32_t ip) {
     unsigned char b[4];
     std::memcpy(b, &ip, sizeof(b));
-    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-           std::to_string(b[3]);
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
 }  // namespace
@@ -164,9 +163,9 @@ void LInfoDCHelper::dropTables() {
         ~DropOnExit() { Data::dropDatabase(id); }
     } drop{id};
     database->removeFieldSet(names::tblLoginUInfo);
-    for (NameId table : {names::tblLoginGuild, names::tblLoginQList, names::tblLoginSList, names::tblLoginApplyList,
-                         names::tblLoginLeaveList, names::tblLoginIpList, names::tblLoginInsideSessList,
-                         names::tblSpIpList}) {
+    for (NameId table :
+         {names::tblLoginGuild, names::tblLoginQList, names::tblLoginSList, names::tblLoginApplyList,
+          names::tblLoginLeaveList, names::tblLoginIpList, names::tblLoginInsideSessList, names::tblSpIpList}) {
         database->removeTable(table);
     }
     database->removeFieldSet(names::tblOptSpIpInfo);

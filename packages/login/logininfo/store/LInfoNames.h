@@ -26,8 +26,8 @@ extern NameId dwUid, strUdb, strNick, strSign, strPasswd, dwSex, dwImid, dwBirth
     strClientVersion, blobTicket, dwMLinkdIp;
 }
 namespace slist {
-extern NameId dwSid, dwAsid, dwPid, dwUsers, strName, dwOwner, dwType, bLimit, bPublic, dwLogoIndex,
-    strCustLogoUrl, strRemark, dwCollectedType;
+extern NameId dwSid, dwAsid, dwPid, dwUsers, strName, dwOwner, dwType, bLimit, bPublic, dwLogoIndex, strCustLogoUrl,
+    strRemark, dwCollectedType;
 }
 namespace guild {
 extern NameId dwSid, dwAsid, dwPid, dwUsers, strName, dwOwner, dwType, bLimit, bPublic, bSettle, dwSex, dwRoler,

@@ -20,19 +20,13 @@ struct PUint32 : sox::Message<PUint32> {
 struct PUint32Pair : sox::Message<PUint32Pair> {
     uint32_t first = 0;
     uint32_t second = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(first, sox::U32),
-                               SOX_FIELD(second, sox::U32));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(first, sox::U32), SOX_FIELD(second, sox::U32)); }
 };
 
 struct PUint32String : sox::Message<PUint32String> {
     uint32_t value = 0;
     std::string text;
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(value, sox::U32),
-                               SOX_FIELD(text, sox::Str));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(value, sox::U32), SOX_FIELD(text, sox::Str)); }
 };
 
 struct PString : sox::Message<PString> {

@@ -9,9 +9,7 @@ namespace sox {
 
 Marshallable::~Marshallable() = default;
 
-std::ostream& Marshallable::trace(std::ostream& os) const {
-    return os << "trace Marshallable [ not immplement ]";
-}
+std::ostream& Marshallable::trace(std::ostream& os) const { return os << "trace Marshallable [ not immplement ]"; }
 
 Value Marshallable::toValue() const {
     Value v = Value::record();

@@ -70,11 +70,16 @@ Value& Value::add(std::string name, Value v) {
 bool Value::operator==(const Value& other) const {
     if (type != other.type) return false;
     switch (type) {
-        case Type::Number: return number == other.number;
-        case Type::Bool: return flag == other.flag;
-        case Type::Bytes: return secret == other.secret && bytes == other.bytes;
-        case Type::List: return items == other.items;
-        case Type::Record: return fields == other.fields;
+        case Type::Number:
+            return number == other.number;
+        case Type::Bool:
+            return flag == other.flag;
+        case Type::Bytes:
+            return secret == other.secret && bytes == other.bytes;
+        case Type::List:
+            return items == other.items;
+        case Type::Record:
+            return fields == other.fields;
     }
     return false;
 }
@@ -143,11 +148,17 @@ void writeBytes(std::string& out, const std::string& s) {
 
 void write(std::string& out, const Value& v) {
     switch (v.type) {
-        case Value::Type::Number: out += std::to_string(v.number); return;
-        case Value::Type::Bool: out += v.flag ? "true" : "false"; return;
+        case Value::Type::Number:
+            out += std::to_string(v.number);
+            return;
+        case Value::Type::Bool:
+            out += v.flag ? "true" : "false";
+            return;
         case Value::Type::Bytes:
-            if (v.secret) out += "<hidden>";
-            else writeBytes(out, v.bytes);
+            if (v.secret)
+                out += "<hidden>";
+            else
+                writeBytes(out, v.bytes);
             return;
         case Value::Type::List: {
             out += '[';

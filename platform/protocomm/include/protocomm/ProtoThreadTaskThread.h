@@ -99,5 +99,5 @@ private:
     bool m_stopped = false;
     bool m_quit = false;
     std::atomic<std::thread::id> m_id{};  // set by the thread itself
-    std::thread m_thread;  // last: starts once everything else is built
+    std::thread m_thread;                 // last: starts once everything else is built
 };

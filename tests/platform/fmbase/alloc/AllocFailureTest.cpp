@@ -58,9 +58,7 @@ Attempt armed(long n, Op&& op) {
 
 // Failing runs end in std::bad_alloc, the one run that fails nothing
 // completes.
-void expectOutcome(const Attempt& r) {
-    EXPECT_EQ(r.outcome, r.failed ? Outcome::BadAlloc : Outcome::Completed);
-}
+void expectOutcome(const Attempt& r) { EXPECT_EQ(r.outcome, r.failed ? Outcome::BadAlloc : Outcome::Completed); }
 
 // `attempt(n)` for n = 1, 2, ... until a run fails no allocation; returns
 // the number of allocations the operation made.
@@ -198,10 +196,8 @@ TEST_F(AllocFailure, AFieldSetBatchOfSeveralColumns) {
     // as the reader tells them.
     const auto read = [&](const Data::IFieldSet& s) {
         return std::vector<std::string>{
-            std::to_string(s.getDword(id(u"dwUid"))),
-            std::string(s.getString(id(u"strNick")).size(), 's'),
-            std::to_string(s.getByte(id(u"btLevel"))),
-            s.getBlob(id(u"blobTicket")),
+            std::to_string(s.getDword(id(u"dwUid"))),       std::string(s.getString(id(u"strNick")).size(), 's'),
+            std::to_string(s.getByte(id(u"btLevel"))),      s.getBlob(id(u"blobTicket")),
             std::to_string(s.getDword64(id(u"dw64Stamp"))),
         };
     };

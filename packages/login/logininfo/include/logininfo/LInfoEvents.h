@@ -42,26 +42,26 @@ struct LInfoEvtUInfo : LInfoEventOf<linfo::evt::kUInfo> {
     LINFO_RECORD(LInfoEvtUInfo, "uinfo", answer, result, uid)
 };
 struct LInfoEvtApplyRes : LInfoEventOf<linfo::evt::kApplyRes> {
-    uint32_t first = 0;  // the answer's first value
+    uint32_t first = 0;   // the answer's first value
     uint32_t second = 0;  // the answer's second value
     LINFO_RECORD(LInfoEvtApplyRes, "applyRes", first, second)
 };
 struct LInfoEvtPreCheckApplyRes : LInfoEventOf<linfo::evt::kPreCheckApplyRes> {
-    uint32_t first = 0;  // the answer's first value
+    uint32_t first = 0;   // the answer's first value
     uint32_t second = 0;  // the answer's second value
     LINFO_RECORD(LInfoEvtPreCheckApplyRes, "preCheckApplyRes", first, second)
 };
 struct LInfoEvtInviteCodeApplyRes : LInfoEventOf<linfo::evt::kInviteCodeApplyRes> {
-    uint32_t first = 0;  // the answer's first value
+    uint32_t first = 0;   // the answer's first value
     uint32_t second = 0;  // the answer's second value
-    uint32_t code = 0;  // the answer's uint16, zero-extended
-    std::string text;  // the answer's text, a copy
+    uint32_t code = 0;    // the answer's uint16, zero-extended
+    std::string text;     // the answer's text, a copy
     LINFO_RECORD(LInfoEvtInviteCodeApplyRes, "inviteCodeApplyRes", first, second, code, text)
 };
 struct LInfoApplyEntry {
-    std::string sid;  // the channel number, as the server sent it (text)
-    std::string asid;  // the channel's second number, as text
-    std::string name;  // the channel's name
+    std::string sid;     // the channel number, as the server sent it (text)
+    std::string asid;    // the channel's second number, as text
+    std::string name;    // the channel's name
     std::string reason;  // the reason given with the application
     LINFO_RECORD(LInfoApplyEntry, "applyEntry", sid, asid, name, reason)
 };
@@ -75,7 +75,7 @@ struct LInfoEvtApplyGuild : LInfoEventOf<linfo::evt::kApplyGuild> {
 };
 struct LInfoEvtUpdateUInfoFailed : LInfoEventOf<linfo::evt::kUpdateUInfoFailed> {
     uint32_t errorCode = 0;  // the server's error code
-    std::string text;  // the server's error text
+    std::string text;        // the server's error text
     LINFO_RECORD(LInfoEvtUpdateUInfoFailed, "updateUInfoFailed", errorCode, text)
 };
 struct LInfoEvtServerText : LInfoEventOf<linfo::evt::kServerText> {
@@ -85,29 +85,29 @@ struct LInfoEvtServerText : LInfoEventOf<linfo::evt::kServerText> {
 struct LInfoEvtServerNotice : LInfoEventOf<linfo::evt::kServerNotice> {
     uint32_t value1 = 0;  // the notice's first value
     uint32_t value2 = 0;  // the notice's second value
-    std::string text1;  // the notice's first text
+    std::string text1;    // the notice's first text
     uint32_t value3 = 0;  // the notice's third value
-    std::string text2;  // the notice's second text
+    std::string text2;    // the notice's second text
     uint32_t value4 = 0;  // the notice's fourth value
-    uint8_t flag = 0;  // the notice's flag byte
+    uint8_t flag = 0;     // the notice's flag byte
     LINFO_RECORD(LInfoEvtServerNotice, "serverNotice", value1, value2, text1, value3, text2, value4, flag)
 };
 
 // ---- guilds and channel lists ---------------------------------------------
 struct LInfoGuildInfoEntry {
-    uint32_t infoId = 0;  // the information item's id
-    std::string infoName;  // the item's name
-    uint8_t infoCode = 0;  // low 8 bits of the answer's uint16
-    bool infoFlag = false;  // the item's flag
+    uint32_t infoId = 0;      // the information item's id
+    std::string infoName;     // the item's name
+    uint8_t infoCode = 0;     // low 8 bits of the answer's uint16
+    bool infoFlag = false;    // the item's flag
     uint32_t infoValue1 = 0;  // the item's first value
     uint32_t infoValue2 = 0;  // the item's second value
     LINFO_RECORD(LInfoGuildInfoEntry, "guildInfoEntry", infoId, infoName, infoCode, infoFlag, infoValue1, infoValue2)
 };
 struct LInfoEvtGuildInfo : LInfoEventOf<linfo::evt::kGuildInfo> {
-    uint32_t uid = 0;  // the user the information is about
+    uint32_t uid = 0;                          // the user the information is about
     std::vector<LInfoGuildInfoEntry> entries;  // the items, in the answer's order; a copy
-    uint8_t tailValue = 0;  // the answer's closing value
-    bool tailFlag = false;  // the answer's closing flag
+    uint8_t tailValue = 0;                     // the answer's closing value
+    bool tailFlag = false;                     // the answer's closing flag
     LINFO_RECORD(LInfoEvtGuildInfo, "guildInfo", uid, entries, tailValue, tailFlag)
 };
 struct LInfoEvtLeaveGuild : LInfoEventOf<linfo::evt::kLeaveGuild> {
@@ -123,21 +123,22 @@ struct LInfoEvtSettleGuild : LInfoEventOf<linfo::evt::kSettleGuild> {
 // A channel's session information; props points at the decoded answer.
 struct LInfoEvtSessionInfo : LInfoEventOf<linfo::evt::kSessionInfo> {
     const PropSet* props = nullptr;  // the decoded answer; valid only during postEvent
-    uint32_t sid = 0;   // property 257
-    uint32_t asid = 0;  // property 277
+    uint32_t sid = 0;                // property 257
+    uint32_t asid = 0;               // property 277
     LINFO_RECORD(LInfoEvtSessionInfo, "sessionInfo", props, sid, asid)
 };
 struct LInfoLeaveEntry {
-    std::string name;  // the channel's name
-    uint32_t sid = 0;  // the channel number
-    uint32_t asid = 0;  // the channel's second number
-    uint32_t roler = 0;  // the role the user had in the channel
-    uint32_t jifen = 0;  // the user's points in the channel
-    uint32_t leaveTime = 0;  // when the user left, as the server sent it
+    std::string name;             // the channel's name
+    uint32_t sid = 0;             // the channel number
+    uint32_t asid = 0;            // the channel's second number
+    uint32_t roler = 0;           // the role the user had in the channel
+    uint32_t jifen = 0;           // the user's points in the channel
+    uint32_t leaveTime = 0;       // when the user left, as the server sent it
     uint32_t clearJifenTime = 0;  // when the points are cleared, as the server sent it
-    std::string adminName;  // the administrator's name, as the server sent it
-    bool byOwnOp = false;  // the user left by their own operation
-    LINFO_RECORD(LInfoLeaveEntry, "leaveEntry", name, sid, asid, roler, jifen, leaveTime, clearJifenTime, adminName, byOwnOp)
+    std::string adminName;        // the administrator's name, as the server sent it
+    bool byOwnOp = false;         // the user left by their own operation
+    LINFO_RECORD(LInfoLeaveEntry, "leaveEntry", name, sid, asid, roler, jifen, leaveTime, clearJifenTime, adminName,
+                 byOwnOp)
 };
 struct LInfoEvtLeaveList : LInfoEventOf<linfo::evt::kLeaveList> {
     std::vector<LInfoLeaveEntry> entries;  // the channels the user left, in the answer's order; a copy
@@ -153,13 +154,13 @@ struct LInfoEvtChannelHasDatabase : LInfoEventOf<linfo::evt::kChannelHasDatabase
 
 // ---- PIP services -----------------------------------------------------------
 struct LInfoEvtPipAllocateChannel : LInfoEventOf<linfo::evt::kPipAllocateChannel> {
-    uint32_t value = 0;  // the answer's first value
+    uint32_t value = 0;   // the answer's first value
     uint16_t value2 = 0;  // the answer's second value
     uint16_t value3 = 0;  // the answer's third value
     LINFO_RECORD(LInfoEvtPipAllocateChannel, "pipAllocateChannel", value, value2, value3)
 };
 struct LInfoEvtPipAllocateChannel20 : LInfoEventOf<linfo::evt::kPipAllocateChannel20> {
-    std::string text;  // the answer's text
+    std::string text;     // the answer's text
     uint32_t value1 = 0;  // the answer's first value
     uint16_t value2 = 0;  // the answer's second value
     uint16_t value3 = 0;  // the answer's third value
@@ -186,7 +187,7 @@ struct LInfoEvtPipDestroyUser : LInfoEvtPipResult<linfo::evt::kPipDestroyUser> {
     LINFO_RECORD(LInfoEvtPipDestroyUser, "pipDestroyUser", result)
 };
 struct LInfoEvtRegisterFenmarUdb : LInfoEventOf<linfo::evt::kRegisterFenmarUdb> {
-    std::string text;  // the answer's text
+    std::string text;    // the answer's text
     uint16_t value = 0;  // the server's result code
     LINFO_RECORD(LInfoEvtRegisterFenmarUdb, "registerFenmarUdb", text, value)
 };
@@ -210,7 +211,7 @@ struct LInfoEvtAuthToken : LInfoEvtPipText<linfo::evt::kAuthToken> {
 
 // Component information (1962); both pointers point into the answer.
 struct LInfoEvtZipComponentInfo : LInfoEventOf<linfo::evt::kZipComponentInfo> {
-    const std::string* text = nullptr;  // the inflated component text; valid only during postEvent
+    const std::string* text = nullptr;              // the inflated component text; valid only during postEvent
     const std::vector<uint32_t>* values = nullptr;  // the answer's values; valid only during postEvent
     LINFO_RECORD(LInfoEvtZipComponentInfo, "zipComponentInfo", text, values)
 };
@@ -218,9 +219,9 @@ struct LInfoEvtZipComponentInfo : LInfoEventOf<linfo::evt::kZipComponentInfo> {
 struct LInfoEvtTemplateInfo : LInfoEventOf<linfo::evt::kTemplateInfo> {
     const std::string* text1 = nullptr;  // the answer's first text; valid only during postEvent
     const std::string* text2 = nullptr;  // the answer's second text; valid only during postEvent
-    uint32_t last = 0;  // the answer's last value
-    uint8_t first = 0;  // the answer's first value
-    uint32_t second = 0;  // the answer's second value
+    uint32_t last = 0;                   // the answer's last value
+    uint8_t first = 0;                   // the answer's first value
+    uint32_t second = 0;                 // the answer's second value
     LINFO_RECORD(LInfoEvtTemplateInfo, "templateInfo", text1, text2, last, first, second)
 };
 // A component download answer (683): its second, third, fifth, first and
@@ -229,19 +230,19 @@ struct LInfoEvtComponentDownload : LInfoEventOf<linfo::evt::kComponentDownload> 
     uint32_t value2 = 0;  // the answer's second value
     uint32_t value3 = 0;  // the answer's third value
     uint32_t value5 = 0;  // the answer's fifth value
-    uint8_t value1 = 0;  // the answer's first value
+    uint8_t value1 = 0;   // the answer's first value
     uint32_t value4 = 0;  // the answer's fourth value
     LINFO_RECORD(LInfoEvtComponentDownload, "componentDownload", value2, value3, value5, value1, value4)
 };
 // An air-ticket answer (632); `first` is 0 unless the result was 0.
 struct LInfoEvtAirTicketGetSid : LInfoEventOf<linfo::evt::kAirTicketGetSid> {
     uint32_t second = 0;  // the answer's second value
-    uint32_t first = 0;  // the answer's first value; 0 unless its result was 0
+    uint32_t first = 0;   // the answer's first value; 0 unless its result was 0
     LINFO_RECORD(LInfoEvtAirTicketGetSid, "airTicketGetSid", second, first)
 };
 // A batch air-ticket answer (1144); sids points into the answer.
 struct LInfoEvtAirTicketBatchGetSid : LInfoEventOf<linfo::evt::kAirTicketBatchGetSid> {
-    uint32_t result = 0;  // the answer's uint16, zero-extended
+    uint32_t result = 0;                                 // the answer's uint16, zero-extended
     const std::map<uint32_t, uint32_t>* sids = nullptr;  // value -> sid; valid only during postEvent
     LINFO_RECORD(LInfoEvtAirTicketBatchGetSid, "airTicketBatchGetSid", result, sids)
 };
@@ -255,20 +256,20 @@ struct LInfoEvtXjopenLinkdDown : LInfoEventOf<linfo::evt::kXjopenLinkdDown> {
 struct LInfoEvtQuerySafetyLevel : LInfoEventOf<linfo::evt::kQuerySafetyLevel> {
     const std::string* text1 = nullptr;  // the answer's first text; valid only during postEvent
     const std::string* text2 = nullptr;  // the answer's second text; valid only during postEvent
-    uint32_t value = 0;  // the safety level
-    uint16_t value2 = 0;  // the answer's second value
+    uint32_t value = 0;                  // the safety level
+    uint16_t value2 = 0;                 // the answer's second value
     LINFO_RECORD(LInfoEvtQuerySafetyLevel, "querySafetyLevel", text1, text2, value, value2)
 };
 // A roaming item (528): the answer's second value and text.
 struct LInfoEvtSyncRoamingData : LInfoEventOf<linfo::evt::kSyncRoamingData> {
     uint32_t second = 0;  // the item number
-    std::string text;  // the item's stored text
+    std::string text;     // the item's stored text
     LINFO_RECORD(LInfoEvtSyncRoamingData, "syncRoamingData", second, text)
 };
 // A stored roaming item (1040): the answer's second value and its flag.
 struct LInfoEvtSetRoamingData : LInfoEventOf<linfo::evt::kSetRoamingData> {
     uint32_t second = 0;  // the item number
-    uint8_t flag = 0;  // 1 or 0
+    uint8_t flag = 0;     // 1 or 0
     LINFO_RECORD(LInfoEvtSetRoamingData, "setRoamingData", second, flag)
 };
 // A roaming item stored in the extended form (1552): the answer's third,
@@ -286,7 +287,7 @@ struct LInfoEvtPushVersionInfo : LInfoEventOf<linfo::evt::kPushVersionInfo> {
 };
 // Keyed data pushed by the server (3027); the pointers point into it.
 struct LInfoEvtPushDataToClient : LInfoEventOf<linfo::evt::kPushDataToClient> {
-    const std::string* key = nullptr;  // the data's key; valid only during postEvent
+    const std::string* key = nullptr;   // the data's key; valid only during postEvent
     const std::string* data = nullptr;  // the data; valid only during postEvent
     LINFO_RECORD(LInfoEvtPushDataToClient, "pushDataToClient", key, data)
 };
@@ -297,7 +298,7 @@ struct LInfoEvtCheckBeginner : LInfoEventOf<linfo::evt::kCheckBeginner> {
 // Which of the account's clients are online (46614).
 struct LInfoEvtGetOnlineSt : LInfoEventOf<linfo::evt::kGetOnlineSt> {
     std::vector<std::string> texts;  // the clients' texts, in the answer's order; a copy
-    std::vector<uint32_t> numbers;  // the clients' numbers, in the answer's order; a copy
+    std::vector<uint32_t> numbers;   // the clients' numbers, in the answer's order; a copy
     LINFO_RECORD(LInfoEvtGetOnlineSt, "getOnlineSt", texts, numbers)
 };
 struct LInfoEvtKickSomeClient : LInfoEventOf<linfo::evt::kKickSomeClient> {
@@ -307,17 +308,18 @@ struct LInfoEvtKickSomeClient : LInfoEventOf<linfo::evt::kKickSomeClient> {
 // A code pushed by the server (33028).
 struct LInfoEvtGetCode : LInfoEventOf<linfo::evt::kGetCode> {
     uint32_t value = 0;  // the push's value
-    std::string code;  // the code pushed
+    std::string code;    // the code pushed
     LINFO_RECORD(LInfoEvtGetCode, "getCode", value, code)
 };
 // One of the account's clients changed state (14184); absent trailing fields
 // are 0 and empty.
 struct LInfoEvtOnlineStatusNotify : LInfoEventOf<linfo::evt::kOnlineStatusNotify> {
-    uint8_t state = 0;  // the client's new state
-    uint8_t platform = 0;  // the client's platform
-    uint8_t client = 0;  // the client's kind
-    uint8_t appId = 0;  // the application's id
+    uint8_t state = 0;           // the client's new state
+    uint8_t platform = 0;        // the client's platform
+    uint8_t client = 0;          // the client's kind
+    uint8_t appId = 0;           // the application's id
     std::string appDescription;  // the application's description
-    std::string clientFrom;  // where the client connects from
-    LINFO_RECORD(LInfoEvtOnlineStatusNotify, "onlineStatusNotify", state, platform, client, appId, appDescription, clientFrom)
+    std::string clientFrom;      // where the client connects from
+    LINFO_RECORD(LInfoEvtOnlineStatusNotify, "onlineStatusNotify", state, platform, client, appId, appDescription,
+                 clientFrom)
 };

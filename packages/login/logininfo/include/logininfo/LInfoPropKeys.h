@@ -11,19 +11,19 @@ namespace linfo::prop {
 
 // The own profile, as stored in tblLoginUInfo.
 namespace uinfo {
-inline constexpr uint16_t kNick = 2;        // strNick
-inline constexpr uint16_t kBirthday = 3;    // dwBirthday
-inline constexpr uint16_t kSex = 5;         // dwSex
-inline constexpr uint16_t kResume = 7;      // strResume
-inline constexpr uint16_t kArea = 8;        // dwArea
-inline constexpr uint16_t kProvince = 9;    // dwProvince
-inline constexpr uint16_t kCity = 10;       // dwCity
-inline constexpr uint16_t kValidate = 11;   // bValidate, inverted: 0 means validated
-inline constexpr uint16_t kUpdateTime = 50; // dwUpdateTime
-inline constexpr uint16_t kUpdateIp = 51;   // dwUpdateIp
-inline constexpr uint16_t kPoints = 53;     // dwUserJF
-inline constexpr uint16_t kSign = 54;       // strSign
-inline constexpr uint16_t kImid = 59;       // dwImid
+inline constexpr uint16_t kNick = 2;         // strNick
+inline constexpr uint16_t kBirthday = 3;     // dwBirthday
+inline constexpr uint16_t kSex = 5;          // dwSex
+inline constexpr uint16_t kResume = 7;       // strResume
+inline constexpr uint16_t kArea = 8;         // dwArea
+inline constexpr uint16_t kProvince = 9;     // dwProvince
+inline constexpr uint16_t kCity = 10;        // dwCity
+inline constexpr uint16_t kValidate = 11;    // bValidate, inverted: 0 means validated
+inline constexpr uint16_t kUpdateTime = 50;  // dwUpdateTime
+inline constexpr uint16_t kUpdateIp = 51;    // dwUpdateIp
+inline constexpr uint16_t kPoints = 53;      // dwUserJF
+inline constexpr uint16_t kSign = 54;        // strSign
+inline constexpr uint16_t kImid = 59;        // dwImid
 }  // namespace uinfo
 
 // A channel, as stored in tblLoginSList.

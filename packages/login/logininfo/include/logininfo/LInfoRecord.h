@@ -52,10 +52,10 @@ concept DeclaredRecord = requires {
 #define LINFO_RECORD_EACH_8_(T, a, ...) LINFO_RECORD_FIELD_(T, a), LINFO_RECORD_EACH_7_(T, __VA_ARGS__)
 #define LINFO_RECORD_EACH_9_(T, a, ...) LINFO_RECORD_FIELD_(T, a), LINFO_RECORD_EACH_8_(T, __VA_ARGS__)
 #define LINFO_RECORD_PICK_(_1, _2, _3, _4, _5, _6, _7, _8, _9, NAME, ...) NAME
-#define LINFO_RECORD_EACH_(T, ...)                                                                        \
-    LINFO_RECORD_PICK_(__VA_ARGS__, LINFO_RECORD_EACH_9_, LINFO_RECORD_EACH_8_, LINFO_RECORD_EACH_7_,      \
+#define LINFO_RECORD_EACH_(T, ...)                                                                             \
+    LINFO_RECORD_PICK_(__VA_ARGS__, LINFO_RECORD_EACH_9_, LINFO_RECORD_EACH_8_, LINFO_RECORD_EACH_7_,          \
                        LINFO_RECORD_EACH_6_, LINFO_RECORD_EACH_5_, LINFO_RECORD_EACH_4_, LINFO_RECORD_EACH_3_, \
-                       LINFO_RECORD_EACH_2_, LINFO_RECORD_EACH_1_, )                                         \
+                       LINFO_RECORD_EACH_2_, LINFO_RECORD_EACH_1_, )                                           \
     (T, __VA_ARGS__)
 
 // A record with fields (at most nine), in record order.

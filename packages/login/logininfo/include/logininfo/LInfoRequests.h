@@ -36,12 +36,12 @@ struct LInfoReqPrepareCheck : LInfoRequestOf<linfo::req::kPrepareCheck> {
     LINFO_RECORD(LInfoReqPrepareCheck, "prepareCheck", sid)
 };
 struct LInfoReqApplyGuild : LInfoRequestOf<linfo::req::kApplyGuild> {
-    uint32_t sid = 0;  // the channel number
+    uint32_t sid = 0;       // the channel number
     std::u16string reason;  // the reason shown to the channel's administrators
     LINFO_RECORD(LInfoReqApplyGuild, "applyGuild", sid, reason)
 };
 struct LInfoReqInviteCodeApply : LInfoRequestOf<linfo::req::kInviteCodeApply> {
-    uint32_t sid = 0;  // the channel number
+    uint32_t sid = 0;     // the channel number
     std::u16string code;  // the invitation code
     LINFO_RECORD(LInfoReqInviteCodeApply, "inviteCodeApply", sid, code)
 };
@@ -68,7 +68,7 @@ struct LInfoReqRemoveQList : LInfoRequestOf<linfo::req::kRemoveQList> {
     LINFO_RECORD(LInfoReqRemoveQList, "removeQList", sid, tid)
 };
 struct LInfoReqAddFavor : LInfoRequestOf<linfo::req::kAddFavor> {
-    uint32_t sid = 0;  // the channel number
+    uint32_t sid = 0;    // the channel number
     uint32_t value = 0;  // the favourite's value, sent with the add request
     LINFO_RECORD(LInfoReqAddFavor, "addFavor", sid, value)
 };
@@ -77,8 +77,8 @@ struct LInfoReqRemoveFavor : LInfoRequestOf<linfo::req::kRemoveFavor> {
     LINFO_RECORD(LInfoReqRemoveFavor, "removeFavor", sid)
 };
 struct LInfoReqChangeSidRemarkName : LInfoRequestOf<linfo::req::kChangeSidRemarkName> {
-    uint32_t first = 0;  // sent as the request's first value
-    uint32_t sid = 0;  // the channel number
+    uint32_t first = 0;     // sent as the request's first value
+    uint32_t sid = 0;       // the channel number
     std::u16string remark;  // the remark name shown for the channel
     LINFO_RECORD(LInfoReqChangeSidRemarkName, "changeSidRemarkName", first, sid, remark)
 };
@@ -95,7 +95,7 @@ struct LInfoReqLeaveGuild : LInfoRequestOf<linfo::req::kLeaveGuild> {
 };
 struct LInfoReqSettleGuild : LInfoRequestOf<linfo::req::kSettleGuild> {
     uint32_t value = 0;  // sent with the settle request
-    uint32_t sid = 0;  // the channel number
+    uint32_t sid = 0;    // the channel number
     LINFO_RECORD(LInfoReqSettleGuild, "settleGuild", value, sid)
 };
 struct LInfoReqGetSessionInfo : LInfoRequestOf<linfo::req::kGetSessionInfo> {
@@ -110,7 +110,7 @@ struct LInfoReqSyncUInfo : LInfoRequestOf<linfo::req::kSyncUInfo> {
 };
 // The update message is built by the user interface and sent unchanged.
 struct LInfoReqUpdateUInfo : LInfoRequestOf<linfo::req::kUpdateUInfo> {
-    uint32_t uid = 0;  // the own uid
+    uint32_t uid = 0;                            // the own uid
     const sox::Marshallable* message = nullptr;  // the update message (a PropSet-based message); only read
     LINFO_RECORD(LInfoReqUpdateUInfo, "updateUInfo", uid, message)
 };
@@ -173,33 +173,33 @@ struct LInfoReqPipRegisterUser : LInfoRequestOf<linfo::req::kPipRegisterUser> {
 // ---- components and templates -------------------------------------------------
 struct LInfoComponentItem {
     uint32_t number = 0;  // the component's number
-    std::string text;  // the component's text (bytes)
+    std::string text;     // the component's text (bytes)
     LINFO_RECORD(LInfoComponentItem, "componentItem", number, text)
 };
 struct LInfoReqGetComponentInfo : LInfoRequestOf<linfo::req::kGetComponentInfo> {
     const std::vector<LInfoComponentItem>* items = nullptr;  // the components asked about; only read
-    uint32_t unused1 = 0;  // not used
-    uint32_t unused2 = 0;  // not used
+    uint32_t unused1 = 0;                                    // not used
+    uint32_t unused2 = 0;                                    // not used
     LINFO_RECORD(LInfoReqGetComponentInfo, "getComponentInfo", items, unused1, unused2)
 };
 struct LInfoReqGetTemplateInfo : LInfoRequestOf<linfo::req::kGetTemplateInfo> {
-    uint32_t first = 0;  // sent as the request's first value
-    uint32_t second = 0;  // sent as the request's second value
+    uint32_t first = 0;                 // sent as the request's first value
+    uint32_t second = 0;                // sent as the request's second value
     const std::string* text = nullptr;  // sent as the request's text; only read
-    uint32_t third = 0;  // sent as the request's third value
+    uint32_t third = 0;                 // sent as the request's third value
     LINFO_RECORD(LInfoReqGetTemplateInfo, "getTemplateInfo", first, second, text, third)
 };
 struct LInfoReqComponentDownload : LInfoRequestOf<linfo::req::kComponentDownload> {
-    uint32_t first = 0;  // sent as the request's first value
+    uint32_t first = 0;   // sent as the request's first value
     uint32_t second = 0;  // sent as the request's second value
-    uint16_t third = 0;  // sent as the request's third value
+    uint16_t third = 0;   // sent as the request's third value
     uint32_t fourth = 0;  // sent as the request's fourth value
     LINFO_RECORD(LInfoReqComponentDownload, "componentDownload", first, second, third, fourth)
 };
 struct LInfoReqComponentDownload2 : LInfoRequestOf<linfo::req::kComponentDownload2> {
-    uint32_t first = 0;  // sent as the request's first value
+    uint32_t first = 0;   // sent as the request's first value
     uint32_t second = 0;  // sent as the request's second value
-    uint8_t third = 0;  // sent as the request's third value
+    uint8_t third = 0;    // sent as the request's third value
     uint32_t fourth = 0;  // sent as the request's fourth value
     LINFO_RECORD(LInfoReqComponentDownload2, "componentDownload2", first, second, third, fourth)
 };
@@ -215,9 +215,9 @@ struct LInfoReqAirTicketBatchGetSid : LInfoRequestOf<linfo::req::kAirTicketBatch
 };
 // A non-zero flag sends through the anti-service path.
 struct LInfoReqPushDataToServer : LInfoRequestOf<linfo::req::kPushDataToServer> {
-    const std::string* key = nullptr;  // the data's key; it also chooses the service
+    const std::string* key = nullptr;   // the data's key; it also chooses the service
     const std::string* data = nullptr;  // the data to push
-    uint8_t flag = 0;  // non-zero: through the anti-service path
+    uint8_t flag = 0;                   // non-zero: through the anti-service path
     LINFO_RECORD(LInfoReqPushDataToServer, "pushDataToServer", key, data, flag)
 };
 // The packed bytes of an open-link packet, sent as they are.
@@ -237,7 +237,7 @@ struct LInfoReqGetOnlineStatus : LInfoRequestOf<linfo::req::kGetOnlineStatus> {
     LINFO_RECORD(LInfoReqGetOnlineStatus, "getOnlineStatus", text)
 };
 struct LInfoReqKickSomeClient : LInfoRequestOf<linfo::req::kKickSomeClient> {
-    const std::string* first = nullptr;  // the first text naming the client
+    const std::string* first = nullptr;   // the first text naming the client
     const std::string* second = nullptr;  // the second text naming the client
     LINFO_RECORD(LInfoReqKickSomeClient, "kickSomeClient", first, second)
 };
@@ -252,14 +252,14 @@ struct LInfoReqSyncRoamConfig : LInfoRequestOf<linfo::req::kSyncRoamConfig> {
     LINFO_RECORD(LInfoReqSyncRoamConfig, "syncRoamConfig", item)
 };
 struct LInfoReqSetRoamConfig : LInfoRequestOf<linfo::req::kSetRoamConfig> {
-    uint32_t item = 0;  // the roaming item's number
+    uint32_t item = 0;                  // the roaming item's number
     const std::string* text = nullptr;  // the item's new text
     LINFO_RECORD(LInfoReqSetRoamConfig, "setRoamConfig", item, text)
 };
 struct LInfoReqSetRoamConfig2 : LInfoRequestOf<linfo::req::kSetRoamConfig2> {
-    uint32_t first = 0;  // sent as the request's first value
-    uint32_t second = 0;  // sent as the request's second value
-    uint64_t value = 0;  // at the next 8-byte boundary
+    uint32_t first = 0;                 // sent as the request's first value
+    uint32_t second = 0;                // sent as the request's second value
+    uint64_t value = 0;                 // at the next 8-byte boundary
     const std::string* text = nullptr;  // the item's new text
     LINFO_RECORD(LInfoReqSetRoamConfig2, "setRoamConfig2", first, second, value, text)
 };

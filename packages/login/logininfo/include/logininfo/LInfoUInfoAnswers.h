@@ -65,11 +65,8 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
     uint32_t ret = 0;  // 0 profile returned (always so in event 91000), 1 credential refused
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
-                               SOX_FIELD(ver, sox::U32),
-                               SOX_FIELD(uid, sox::U32),
-                               SOX_FIELD(ret, sox::U32),
-                               SOX_FIELD(text, sox::Str32));
+        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"), SOX_FIELD(ver, sox::U32),
+                               SOX_FIELD(uid, sox::U32), SOX_FIELD(ret, sox::U32), SOX_FIELD(text, sox::Str32));
     }
 };
 

@@ -53,18 +53,26 @@ inline const Value& expect(const Value& v, Value::Type t, const char* what) {
 
 template <class W>
 inline void pushUint(Pack& p, W v) {
-    if constexpr (sizeof(W) == 1) p.push_uint8(static_cast<uint8_t>(v));
-    else if constexpr (sizeof(W) == 2) p.push_uint16(static_cast<uint16_t>(v));
-    else if constexpr (sizeof(W) == 4) p.push_uint32(static_cast<uint32_t>(v));
-    else p.push_uint64(static_cast<uint64_t>(v));
+    if constexpr (sizeof(W) == 1)
+        p.push_uint8(static_cast<uint8_t>(v));
+    else if constexpr (sizeof(W) == 2)
+        p.push_uint16(static_cast<uint16_t>(v));
+    else if constexpr (sizeof(W) == 4)
+        p.push_uint32(static_cast<uint32_t>(v));
+    else
+        p.push_uint64(static_cast<uint64_t>(v));
 }
 
 template <class W>
 inline W popUint(Unpack& u) {
-    if constexpr (sizeof(W) == 1) return u.pop_uint8();
-    else if constexpr (sizeof(W) == 2) return u.pop_uint16();
-    else if constexpr (sizeof(W) == 4) return u.pop_uint32();
-    else return u.pop_uint64();
+    if constexpr (sizeof(W) == 1)
+        return u.pop_uint8();
+    else if constexpr (sizeof(W) == 2)
+        return u.pop_uint16();
+    else if constexpr (sizeof(W) == 4)
+        return u.pop_uint32();
+    else
+        return u.pop_uint64();
 }
 
 }  // namespace detail
@@ -80,13 +88,13 @@ namespace detail {
 // (CompressedSection, a hand-written message) is reached through the
 // virtual call as before.
 template <class M>
-concept PlainMessage =
-    requires {
-        typename M::SoxMessageSelf;
-        typename M::SoxMessageBase;
-    } && std::is_same_v<typename M::SoxMessageSelf, M> &&
-    std::is_same_v<decltype(&M::marshal), void (Message<M, typename M::SoxMessageBase>::*)(Pack&) const> &&
-    std::is_same_v<decltype(&M::unmarshal), void (Message<M, typename M::SoxMessageBase>::*)(Unpack&)>;
+concept PlainMessage = requires {
+    typename M::SoxMessageSelf;
+    typename M::SoxMessageBase;
+}
+&&std::is_same_v<typename M::SoxMessageSelf, M>&&
+    std::is_same_v<decltype(&M::marshal), void (Message<M, typename M::SoxMessageBase>::*)(Pack&) const>&&
+        std::is_same_v<decltype(&M::unmarshal), void (Message<M, typename M::SoxMessageBase>::*)(Unpack&)>;
 
 // The number of bytes a member takes on the wire as kind W, when W can tell
 // (every kind here can; a nested message that is not plain counts 0). Used
@@ -94,8 +102,10 @@ concept PlainMessage =
 // grow its buffer block by block.
 template <class W, class M>
 std::size_t sizeOf(const M& m) {
-    if constexpr (requires { W::size(m); }) return W::size(m);
-    else return 0;
+    if constexpr (requires { W::size(m); })
+        return W::size(m);
+    else
+        return 0;
 }
 
 // Direct writing: once room for a whole message is reserved, its fields are
@@ -216,9 +226,7 @@ struct Str {
         m.assign(s.data(), s.size());
     }
     static Value value(const std::string& m) { return Value::ofBytes(m); }
-    static void assign(std::string& m, const Value& v) {
-        m = detail::expect(v, Value::Type::Bytes, "a string").bytes;
-    }
+    static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
 
 // varstr32: uint32 byte count, then the bytes.
@@ -236,9 +244,7 @@ struct Str32 {
         m.assign(s.data(), s.size());
     }
     static Value value(const std::string& m) { return Value::ofBytes(m); }
-    static void assign(std::string& m, const Value& v) {
-        m = detail::expect(v, Value::Type::Bytes, "a string").bytes;
-    }
+    static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
 
 // A nested message, inline, with no count or length before it.
@@ -246,53 +252,63 @@ struct Msg {
     static constexpr std::size_t kMinSize = 0;
     template <class M>
     static constexpr std::size_t minSizeOf() {
-        if constexpr (requires { M::minWireSize(); }) return M::minWireSize();
-        else return 0;
+        if constexpr (requires { M::minWireSize(); })
+            return M::minWireSize();
+        else
+            return 0;
     }
     template <class M>
     static void put(Pack& p, const M& m) {
-        if constexpr (detail::PlainMessage<M>) m.marshalFields(p);
-        else static_cast<const Marshallable&>(m).marshal(p);
+        if constexpr (detail::PlainMessage<M>)
+            m.marshalFields(p);
+        else
+            static_cast<const Marshallable&>(m).marshal(p);
     }
     template <class M>
     static void get(Unpack& u, M& m) {
-        if constexpr (detail::PlainMessage<M>) m.unmarshalFields(u);
-        else static_cast<Marshallable&>(m).unmarshal(u);
+        if constexpr (detail::PlainMessage<M>)
+            m.unmarshalFields(u);
+        else
+            static_cast<Marshallable&>(m).unmarshal(u);
     }
     template <class M>
     static std::size_t size(const M& m) {
-        if constexpr (detail::PlainMessage<M>) return m.wireSize();
-        else return 0;
+        if constexpr (detail::PlainMessage<M>)
+            return m.wireSize();
+        else
+            return 0;
     }
     template <class M>
-        requires(detail::PlainMessage<M> && M::direct())
-    static unsigned char* write(unsigned char* out, const M& m) {
+    requires(detail::PlainMessage<M>&& M::direct()) static unsigned char* write(unsigned char* out, const M& m) {
         return m.writeFields(out);
     }
     template <class M>
-        requires(detail::PlainMessage<M> && M::direct())
-    static bool encodable(const M& m) {
-        return m.encodableFields();
-    }
+    requires(detail::PlainMessage<M>&& M::direct()) static bool encodable(const M& m) { return m.encodableFields(); }
     // A plain message is shown and set without the virtual call, so that a
     // message's own base part (baseField) is shown as that base.
     template <class M>
     static Value value(const M& m) {
-        if constexpr (detail::PlainMessage<M>) return m.M::toValue();
-        else return static_cast<const Marshallable&>(m).toValue();
+        if constexpr (detail::PlainMessage<M>)
+            return m.M::toValue();
+        else
+            return static_cast<const Marshallable&>(m).toValue();
     }
     template <class M>
     static void assign(M& m, const Value& v) {
-        if constexpr (detail::PlainMessage<M>) m.M::fromValue(v);
-        else static_cast<Marshallable&>(m).fromValue(v);
+        if constexpr (detail::PlainMessage<M>)
+            m.M::fromValue(v);
+        else
+            static_cast<Marshallable&>(m).fromValue(v);
     }
 };
 
 namespace detail {
 template <class K, class M>
 constexpr std::size_t minSize() {
-    if constexpr (std::is_same_v<K, Msg>) return Msg::template minSizeOf<M>();
-    else return K::kMinSize;
+    if constexpr (std::is_same_v<K, Msg>)
+        return Msg::template minSizeOf<M>();
+    else
+        return K::kMinSize;
 }
 }  // namespace detail
 
@@ -322,11 +338,12 @@ constexpr bool messageOverwrites() {
         using B = typename D::SoxMessageBase;
         bool base = true;
         if constexpr (!std::is_same_v<B, Marshallable>) {
-            if constexpr (PlainMessage<B>) base = messageOverwrites<B>();
-            else base = false;
+            if constexpr (PlainMessage<B>)
+                base = messageOverwrites<B>();
+            else
+                base = false;
         }
-        return base && std::apply([](const auto&... fl) { return (fieldOverwrites(fl) && ... && true); },
-                                  D::fields());
+        return base && std::apply([](const auto&... fl) { return (fieldOverwrites(fl) && ... && true); }, D::fields());
     }
 }
 
@@ -420,14 +437,14 @@ struct Vec {
         return n;
     }
     template <class T>
-        requires detail::DirectKind<E, T>
+    requires detail::DirectKind<E, T>
     static unsigned char* write(unsigned char* out, const std::vector<T>& m) {
         out = detail::writeUint<uint32_t>(out, static_cast<uint32_t>(m.size()));
         for (const T& e : m) out = E::write(out, e);
         return out;
     }
     template <class T>
-        requires detail::DirectKind<E, T>
+    requires detail::DirectKind<E, T>
     static bool encodable(const std::vector<T>& m) {
         if (m.size() > std::numeric_limits<uint32_t>::max()) return false;
         for (const T& e : m) {
@@ -471,8 +488,8 @@ struct Map {
         return n;
     }
     template <class MK, class MV, class C, class A>
-        requires(detail::DirectKind<K, MK> && detail::DirectKind<V, MV>)
-    static unsigned char* write(unsigned char* out, const std::map<MK, MV, C, A>& m) {
+    requires(detail::DirectKind<K, MK>&& detail::DirectKind<V, MV>) static unsigned char* write(
+        unsigned char* out, const std::map<MK, MV, C, A>& m) {
         out = detail::writeUint<uint32_t>(out, static_cast<uint32_t>(m.size()));
         for (const auto& [k, val] : m) {
             out = K::write(out, k);
@@ -481,8 +498,8 @@ struct Map {
         return out;
     }
     template <class MK, class MV, class C, class A>
-        requires(detail::DirectKind<K, MK> && detail::DirectKind<V, MV>)
-    static bool encodable(const std::map<MK, MV, C, A>& m) {
+    requires(detail::DirectKind<K, MK>&& detail::DirectKind<V, MV>) static bool encodable(
+        const std::map<MK, MV, C, A>& m) {
         if (m.size() > std::numeric_limits<uint32_t>::max()) return false;
         for (const auto& [k, val] : m) {
             if (!K::encodable(k) || !V::encodable(val)) return false;
@@ -509,8 +526,10 @@ struct Map {
             // Keys arrive in ascending order: each goes in at the end, which
             // the hint makes a constant-time insertion (a key out of order
             // still lands in its place).
-            if constexpr (R == Repeat::LastWins) m.insert_or_assign(m.end(), std::move(k), std::move(val));
-            else m.emplace_hint(m.end(), std::move(k), std::move(val));
+            if constexpr (R == Repeat::LastWins)
+                m.insert_or_assign(m.end(), std::move(k), std::move(val));
+            else
+                m.emplace_hint(m.end(), std::move(k), std::move(val));
         }
     }
     template <class MK, class MV, class C, class A>
@@ -537,8 +556,10 @@ struct Map {
             MV mv{};
             K::assign(mk, *k);
             V::assign(mv, *val);
-            if constexpr (R == Repeat::LastWins) out.insert_or_assign(std::move(mk), std::move(mv));
-            else out.emplace(std::move(mk), std::move(mv));
+            if constexpr (R == Repeat::LastWins)
+                out.insert_or_assign(std::move(mk), std::move(mv));
+            else
+                out.emplace(std::move(mk), std::move(mv));
         }
         m = std::move(out);
     }
@@ -654,10 +675,9 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
     return std::apply(
         [](const auto&... fl) {
             return (std::size_t{0} + ... +
-                    ((fl.flags & kOptional)
-                         ? std::size_t{0}
-                         : minSize<typename std::decay_t<decltype(fl)>::Wire,
-                                   typename std::decay_t<decltype(fl)>::MemberType>()));
+                    ((fl.flags & kOptional) ? std::size_t{0}
+                                            : minSize<typename std::decay_t<decltype(fl)>::Wire,
+                                                      typename std::decay_t<decltype(fl)>::MemberType>()));
         },
         t);
 }
@@ -707,16 +727,20 @@ public:
     // Whether the base's fields come first on the wire: when the base is a
     // message and the fields do not declare it themselves (baseField).
     static constexpr bool baseFirst() {
-        if constexpr (std::is_same_v<Base, Marshallable>) return false;
-        else return !detail::declaresBase(D::fields());
+        if constexpr (std::is_same_v<Base, Marshallable>)
+            return false;
+        else
+            return !detail::declaresBase(D::fields());
     }
 
     // Whether every field's kind (and the base's) can write directly.
     static constexpr bool direct() {
         bool base = true;
         if constexpr (baseFirst()) {
-            if constexpr (detail::PlainMessage<Base>) base = Base::direct();
-            else base = false;
+            if constexpr (detail::PlainMessage<Base>)
+                base = Base::direct();
+            else
+                base = false;
         }
         return base && std::apply(
                            [](const auto&... fl) {
@@ -811,8 +835,10 @@ public:
 
     Value toValue() const override {
         Value v;
-        if constexpr (baseFirst()) v = Base::toValue();
-        else v = Value::record();
+        if constexpr (baseFirst())
+            v = Base::toValue();
+        else
+            v = Value::record();
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;

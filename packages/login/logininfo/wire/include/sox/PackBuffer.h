@@ -46,9 +46,7 @@ public:
     // totalling n bytes cannot fail. Returns false, leaving the buffer
     // unchanged, when the buffer would exceed its limit or memory cannot be
     // had.
-    bool reserveFor(std::size_t n) {
-        return n <= m_blocks * kBlockSize - m_size || reserveGrowing(n);
-    }
+    bool reserveFor(std::size_t n) { return n <= m_blocks * kBlockSize - m_size || reserveGrowing(n); }
 
     // For a writer that fills the room reserveFor made directly: the first
     // free byte, and the count of bytes it filled (at most the free room).

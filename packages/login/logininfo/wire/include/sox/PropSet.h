@@ -16,9 +16,7 @@ class LINFOWIRE_API PropSet : public sox::Message<PropSet> {
 public:
     std::map<uint16_t, std::string> props;
 
-    static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(props, sox::Map<sox::U16, sox::Str>));
-    }
+    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(props, sox::Map<sox::U16, sox::Str>)); }
 
     bool has(uint16_t key) const { return props.find(key) != props.end(); }
     // The raw value, or empty when absent.

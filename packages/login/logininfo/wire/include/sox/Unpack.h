@@ -81,7 +81,8 @@ public:
 
 private:
     [[gnu::always_inline]] void need(std::size_t n, const char* what) const {
-        if (n > m_remaining) [[unlikely]] throwUnpackError(what);
+        if (n > m_remaining) [[unlikely]]
+            throwUnpackError(what);
     }
     [[gnu::always_inline]] void skip(std::size_t n) {
         m_p += n;

@@ -25,11 +25,11 @@ struct LINFOWIRE_API Value {
     ~Value();
 
     Type type = Type::Record;
-    uint64_t number = 0;       // Number (unsigned, zero-extended to 64 bits)
-    bool flag = false;         // Bool
-    std::string bytes;         // Bytes
-    bool secret = false;       // Bytes that a dump must not show
-    std::vector<Value> items;  // List
+    uint64_t number = 0;                                // Number (unsigned, zero-extended to 64 bits)
+    bool flag = false;                                  // Bool
+    std::string bytes;                                  // Bytes
+    bool secret = false;                                // Bytes that a dump must not show
+    std::vector<Value> items;                           // List
     std::vector<std::pair<std::string, Value>> fields;  // Record, in wire order
 
     static Value ofNumber(uint64_t v);
