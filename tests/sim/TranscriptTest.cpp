@@ -88,8 +88,8 @@ TEST(Transcript, FaultsAndOriginsOfPackets) {
         "packet 2310 {list=[]}\n");
     const char* expected[] = {
         "00:05.000  <- packet 4870 code 200 answers 4614 #2 +5 s (delayed 5 s by the fault) PSyncSListRes {list=[",
-        "00:00.000  <- packet 2567 code 404 answers 2311 #3 +0 ms (code 200 made 404 by the fault) PSyncMListRes "
-        "{value1=0,",
+        ("00:00.000  <- packet 2567 code 404 answers 2311 #3 +0 ms (code 200 made 404 by the fault) PSyncMListRes "
+         "{value1=0,"),
         "00:05.000  <- packet 2054 code 200 push resync PEmpty {}",
         "00:05.000  xx request 4614 #6 dropped by the emulator's fault: it gets no answer (1 more of 4614 will be)",
         "00:05.000  <- packet 2310 code 200 from the scenario PSyncQListRes {list=[]}",
