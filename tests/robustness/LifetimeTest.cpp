@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/LoadedModule.h"
 #include "RobustnessSupport.h"
 #include "lists/LInfoQlistMessages.h"
 #include "fmbase/Log.h"
@@ -32,25 +33,10 @@ extern "C" int __lsan_do_recoverable_leak_check();
 
 namespace {
 
-class Library {
+// The built library, loaded as a host loads it.
+class Library : public LoadedModule {
 public:
-    Library() : m_handle(dlopen(LINFO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) {
-        if (!m_handle) return;
-        get = reinterpret_cast<GetModuleFn>(dlsym(m_handle, "getModule"));
-        release = reinterpret_cast<ReleaseModuleFn>(dlsym(m_handle, "releaseModule"));
-    }
-    ~Library() {
-        if (m_handle) dlclose(m_handle);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    bool loaded() const { return m_handle && get && release; }
-
-    GetModuleFn get = nullptr;
-    ReleaseModuleFn release = nullptr;
-
-private:
-    void* m_handle;
+    Library() : LoadedModule(LINFO_MODULE_PATH) {}
 };
 
 // Log lines are built as usual and dropped, so that no capture grows.
