@@ -7,9 +7,20 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-# Every installed header compiles on its own, under C++20, with nothing but
-# the installed include folder.
-file(GLOB_RECURSE headers RELATIVE ${WORK_DIR}/prefix/include ${WORK_DIR}/prefix/include/*.h)
+# Every installed header sits in the project's one include folder and
+# compiles on its own, under C++20, with nothing but that folder.
+file(GLOB_RECURSE all_headers RELATIVE ${WORK_DIR}/prefix/include ${WORK_DIR}/prefix/include/*.h)
+file(GLOB include_dirs RELATIVE ${WORK_DIR}/prefix/include ${WORK_DIR}/prefix/include/*)
+if(NOT include_dirs STREQUAL "${INCLUDE_FOLDER}")
+  message(FATAL_ERROR "the include directory holds ${include_dirs}, not just ${INCLUDE_FOLDER}")
+endif()
+set(include_dir ${WORK_DIR}/prefix/include/${INCLUDE_FOLDER})
+file(GLOB_RECURSE headers RELATIVE ${include_dir} ${include_dir}/*.h)
+list(LENGTH all_headers all_count)
+list(LENGTH headers count)
+if(NOT all_count EQUAL count)
+  message(FATAL_ERROR "${all_count} headers installed, only ${count} of them under ${INCLUDE_FOLDER}")
+endif()
 list(LENGTH headers count)
 if(count LESS 40)
   message(FATAL_ERROR "only ${count} headers installed")
@@ -17,7 +28,7 @@ endif()
 foreach(header IN LISTS headers)
   file(WRITE ${WORK_DIR}/alone.cpp "#include \"${header}\"\n")
   execute_process(COMMAND ${CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
-      -I${WORK_DIR}/prefix/include ${WORK_DIR}/alone.cpp
+      -I${include_dir} ${WORK_DIR}/alone.cpp
     RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(rc)
     message(FATAL_ERROR "${header} does not compile alone:\n${err}")
@@ -114,3 +125,16 @@ if(rc)
   message(FATAL_ERROR "the installed logininfo-sim demo failed: ${rc}\n${out}")
 endif()
 message(STATUS "installed logininfo-sim: ok")
+
+# A consumer on an older standard is told so when it looks for the package,
+# not by errors deep inside a header.
+file(MAKE_DIRECTORY ${WORK_DIR}/cxx17)
+file(WRITE ${WORK_DIR}/cxx17/CMakeLists.txt
+  "cmake_minimum_required(VERSION 3.25)\nproject(cxx17_host LANGUAGES CXX)\nset(CMAKE_CXX_STANDARD 17)\nfind_package(logininfo CONFIG REQUIRED)\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/cxx17 -B ${WORK_DIR}/cxx17/build -G ${GENERATOR}
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc OR NOT err MATCHES "logininfo needs C\\+\\+20 or later, but CMAKE_CXX_STANDARD is 17")
+  message(FATAL_ERROR "a C++17 consumer was not told that C++20 is needed: ${rc}\n${err}")
+endif()
+message(STATUS "C++17 consumer: refused with the package's own message")
