@@ -182,6 +182,8 @@ void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body, c
         m_out.packet(uri, code, "", nullptr, body, origin);
     }
     sox::BytesPacket packet(uri, code, body);
+    // An answer the emulator scheduled may fall due after the module is gone.
+    if (!m_module) return;
     guarded("onResponse", [&] { m_module->onResponse(&packet); });
 }
 
