@@ -29,6 +29,7 @@
 #include "fmbase/data/Database.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "logininfo/LInfoIds.h"
+#include "replaced_new/ReplacedNew.h"
 #include "robustness/RobustnessSupport.h"
 #include "sim/RecordCodec.h"
 #include "sox/BytesPacket.h"
@@ -52,25 +53,11 @@ bool failNow() {
     return in.failAt != 0 && in.count == in.failAt;
 }
 
-}  // namespace
+bool admit(std::size_t) noexcept { return !failNow(); }
+constexpr replaced_new::Hooks kHooks{admit, nullptr, nullptr};
+[[maybe_unused]] const bool g_installed = (replaced_new::setHooks(&kHooks), true);
 
-void* operator new(std::size_t n) {
-    if (failNow()) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (failNow()) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+}  // namespace
 
 namespace {
 

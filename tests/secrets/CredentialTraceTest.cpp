@@ -1,11 +1,10 @@
 // The module's temporary copies of the credential are wiped before their
 // memory is given back. Every heap block freed while the module runs is
-// looked at before it goes (this executable replaces the global operator
+// looked at before it goes (a hook of this executable's replaced operator
 // delete), and one that still holds the credential, in its network (UTF-8)
 // or its application (UTF-16) form, is a copy left behind.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoRequests.h"
 #include "protocomm/ProtoA2U.h"
+#include "replaced_new/ReplacedNew.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -44,32 +44,17 @@ bool contains(const unsigned char* block, std::size_t size, const char* needle, 
     return false;
 }
 
-void inspect(void* p) noexcept {
-    if (!p || !g_watch.armed) return;
+void inspect(void* p, std::size_t, std::size_t usable, uint64_t) noexcept {
+    if (!g_watch.armed) return;
     const auto* block = static_cast<const unsigned char*>(p);
-    const std::size_t size = malloc_usable_size(p);
-    if (contains(block, size, g_watch.utf8, g_watch.utf8Size) ||
-        contains(block, size, g_watch.utf16, g_watch.utf16Size)) {
+    if (contains(block, usable, g_watch.utf8, g_watch.utf8Size) ||
+        contains(block, usable, g_watch.utf16, g_watch.utf16Size)) {
         ++g_watch.found;
     }
 }
 
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-    inspect(p);
-    std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
-
-namespace {
+constexpr replaced_new::Hooks kHooks{nullptr, nullptr, inspect};
+[[maybe_unused]] const bool g_installed = (replaced_new::setHooks(&kHooks), true);
 
 // The host's own copies (its property, the request it marshals and keeps)
 // are the host's business: the check is off while the host works.

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "WireTestSupport.h"
+#include "replaced_new/AllocationMeter.h"
 #include "sox/CompressedSection.h"
 #include "sox/Fields.h"
 #include "sox/PacketError.h"
@@ -16,43 +15,7 @@
 using wiretest::hex;
 using wiretest::thrownText;
 
-// ---- the largest single allocation while a probe is armed --------------------
-// The operator new family of this test program is replaced so that a test can
-// see how much one allocation asked for, whichever form the code under test
-// uses. Every allocation still comes from malloc and goes back to free.
 namespace {
-
-bool g_probeArmed = false;
-std::size_t g_largestAllocation = 0;
-std::size_t g_allocatedBytes = 0;
-
-void* allocate(std::size_t n) noexcept {
-    if (g_probeArmed) {
-        if (n > g_largestAllocation) g_largestAllocation = n;
-        g_allocatedBytes += n;
-    }
-    return std::malloc(n == 0 ? 1 : n);
-}
-
-void* allocateOrThrow(std::size_t n) {
-    if (void* p = allocate(n)) return p;
-    throw std::bad_alloc();
-}
-
-class AllocationProbe {
-public:
-    AllocationProbe() {
-        g_largestAllocation = 0;
-        g_allocatedBytes = 0;
-        g_probeArmed = true;
-    }
-    ~AllocationProbe() { g_probeArmed = false; }
-    AllocationProbe(const AllocationProbe&) = delete;
-    AllocationProbe& operator=(const AllocationProbe&) = delete;
-    std::size_t largest() const { return g_largestAllocation; }
-    // Every byte asked for while armed, freed or not.
-    std::size_t total() const { return g_allocatedBytes; }
-};
 
 // Sets the inflate budget for a scope; the one before comes back after it.
 class BudgetScope {
@@ -65,21 +28,6 @@ public:
 private:
     std::size_t m_saved;
 };
-
-}  // namespace
-
-void* operator new(std::size_t n) { return allocateOrThrow(n); }
-void* operator new[](std::size_t n) { return allocateOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
 
 struct Inner : sox::Message<Inner> {
     uint8_t kind = 0;
@@ -238,7 +186,7 @@ TEST(CompressedSection, AClaimAboveTheBudgetIsRefusedBeforeAnythingIsAllocated) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        AllocationProbe probe;
+        AllocationMeter probe;
         if (c.error) {
             EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(wire(c.claimed, stream)); }), c.error);
             EXPECT_LT(probe.total(), 1024u) << "only the section's wire form and the error's text";
@@ -294,7 +242,7 @@ TEST(CompressedSection, AStreamThatInflatesPastTheBudgetStopsAtIt) {
     const std::string stream = zlibStream(sox::packToString(big), 9);
     for (uint32_t claimed : {static_cast<uint32_t>(budget), static_cast<uint32_t>(budget - 100), 1000u}) {
         SCOPED_TRACE(claimed);
-        AllocationProbe probe;
+        AllocationMeter probe;
         EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(wire(claimed, stream)); }), "unzip error");
         EXPECT_LE(probe.largest(), std::max<std::size_t>(claimed, kZlibWindow));
         EXPECT_THROW(sox::zip::inflateBytes(stream, claimed), sox::UnpackError);
@@ -313,7 +261,7 @@ TEST(CompressedSection, ATextIsInflatedStraightIntoItsString) {
     const std::string plain = sox::packToString(big);
     const std::string stream = zlibStream(plain, 1);
     const std::string bytes = wire(static_cast<uint32_t>(plain.size()), stream);
-    AllocationProbe probe;
+    AllocationMeter probe;
     Section s = decode(bytes);
     const std::size_t largest = probe.largest();
     const std::size_t total = probe.total();
@@ -336,7 +284,7 @@ TEST(CompressedSection, TheMostCompressibleStreamsStillInflateInFull) {
     ASSERT_GT(plain.size(), stream.size() * 1000) << "the stream is not as dense as intended";
     for (uint32_t claimed : {static_cast<uint32_t>(plain.size()), static_cast<uint32_t>(plain.size() + 4096)}) {
         SCOPED_TRACE(claimed);
-        AllocationProbe probe;
+        AllocationMeter probe;
         Section s = decode(wire(claimed, stream));
         EXPECT_EQ(s.text.size(), 10000000u);
         EXPECT_LE(probe.largest(), stream.size() * 1032);

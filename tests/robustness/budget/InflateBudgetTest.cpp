@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationMeter.h"
+#include "replaced_new/AllocationMeter.h"
 #include "logininfo/LInfoEvents.h"
 #include "misc/LInfoMiscMessages.h"
 #include "module/ModuleFixture.h"

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-// The global operator new and delete of this test executable (CountingNew.cpp)
-// count the bytes in use and can make one allocation of the calling thread
-// fail, so that every allocation of an operation can be made to fail in turn.
+// The global operator new and delete of this test executable (the hooks of
+// CountingNew.cpp) count the bytes in use and can make one allocation of the
+// calling thread fail, so that every allocation of an operation can be made
+// to fail in turn.
 namespace allocfail {
 
 // From now on the n-th allocation (1 for the next one) made by the calling
