@@ -46,17 +46,7 @@ public:
     template <uint32_t Uri>
     void add(std::vector<std::string> services,
              std::vector<EmulatorPacket> (*serve)(EmulatorState&, const typename linfo::RequestOf<Uri>::Message&)) {
-        using Req = typename linfo::RequestOf<Uri>::Message;
-        EmulatorRoute r;
-        r.uri = Uri;
-        r.services = std::move(services);
-        r.message = LInfoMessageCatalog::instance().request(Uri)->name;
-        r.serve = [serve](EmulatorState& state, const std::string& body) {
-            Req req;
-            sox::unpackFromString(req, body);
-            return serve(state, req);
-        };
-        m_routes[Uri] = std::move(r);
+        route(Uri, std::move(services), LInfoMessageCatalog::instance().request(Uri)->name, decoding(serve));
     }
 
     // A request whose message the user interface builds: the service decodes
@@ -66,16 +56,7 @@ public:
                                  std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
         static_assert(std::is_same_v<typename linfo::RequestOf<Uri>::Message, sox::Marshallable>,
                       "the module builds this URI's message");
-        EmulatorRoute r;
-        r.uri = Uri;
-        r.services = {linfo::RequestOf<Uri>::service};
-        r.message = std::move(message);
-        r.serve = [serve](EmulatorState& state, const std::string& body) {
-            Req req;
-            sox::unpackFromString(req, body);
-            return serve(state, req);
-        };
-        m_routes[Uri] = std::move(r);
+        route(Uri, {linfo::RequestOf<Uri>::service}, std::move(message), decoding(serve));
     }
 
     // A request whose body the module does not build (the user interface
@@ -84,12 +65,7 @@ public:
     void addRaw(std::vector<EmulatorPacket> (*serve)(EmulatorState&, const std::string&)) {
         static_assert(std::is_same_v<typename linfo::RequestOf<Uri>::Message, std::string>,
                       "this URI carries a message the module builds");
-        EmulatorRoute r;
-        r.uri = Uri;
-        r.services = {linfo::RequestOf<Uri>::service};
-        r.message = "bytes";
-        r.serve = serve;
-        m_routes[Uri] = std::move(r);
+        route(Uri, {linfo::RequestOf<Uri>::service}, "bytes", serve);
     }
 
     // A packet that carries `message` under `Uri`, whose answer row names
@@ -104,5 +80,21 @@ public:
     static EmulatorPacket answer(uint32_t uri, const sox::Marshallable& message, uint32_t code = 200);
 
 private:
+    using Serve = std::function<std::vector<EmulatorPacket>(EmulatorState&, const std::string& body)>;
+
+    // A service that gets its request decoded as a Req.
+    template <class Req>
+    static Serve decoding(std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
+        return [serve](EmulatorState& state, const std::string& body) {
+            Req req;
+            sox::unpackFromString(req, body);
+            return serve(state, req);
+        };
+    }
+
+    void route(uint32_t uri, std::vector<std::string> services, std::string message, Serve serve) {
+        m_routes[uri] = EmulatorRoute{uri, std::move(services), std::move(message), std::move(serve)};
+    }
+
     std::map<uint32_t, EmulatorRoute> m_routes;
 };
