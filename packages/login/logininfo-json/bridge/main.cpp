@@ -7,6 +7,9 @@
 // are written and the client is destroyed.
 //
 //   logininfo-json [CONFIG_JSON]      the configuration, {} when absent
+//   logininfo-json --version | --help
+#include <CLI/CLI.hpp>
+
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "logininfo/Version.h"
 #include "logininfo/json_client.h"
 
 namespace {
@@ -39,8 +43,16 @@ bool wantsExecute(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* config = argc > 1 ? argv[1] : "{}";
-    logininfo_json_client* client = logininfo_json_create(config);
+    CLI::App app{
+        "The JSON client as a command line: one object a line on standard input, each object the client gives "
+        "as one line on standard output; a line with \"@execute\": true is executed and answered at once.",
+        "logininfo-json"};
+    std::string config = "{}";
+    app.add_option("config", config, "the client's configuration, a JSON object (default {})");
+    app.set_version_flag("--version", "logininfo-json " LOGININFO_VERSION_STRING);
+    CLI11_PARSE(app, argc, argv);
+
+    logininfo_json_client* client = logininfo_json_create(config.c_str());
     if (!client) {
         std::fprintf(stderr, "logininfo-json: %s\n", logininfo_json_execute(nullptr, R"({"@type":"lastError"})"));
         return 1;

@@ -50,3 +50,14 @@ def test_a_scripted_exchange_over_standard_input_and_output(bridge):
     wait(lines, lambda o: o.get("@extra") == "out" and o["@type"] == "ok")
     proc.stdin.close()
     assert proc.wait(timeout=30) == 0
+
+
+def test_version_and_help_answer_without_starting_a_client():
+    path = os.environ.get("LOGININFO_JSON_BRIDGE")
+    if not path:
+        pytest.fail("LOGININFO_JSON_BRIDGE is not set (CTest sets it)")
+    version = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=30)
+    assert version.returncode == 0 and version.stdout.startswith("logininfo-json ")
+    assert version.stdout.split()[1].count(".") == 2
+    usage = subprocess.run([path, "--help"], capture_output=True, text=True, timeout=30)
+    assert usage.returncode == 0 and "config" in usage.stdout
