@@ -171,6 +171,16 @@ private:
                       ns(mod)),
                 "x");
             row(out, label + "decode, share of memcpy's speed", speedup(base + "memcpy", mod), "");
+            // The floors: hand-written decoders of the same bytes.
+            row(out, label + "decode, linfowire / hand-written decoder, fresh", speedup(mod, base + "floor/hand_fresh"),
+                "x", "<=", 1.3);
+            row(out, label + "decode, linfowire / zero-copy walk into views", speedup(mod, base + "floor/views"), "x");
+            row(out, label + "decode into a reused message, linfowire / hand-written decoder, reused",
+                speedup(base + "decode_into_reused/linfowire", base + "floor/hand_reused"), "x");
+            row(out, label + "hand-written decoder into UTF-16 entries, fresh / linfowire",
+                speedup(base + "floor/utf16_fresh", mod), "x");
+            row(out, label + "hand-written decoder into UTF-16 entries, reused / linfowire reused",
+                speedup(base + "floor/utf16_reused", base + "decode_into_reused/linfowire"), "x");
             row(out, label + "decode into a reused message, protobuf (best) / linfowire",
                 ratio(best({base + "decode_into_reused/protobuf", base + "decode_into_reused/protobuf_fixed32"}),
                       ns(base + "decode_into_reused/linfowire")),

@@ -21,12 +21,15 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <google/protobuf/arena.h>
 
 #include "peers.pb.h"
+#include "protocomm/ProtoA2U.h"
 #include "support/BenchData.h"
+#include "sox/Coding.h"
 #include "sox/Marshallable.h"
 #include "sox/PropSet.h"
 #include "sox/Unpack.h"
@@ -255,6 +258,168 @@ BENCHMARK(FavEncode)->Name("Wire/FavList1000/encode/linfowire");
 BENCHMARK(FavProtoEncode)->Name("Wire/FavList1000/encode/protobuf");
 BENCHMARK(FavProtoFixedEncode)->Name("Wire/FavList1000/encode/protobuf_fixed32");
 BENCHMARK(FavMemcpy)->Name("Wire/FavList1000/memcpy");
+
+// ---- the floors: hand-written decoders of the same bytes ---------------------
+//
+// What a decode of this answer cannot beat, each written by hand for this
+// one message as a careful programmer would: one bounds check for each run
+// of fixed-width fields (and one for each text's bytes), reading through a
+// pointer, nothing virtual. "hand" fills the same result type as the module
+// (PSyncSListRes), fresh or reused (assigning into the strings it holds);
+// "views" walks the bytes into texts that point into them, copying nothing;
+// "utf16" fills entries whose texts are UTF-16, as the user interface reads
+// them (ProtoA2U, the module's own conversion).
+
+// The favourite list's least entry: four uint32, three empty texts, a byte,
+// two flags and two uint32.
+constexpr std::size_t kLeastItem = 4 * 4 + 3 * 2 + 1 + 2 + 2 * 4;
+
+class HandReader {
+public:
+    explicit HandReader(const std::string& bytes)
+        : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_end(m_p + bytes.size()) {}
+    std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_p); }
+    bool has(std::size_t n) const { return n <= remaining(); }
+    // Unchecked: the caller checked the run with has().
+    uint32_t u32() {
+        const uint32_t v = sox::coding::decodeFixed32(m_p);
+        m_p += 4;
+        return v;
+    }
+    uint16_t u16() {
+        const uint16_t v = sox::coding::decodeFixed16(m_p);
+        m_p += 2;
+        return v;
+    }
+    uint8_t u8() { return *m_p++; }
+    std::string_view bytes(std::size_t n) {
+        std::string_view v(reinterpret_cast<const char*>(m_p), n);
+        m_p += n;
+        return v;
+    }
+
+private:
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+};
+
+// The entry's fields in wire order into E, whose texts are set by `text`
+// (called with the member and the bytes). False when the bytes run out.
+template <class E, class Text>
+bool handItem(HandReader& r, E& e, Text&& text) {
+    if (!r.has(18)) return false;
+    e.sid = r.u32();
+    e.asid = r.u32();
+    e.pid = r.u32();
+    e.users = r.u32();
+    std::size_t n = r.u16();
+    if (!r.has(n + 13)) return false;
+    text(e.name, r.bytes(n));
+    e.owner = r.u32();
+    e.type = r.u8();
+    e.limit = r.u8() != 0;
+    e.isPublic = r.u8() != 0;
+    e.logoIndex = r.u32();
+    n = r.u16();
+    if (!r.has(n + 2)) return false;
+    text(e.custLogoUrl, r.bytes(n));
+    n = r.u16();
+    if (!r.has(n + 4)) return false;
+    text(e.remark, r.bytes(n));
+    e.collectedType = r.u32();
+    return true;
+}
+
+// The list into `list` (a vector of E); `reuse` decodes over the entries it
+// holds, else the list starts empty. The count is trusted for room only
+// when the bytes can hold that many entries.
+template <class E, class Text>
+bool handList(HandReader& r, std::vector<E>& list, uint32_t& trailer, bool reuse, Text&& text) {
+    if (!r.has(4)) return false;
+    const uint32_t n = r.u32();
+    if (n > r.remaining() / kLeastItem) return false;
+    if (reuse) {
+        list.resize(n);
+    } else {
+        list.clear();
+        list.reserve(n);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        E& e = reuse ? list[i] : list.emplace_back();
+        if (!handItem(r, e, text)) return false;
+    }
+    if (!r.has(4)) return false;
+    trailer = r.u32();
+    return true;
+}
+
+void assignText(std::string& m, std::string_view v) { m.assign(v.data(), v.size()); }
+void viewText(std::string_view& m, std::string_view v) { m = v; }
+void wideText(std::u16string& m, std::string_view v) { ProtoA2U::net2app(v, m); }
+
+struct SListItemView {
+    uint32_t sid = 0, asid = 0, pid = 0, users = 0;
+    std::string_view name;
+    uint32_t owner = 0, type = 0;
+    bool limit = false, isPublic = false;
+    uint32_t logoIndex = 0;
+    std::string_view custLogoUrl, remark;
+    uint32_t collectedType = 0;
+};
+
+struct SListItem16 {
+    uint32_t sid = 0, asid = 0, pid = 0, users = 0;
+    std::u16string name;
+    uint32_t owner = 0, type = 0;
+    bool limit = false, isPublic = false;
+    uint32_t logoIndex = 0;
+    std::u16string custLogoUrl, remark;
+    uint32_t collectedType = 0;
+};
+
+struct SListRes16 {
+    std::vector<SListItem16> list;
+    uint32_t trailer = 0;
+};
+
+struct SListResView {
+    std::vector<SListItemView> list;
+    uint32_t trailer = 0;
+};
+
+// Decodes `body` into a fresh R for each packet (reused == false) or into
+// one R kept from packet to packet.
+template <class R, class Text>
+void handDecode(benchmark::State& state, bool reused, Text text) {
+    const std::string body = sox::packToString(bench::favourites(kEntries));
+    R kept;
+    for (auto _ : state) {
+        if (reused) {
+            HandReader r(body);
+            if (!handList(r, kept.list, kept.trailer, true, text)) state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(kept);
+        } else {
+            R m;
+            HandReader r(body);
+            if (!handList(r, m.list, m.trailer, false, text)) state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(m);
+        }
+        benchmark::ClobberMemory();
+    }
+    setRates(state, body.size(), kEntries);
+}
+
+void FavHandFresh(benchmark::State& s) { handDecode<PSyncSListRes>(s, false, assignText); }
+void FavHandReused(benchmark::State& s) { handDecode<PSyncSListRes>(s, true, assignText); }
+void FavViews(benchmark::State& s) { handDecode<SListResView>(s, true, viewText); }
+void FavUtf16Fresh(benchmark::State& s) { handDecode<SListRes16>(s, false, wideText); }
+void FavUtf16Reused(benchmark::State& s) { handDecode<SListRes16>(s, true, wideText); }
+
+BENCHMARK(FavHandFresh)->Name("Wire/FavList1000/floor/hand_fresh");
+BENCHMARK(FavHandReused)->Name("Wire/FavList1000/floor/hand_reused");
+BENCHMARK(FavViews)->Name("Wire/FavList1000/floor/views");
+BENCHMARK(FavUtf16Fresh)->Name("Wire/FavList1000/floor/utf16_fresh");
+BENCHMARK(FavUtf16Reused)->Name("Wire/FavList1000/floor/utf16_reused");
 
 // ---- the property set ----------------------------------------------------------
 
