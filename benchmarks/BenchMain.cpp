@@ -289,6 +289,8 @@ private:
                 speedup(base + "onResponse/log_off", base + "floor"), "x", "<=", 2.0);
             row(out, label + "onResponse / floor, logging enabled", speedup(base + "onResponse/log_on", base + "floor"),
                 "x", "<=", 8.0);
+            row(out, label + "onResponse / floor, logging disabled, the sink handed every line",
+                speedup(base + "onResponse/log_off_every_line", base + "floor"), "x");
         }
     }
 

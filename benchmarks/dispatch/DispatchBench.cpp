@@ -7,7 +7,8 @@
 // set of eight keys, 100 bytes) and an application result (URI 78339, two
 // uint32). Both post one event. Log lines go to a sink that drops them, as a
 // host's sink would take them; with logging disabled the module still hands
-// each line to DoLog with an empty text.
+// each line to DoLog with an empty text, which the sink is not handed
+// (LogSinkLines::EnabledOnly) except in the "every_line" form.
 //
 // The floor of a packet is what no frame can avoid: the packet's own
 // (virtual) unmarshal into a message on the stack, the event filled from it
@@ -32,11 +33,13 @@
 namespace {
 
 // Sets the log level and a dropping sink for one benchmark, and restores
-// both.
+// both. The sink takes the lines of enabled levels only, as a host's sink
+// that shows or stores lines would (a disabled line's text is empty); the
+// "every_line" form hands it every line, disabled ones too.
 class LogSetting {
 public:
-    explicit LogSetting(int level) : m_level(GetLogLevel()) {
-        m_sink = SetLogSink([this](const LogRecord&) { ++lines; });
+    LogSetting(int level, LogSinkLines which) : m_level(GetLogLevel()) {
+        m_sink = SetLogSink([this](const LogRecord&) { ++lines; }, which);
         SetLogLevel(level);
     }
     ~LogSetting() {
@@ -52,8 +55,9 @@ private:
     LogSink m_sink;
 };
 
-void throughModule(benchmark::State& state, uint32_t uri, const std::string& body, int logLevel) {
-    LogSetting log(logLevel);
+void throughModule(benchmark::State& state, uint32_t uri, const std::string& body, int logLevel,
+                   LogSinkLines which = LogSinkLines::EnabledOnly) {
+    LogSetting log(logLevel, which);
     bench::BenchHost host;
     auto module = std::make_unique<LInfoModule>(&host);
     host.loginState(5);
@@ -119,6 +123,9 @@ void SessionInfoLogOn(benchmark::State& s) { throughModule(s, kUriSessionInfo, s
 void SessionInfoDecode(benchmark::State& s) { decodeOnly<PropSet>(s, sessionInfoBody()); }
 void ApplyResLogOff(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 0); }
 void ApplyResLogOn(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 1); }
+void ApplyResLogOffEveryLine(benchmark::State& s) {
+    throughModule(s, kUriApplyRes, applyResBody(), 0, LogSinkLines::Every);
+}
 void ApplyResDecode(benchmark::State& s) { decodeOnly<PUint32Pair>(s, applyResBody()); }
 void ApplyResFloor(benchmark::State& s) { applyResFloor(s, applyResBody()); }
 
@@ -127,6 +134,7 @@ BENCHMARK(SessionInfoLogOn)->Name("Dispatch/SessionInfo/onResponse/log_on");
 BENCHMARK(SessionInfoDecode)->Name("Dispatch/SessionInfo/decode");
 BENCHMARK(ApplyResLogOff)->Name("Dispatch/ApplyRes/onResponse/log_off");
 BENCHMARK(ApplyResLogOn)->Name("Dispatch/ApplyRes/onResponse/log_on");
+BENCHMARK(ApplyResLogOffEveryLine)->Name("Dispatch/ApplyRes/onResponse/log_off_every_line");
 BENCHMARK(ApplyResDecode)->Name("Dispatch/ApplyRes/decode");
 BENCHMARK(ApplyResFloor)->Name("Dispatch/ApplyRes/floor");
 

@@ -20,6 +20,14 @@ using fmbase::NestingMutex;
 
 namespace {
 
+// The level threshold and whether the sink takes lines of disabled levels
+// too: read by every DoLog before anything else, so kept outside the logger
+// (constant-initialized, with no guard of a function-local static to check).
+std::atomic<int> g_threshold{1};
+std::atomic<bool> g_everyLine{true};
+
+bool levelEnabled(int level) { return level >= 1 && level <= g_threshold.load(std::memory_order_relaxed); }
+
 void fill(LogRecord& record, int level, const char* module, const char* file, int line, const char* macro,
           const char16_t* text) {
     record.level = level;
@@ -34,6 +42,9 @@ class Logger {
 public:
     void write(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
         Guard<NestingMutex> lock(m_lock);
+        // The sink may have been replaced since DoLog looked: the line goes
+        // only to a sink that takes it.
+        if (!m_everyLine && !levelEnabled(level)) return;
         // A sink that logs finds the logger's record in use: its line gets a
         // record of its own.
         if (m_recordInUse) {
@@ -53,19 +64,19 @@ public:
         deliver(m_record);
     }
 
-    LogSink replace(LogSink sink) {
+    LogSink replace(LogSink sink, LogSinkLines lines) {
+        const bool every = !sink || lines == LogSinkLines::Every;
         auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
         Guard<NestingMutex> lock(m_lock);
         std::shared_ptr<const LogSink> previous = std::exchange(m_sink, std::move(next));
+        m_everyLine = every;
+        g_everyLine.store(every, std::memory_order_relaxed);
         LogSink returned = previous ? *previous : LogSink();
         // A sink that replaces itself while it runs is kept alive until the
         // outermost line it is delivering is done.
         if (m_delivering > 0 && previous) m_retired.push_back(std::move(previous));
         return returned;
     }
-
-    void setThreshold(int threshold) { m_threshold.store(threshold, std::memory_order_relaxed); }
-    int threshold() const { return m_threshold.load(std::memory_order_relaxed); }
 
 private:
     static bool isLead(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -128,10 +139,10 @@ private:
     NestingMutex m_lock;
     LogRecord m_record FM_GUARDED_BY(m_lock);
     bool m_recordInUse FM_GUARDED_BY(m_lock) = false;
+    bool m_everyLine FM_GUARDED_BY(m_lock) = true;
     std::shared_ptr<const LogSink> m_sink FM_GUARDED_BY(m_lock);
     int m_delivering FM_GUARDED_BY(m_lock) = 0;
     std::vector<std::shared_ptr<const LogSink>> m_retired FM_GUARDED_BY(m_lock);
-    std::atomic<int> m_threshold{1};
 };
 
 Logger& logger() {
@@ -143,13 +154,15 @@ Logger& logger() {
 }  // namespace
 
 void DoLog(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
+    // A line of a disabled level that the sink does not take ends here.
+    if (!g_everyLine.load(std::memory_order_relaxed) && !levelEnabled(level)) return;
     logger().write(level, module, file, line, macro, text);
 }
 
-bool IsLogLevelEnabled(int level) { return level >= 1 && level <= logger().threshold(); }
+bool IsLogLevelEnabled(int level) { return levelEnabled(level); }
 
-LogSink SetLogSink(LogSink sink) { return logger().replace(std::move(sink)); }
+LogSink SetLogSink(LogSink sink, LogSinkLines lines) { return logger().replace(std::move(sink), lines); }
 
-void SetLogLevel(int threshold) { logger().setThreshold(threshold); }
+void SetLogLevel(int threshold) { g_threshold.store(threshold, std::memory_order_relaxed); }
 
-int GetLogLevel() { return logger().threshold(); }
+int GetLogLevel() { return g_threshold.load(std::memory_order_relaxed); }

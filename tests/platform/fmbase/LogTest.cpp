@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,8 +17,8 @@ namespace {
 // Installs a capturing sink and the given threshold; restores both.
 class LogScope {
 public:
-    LogScope() : m_level(GetLogLevel()) {
-        m_previous = SetLogSink([this](const LogRecord& r) { records.push_back(r); });
+    explicit LogScope(LogSinkLines lines = LogSinkLines::Every) : m_level(GetLogLevel()) {
+        m_previous = SetLogSink([this](const LogRecord& r) { records.push_back(r); }, lines);
     }
     ~LogScope() {
         SetLogSink(m_previous);
@@ -136,4 +141,82 @@ TEST(Log, SinkIsCalledOneLineAtATimeFromManyThreads) {
     SetLogSink(original);
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(lines, kThreads * kLines);
+}
+
+TEST(Log, EachSinkIsHandedTheLinesItTakes) {
+    struct Case {
+        LogSinkLines lines;
+        int threshold;
+        int level;
+        bool handed;
+    } cases[] = {
+        {LogSinkLines::Every, 1, 1, true},        {LogSinkLines::Every, 0, 1, true},
+        {LogSinkLines::Every, 1, 2, true},        {LogSinkLines::Every, 1, 0, true},
+        {LogSinkLines::EnabledOnly, 1, 1, true},  {LogSinkLines::EnabledOnly, 3, 3, true},
+        {LogSinkLines::EnabledOnly, 0, 1, false}, {LogSinkLines::EnabledOnly, 1, 2, false},
+        {LogSinkLines::EnabledOnly, 1, 0, false}, {LogSinkLines::EnabledOnly, 1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lines == LogSinkLines::Every ? "every line" : "enabled lines only") +
+                     ", threshold " + std::to_string(c.threshold) + ", level " + std::to_string(c.level));
+        LogScope log(c.lines);
+        SetLogLevel(c.threshold);
+        DoLog(c.level, "M", "f", 7, "X", u"text");
+        if (c.handed) {
+            ASSERT_EQ(log.records.size(), 1u);
+            EXPECT_EQ(log.records[0].level, c.level);
+            EXPECT_EQ(log.records[0].line, 7);
+            EXPECT_EQ(log.records[0].text, u"text");
+        } else {
+            EXPECT_TRUE(log.records.empty());
+        }
+    }
+    // The sink that replaces an enabled-only one takes every line again.
+    LogScope every;
+    SetLogLevel(0);
+    DoLog(1, "M", "f", 8, "X", u"again");
+    ASSERT_EQ(every.records.size(), 1u);
+    EXPECT_EQ(every.records[0].text, u"again");
+}
+
+TEST(Log, DisabledLineForAnEnabledOnlySinkTakesNoLockAndReadsNoString) {
+    // The strings of the disabled line point at a page that cannot be read:
+    // reading any of them ends the test with a fault.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* unreadable = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    const auto* narrow = static_cast<const char*>(unreadable);
+    const auto* wide = static_cast<const char16_t*>(unreadable);
+
+    // Another thread's line holds the log's lock while its sink waits: a
+    // DoLog that took the lock would wait for it for ever.
+    std::mutex m;
+    std::condition_variable cv;
+    bool inSink = false;
+    bool release = false;
+    const int level = GetLogLevel();
+    LogSink previous = SetLogSink(
+        [&](const LogRecord&) {
+            std::unique_lock<std::mutex> lock(m);
+            inSink = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+        },
+        LogSinkLines::EnabledOnly);
+    SetLogLevel(1);
+    std::thread holder([] { DoLog(1, "M", "f", 1, "X", u"held"); });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return inSink; });
+    }
+    DoLog(2, narrow, narrow, 2, narrow, wide);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    SetLogSink(previous);
+    SetLogLevel(level);
+    munmap(unreadable, page);
 }

@@ -17,6 +17,12 @@ struct LogRecord {
 
 using LogSink = std::function<void(const LogRecord&)>;
 
+// Which lines DoLog hands to a sink: every line, whatever its level, or only
+// the lines of an enabled level (IsLogLevelEnabled). With the latter, a line
+// of a disabled level returns from DoLog after one atomic load of the level,
+// before any lock is taken or any of its strings is read.
+enum class LogSinkLines { Every, EnabledOnly };
+
 // Write one log line. The default sink prints it to standard error as UTF-8.
 FMBASE_API void DoLog(int level, const char* module, const char* file, int line, const char* macro,
                       const char16_t* text);
@@ -25,8 +31,9 @@ FMBASE_API bool IsLogLevelEnabled(int level);
 
 // Replace the sink; an empty function restores the standard-error sink.
 // Returns the previous sink. Safe to call from any thread; the sink is called
-// under a lock, one line at a time.
-FMBASE_API LogSink SetLogSink(LogSink sink);
+// under a lock, one line at a time. `lines` tells which lines it is handed
+// (the standard-error sink is handed every line).
+FMBASE_API LogSink SetLogSink(LogSink sink, LogSinkLines lines = LogSinkLines::Every);
 // Levels 1..threshold are enabled; 0 disables every level. Default 1.
 FMBASE_API void SetLogLevel(int threshold);
 FMBASE_API int GetLogLevel();
