@@ -6,7 +6,7 @@
 #include "protocomm/ProtoA2U.h"
 
 LInfoLogLine::LInfoLogLine(int lineNumber)
-    : m_lineNumber(lineNumber), m_enabled(IsLogLevelEnabled(linfo::kLogLevel)), m_data(m_stack) {
+    : m_lineNumber(lineNumber), m_enabled(fmbase::logLevelEnabled(linfo::kLogLevel)), m_data(m_stack) {
     m_stack[0] = u'\0';
 }
 
@@ -78,7 +78,7 @@ void LInfoLogLine::write() {
 
 namespace linfo {
 
-void log(std::string_view message) {
+void detail::logText(std::string_view message) {
     LInfoLogLine line(kLogLineText);
     if (line.enabled()) line.append("[login] ").append(message);
     line.write();

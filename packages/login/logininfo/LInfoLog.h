@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "fmbase/Log.h"
+
 // Every log line of the module goes to the base library's DoLog with level 1,
 // module "ProtocolLInfo", this file's name as the source, a line number that
 // tells the form of the line (10: text only, 26: text and one value, 60:
@@ -72,23 +74,50 @@ private:
 
 namespace linfo {
 
-// "[login] " + message.
-void log(std::string_view message);
-// "[login] " + message + " " + value.
+// Whether level 1 is enabled now.
+inline bool logEnabled() { return fmbase::logLevelEnabled(kLogLevel); }
+// A line of the given form while logging is disabled: DoLog with an empty
+// text, and no line built.
+inline void logDisabled(int lineNumber) { DoLog(kLogLevel, kLogModule, kLogFile, lineNumber, kLogMacro, u""); }
+
+namespace detail {
+
+// The lines built while logging is enabled, out of line so that each call
+// site is only the check and a call.
+void logText(std::string_view message);
 template <class V>
-void log(std::string_view message, const V& value) {
+[[gnu::noinline]] void logOneValue(std::string_view message, const V& value) {
     LInfoLogLine line(kLogLineOneValue);
     if (line.enabled()) line.append("[login] ").append(message).append(" ").append(value);
     line.write();
 }
-// "[login] " + message + " " + a + ", " + b + ", " + c.
 template <class A, class B, class C>
-void log(std::string_view message, const A& a, const B& b, const C& c) {
+[[gnu::noinline]] void logThreeValues(std::string_view message, const A& a, const B& b, const C& c) {
     LInfoLogLine line(kLogLineThreeValues);
     if (line.enabled()) {
         line.append("[login] ").append(message).append(" ").append(a).append(", ").append(b).append(", ").append(c);
     }
     line.write();
+}
+
+}  // namespace detail
+
+// "[login] " + message.
+inline void log(std::string_view message) {
+    if (!logEnabled()) return logDisabled(kLogLineText);
+    detail::logText(message);
+}
+// "[login] " + message + " " + value.
+template <class V>
+void log(std::string_view message, const V& value) {
+    if (!logEnabled()) return logDisabled(kLogLineOneValue);
+    detail::logOneValue(message, value);
+}
+// "[login] " + message + " " + a + ", " + b + ", " + c.
+template <class A, class B, class C>
+void log(std::string_view message, const A& a, const B& b, const C& c) {
+    if (!logEnabled()) return logDisabled(kLogLineThreeValues);
+    detail::logThreeValues(message, a, b, c);
 }
 
 }  // namespace linfo

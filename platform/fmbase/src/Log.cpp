@@ -18,15 +18,16 @@
 using fmbase::Guard;
 using fmbase::NestingMutex;
 
+std::atomic<int> fmbase::g_logThreshold{1};
+
 namespace {
 
-// The level threshold and whether the sink takes lines of disabled levels
-// too: read by every DoLog before anything else, so kept outside the logger
-// (constant-initialized, with no guard of a function-local static to check).
-std::atomic<int> g_threshold{1};
+// Whether the sink takes lines of disabled levels too: read by every DoLog
+// before anything else, so kept outside the logger (constant-initialized,
+// with no guard of a function-local static to check), as the threshold is.
 std::atomic<bool> g_everyLine{true};
 
-bool levelEnabled(int level) { return level >= 1 && level <= g_threshold.load(std::memory_order_relaxed); }
+bool levelEnabled(int level) { return fmbase::logLevelEnabled(level); }
 
 void fill(LogRecord& record, int level, const char* module, const char* file, int line, const char* macro,
           const char16_t* text) {
@@ -153,16 +154,27 @@ Logger& logger() {
 
 }  // namespace
 
+namespace {
+
+// Out of line, so that DoLog's early return is a few instructions with no
+// frame to set up.
+[[gnu::noinline]] void writeLine(int level, const char* module, const char* file, int line, const char* macro,
+                                 const char16_t* text) {
+    logger().write(level, module, file, line, macro, text);
+}
+
+}  // namespace
+
 void DoLog(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
     // A line of a disabled level that the sink does not take ends here.
     if (!g_everyLine.load(std::memory_order_relaxed) && !levelEnabled(level)) return;
-    logger().write(level, module, file, line, macro, text);
+    writeLine(level, module, file, line, macro, text);
 }
 
 bool IsLogLevelEnabled(int level) { return levelEnabled(level); }
 
 LogSink SetLogSink(LogSink sink, LogSinkLines lines) { return logger().replace(std::move(sink), lines); }
 
-void SetLogLevel(int threshold) { g_threshold.store(threshold, std::memory_order_relaxed); }
+void SetLogLevel(int threshold) { fmbase::g_logThreshold.store(threshold, std::memory_order_relaxed); }
 
-int GetLogLevel() { return g_threshold.load(std::memory_order_relaxed); }
+int GetLogLevel() { return fmbase::g_logThreshold.load(std::memory_order_relaxed); }

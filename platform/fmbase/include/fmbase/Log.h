@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,15 @@ FMBASE_API void DoLog(int level, const char* module, const char* file, int line,
                       const char16_t* text);
 // True when lines of `level` are kept: every level from 1 up to the threshold.
 FMBASE_API bool IsLogLevelEnabled(int level);
+
+namespace fmbase {
+// The threshold that SetLogLevel sets, for the inline check below.
+FMBASE_API extern std::atomic<int> g_logThreshold;
+
+// IsLogLevelEnabled without a call, for a line on a hot path: one relaxed
+// load of the threshold.
+inline bool logLevelEnabled(int level) { return level >= 1 && level <= g_logThreshold.load(std::memory_order_relaxed); }
+}  // namespace fmbase
 
 // Replace the sink; an empty function restores the standard-error sink.
 // Returns the previous sink. Safe to call from any thread; the sink is called
