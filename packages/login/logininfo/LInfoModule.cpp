@@ -40,11 +40,9 @@ void LInfoModule::release() {
     m_released = true;
 }
 
-void LInfoModule::leaveCall() noexcept {
-    if (--m_depth == 0) {
-        m_hostException = nullptr;
-        if (m_released) delete this;
-    }
+void LInfoModule::leaveOutermostCall() noexcept {
+    m_hostException = nullptr;
+    if (m_released) delete this;
 }
 
 void LInfoModule::holdHostException(std::exception_ptr e) noexcept {

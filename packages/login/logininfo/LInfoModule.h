@@ -36,14 +36,23 @@ public:
     // ---- calls in progress (LInfoCallScope) ----
     void enterCall() noexcept { ++m_depth; }
     // Leaves a call; the outermost call of a released module deletes it.
-    void leaveCall() noexcept;
+    // Inline up to the outermost call's end with something to do.
+    void leaveCall() noexcept {
+        if (--m_depth == 0 && (m_released || m_hostException)) leaveOutermostCall();
+    }
     // Keeps the first exception that a host callback threw during the
     // current call; the outermost call rethrows it.
     void holdHostException(std::exception_ptr e) noexcept;
+    // Whether the current call is the outermost and an exception is held.
+    bool hostExceptionToRethrow() const noexcept { return m_depth == 1 && m_hostException; }
     // The held exception, taken, when the current call is the outermost.
     std::exception_ptr takeHostExceptionIfOutermost() noexcept;
 
 private:
+    // The end of the outermost call: the held exception dropped, a released
+    // module deleted.
+    void leaveOutermostCall() noexcept;
+
     ILoginProtoHost* m_host;
     LInfoContext* m_pContext;
     unsigned m_depth = 0;

@@ -1,11 +1,5 @@
 #include "frame/LInfoCallScope.h"
 
-#include "LInfoModule.h"
+#include <exception>
 
-LInfoCallScope::LInfoCallScope(LInfoModule* module) noexcept : m_module(module) { m_module->enterCall(); }
-
-LInfoCallScope::~LInfoCallScope() { m_module->leaveCall(); }
-
-void LInfoCallScope::finish() {
-    if (std::exception_ptr held = m_module->takeHostExceptionIfOutermost()) std::rethrow_exception(held);
-}
+void LInfoCallScope::rethrowHeld() { std::rethrow_exception(m_module->takeHostExceptionIfOutermost()); }

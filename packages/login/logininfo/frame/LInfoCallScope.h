@@ -2,7 +2,7 @@
 
 #include <exception>
 
-class LInfoModule;
+#include "LInfoModule.h"
 
 // One call from the host into the module: an operation of the module
 // object, a host event to the observer, a task run by the task thread. The
@@ -17,16 +17,20 @@ class LInfoModule;
 //   host when the outermost call returns (finish()).
 class LInfoCallScope {
 public:
-    explicit LInfoCallScope(LInfoModule* module) noexcept;
+    explicit LInfoCallScope(LInfoModule* module) noexcept : m_module(module) { m_module->enterCall(); }
     // Leaves the call; the outermost call of a released module destroys it.
-    ~LInfoCallScope();
+    ~LInfoCallScope() { m_module->leaveCall(); }
     LInfoCallScope(const LInfoCallScope&) = delete;
     LInfoCallScope& operator=(const LInfoCallScope&) = delete;
 
     // At the normal end of the call: the outermost call rethrows the first
     // host exception held during it.
-    void finish();
+    void finish() {
+        if (m_module->hostExceptionToRethrow()) rethrowHeld();
+    }
 
 private:
+    [[noreturn]] void rethrowHeld();
+
     LInfoModule* m_module;
 };

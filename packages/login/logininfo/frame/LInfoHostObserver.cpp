@@ -17,6 +17,7 @@
 LInfoHostObserver::LInfoHostObserver(LInfoContext* context) : m_pContext(context) {
     m_handlers.add(linfo::kHostLoginState, &LInfoHostObserver::onLoginState);
     m_handlers.add(linfo::kHostLoginFacts, &LInfoHostObserver::onLoginFacts);
+    m_handlers.balance();
     m_pContext->host()->addObserver(this);
 }
 

@@ -175,6 +175,7 @@ LInfoReqHandler::LInfoReqHandler(LInfoContext* context) : m_pContext(context) {
     on<LInfoReqSyncRoamConfig, &syncRoamConfig>();
     on<LInfoReqSetRoamConfig, &setRoamConfig>();
     on<LInfoReqSetRoamConfig2, &setRoamConfig2>();
+    m_handlers.balance();
 }
 
 LInfoReqHandler::~LInfoReqHandler() { linfo::log("LInfoReqHandler::~LInfoReqHandler"); }

@@ -75,13 +75,7 @@ LInfoResHandler::LInfoResHandler(LInfoContext* context) : m_pContext(context) {
 #define LINFO_ON(uri_, message_, manager_, operation_) on<linfo::uri::uri_, message_, &manager_::operation_>();
     LINFO_ANSWERS(LINFO_ON)
 #undef LINFO_ON
+    m_handlers.balance();
 }
 
 LInfoResHandler::~LInfoResHandler() = default;
-
-void LInfoResHandler::dispatch(IProtoPacket* packet) {
-    if (!packet) return;
-    uint32_t uri = packet->getUri();
-    linfo::log("uri, ", uri);
-    if (auto handler = m_handlers.find(uri)) handler(*this, packet);
-}

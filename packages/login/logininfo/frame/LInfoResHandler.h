@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "LInfoLog.h"
 #include "frame/LInfoDispatchTable.h"
-
-class IProtoPacket;
+#include "protocomm/IProtoPacket.h"
 class LInfoContext;
 
 // Routes server packets by URI: logs every URI, and for a registered one with
@@ -20,7 +20,13 @@ public:
 
     uint32_t count() const { return m_handlers.count(); }
     void list(uint32_t* out) const { m_handlers.list(out); }
-    void dispatch(IProtoPacket* packet);
+    // Inline, so that the module's onResponse is one call less.
+    void dispatch(IProtoPacket* packet) {
+        if (!packet) return;
+        uint32_t uri = packet->getUri();
+        linfo::log("uri, ", uri);
+        if (auto handler = m_handlers.find(uri)) handler(*this, packet);
+    }
 
     LInfoContext* context() const { return m_pContext; }
 
