@@ -7,8 +7,6 @@
 
 namespace sox {
 
-Marshallable::~Marshallable() = default;
-
 std::ostream& Marshallable::trace(std::ostream& os) const { return os << "trace Marshallable [ not immplement ]"; }
 
 Value Marshallable::toValue() const {

@@ -16,7 +16,10 @@ class LINFOWIRE_API Marshallable {
 public:
     virtual void marshal(Pack& pack) const = 0;
     virtual void unmarshal(Unpack& unpack) = 0;
-    virtual ~Marshallable();
+    // Inline, so that destroying a message (a vector of a thousand
+    // entries) calls nothing of the library; the vtable stays anchored to
+    // trace, defined in the library.
+    virtual ~Marshallable() = default;
     // A readable dump; by default "trace Marshallable [ not immplement ]".
     virtual std::ostream& trace(std::ostream& os) const;
     // The fields as a value tree. By default a record with one field "raw"
