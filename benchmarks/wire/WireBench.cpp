@@ -353,7 +353,14 @@ bool handList(HandReader& r, std::vector<E>& list, uint32_t& trailer, bool reuse
     return true;
 }
 
-void assignText(std::string& m, std::string_view v) { m.assign(v.data(), v.size()); }
+// As the module does: a text longer than the string holds is built anew,
+// one that fits is copied over the old value.
+void assignText(std::string& m, std::string_view v) {
+    if (v.size() > m.capacity())
+        m = std::string(v);
+    else
+        m.assign(v.data(), v.size());
+}
 void viewText(std::string_view& m, std::string_view v) { m = v; }
 void wideText(std::u16string& m, std::string_view v) { ProtoA2U::net2app(v, m); }
 

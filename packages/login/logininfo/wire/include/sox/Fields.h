@@ -121,6 +121,31 @@ concept DirectKind = requires(unsigned char* out, const M& m) {
     { W::encodable(m) } -> std::same_as<bool>;
 };
 
+// A decoded text into its member. A text longer than the member can hold
+// is built as a new string (one allocation and one copy, which assign's
+// general path takes longer over); one that fits is copied over the old
+// value, keeping its memory.
+inline void assignText(std::string& m, std::string_view s) {
+    if (s.size() > m.capacity())
+        m = std::string(s);
+    else
+        m.assign(s.data(), s.size());
+}
+
+// What checkedSize gives for a value that cannot be encoded.
+inline constexpr std::size_t kNotEncodable = std::numeric_limits<std::size_t>::max();
+
+// The bytes of a member as kind W when put would not throw for it, else
+// kNotEncodable: size and encodable in one walk (a map or vector walks its
+// entries once, not once for each).
+template <class W, class M>
+std::size_t checkedSizeOf(const M& m) {
+    if constexpr (requires { W::checkedSize(m); })
+        return W::checkedSize(m);
+    else
+        return W::encodable(m) ? W::size(m) : kNotEncodable;
+}
+
 template <class W>
 inline unsigned char* writeUint(unsigned char* out, W v) {
     return coding::encodeFixed<W>(out, v);
@@ -221,10 +246,7 @@ struct Str {
     }
     static bool encodable(const std::string& m) { return m.size() <= 0xFFFF; }
     static void put(Pack& p, const std::string& m) { p.push_varstr(m.data(), m.size()); }
-    static void get(Unpack& u, std::string& m) {
-        std::string_view s = u.pop_varstr();
-        m.assign(s.data(), s.size());
-    }
+    static void get(Unpack& u, std::string& m) { detail::assignText(m, u.pop_varstr()); }
     static Value value(const std::string& m) { return Value::ofBytes(m); }
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
@@ -239,10 +261,7 @@ struct Str32 {
     }
     static bool encodable(const std::string& m) { return m.size() <= std::numeric_limits<uint32_t>::max(); }
     static void put(Pack& p, const std::string& m) { p.push_varstr32(m.data(), m.size()); }
-    static void get(Unpack& u, std::string& m) {
-        std::string_view s = u.pop_varstr32();
-        m.assign(s.data(), s.size());
-    }
+    static void get(Unpack& u, std::string& m) { detail::assignText(m, u.pop_varstr32()); }
     static Value value(const std::string& m) { return Value::ofBytes(m); }
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
@@ -284,6 +303,10 @@ struct Msg {
     }
     template <class M>
     requires(detail::PlainMessage<M>&& M::direct()) static bool encodable(const M& m) { return m.encodableFields(); }
+    template <class M>
+    requires(detail::PlainMessage<M>&& M::direct()) static std::size_t checkedSize(const M& m) {
+        return m.checkedWireSize();
+    }
     // A plain message is shown and set without the virtual call, so that a
     // message's own base part (baseField) is shown as that base.
     template <class M>
@@ -453,6 +476,18 @@ struct Vec {
         return true;
     }
     template <class T>
+    requires detail::DirectKind<E, T>
+    static std::size_t checkedSize(const std::vector<T>& m) {
+        if (m.size() > std::numeric_limits<uint32_t>::max()) return detail::kNotEncodable;
+        std::size_t n = 4;
+        for (const T& e : m) {
+            const std::size_t k = detail::checkedSizeOf<E>(e);
+            if (k == detail::kNotEncodable) return detail::kNotEncodable;
+            n += k;
+        }
+        return n;
+    }
+    template <class T>
     static Value value(const std::vector<T>& m) {
         Value v = Value::list();
         v.items.reserve(m.size());
@@ -505,6 +540,19 @@ struct Map {
             if (!K::encodable(k) || !V::encodable(val)) return false;
         }
         return true;
+    }
+    template <class MK, class MV, class C, class A>
+    requires(detail::DirectKind<K, MK>&& detail::DirectKind<V, MV>) static std::size_t
+        checkedSize(const std::map<MK, MV, C, A>& m) {
+        if (m.size() > std::numeric_limits<uint32_t>::max()) return detail::kNotEncodable;
+        std::size_t n = 4;
+        for (const auto& [k, val] : m) {
+            const std::size_t a = detail::checkedSizeOf<K>(k);
+            const std::size_t b = detail::checkedSizeOf<V>(val);
+            if (a == detail::kNotEncodable || b == detail::kNotEncodable) return detail::kNotEncodable;
+            n += a + b;
+        }
+        return n;
     }
     template <class MK, class MV, class C, class A>
     static void put(Pack& p, const std::map<MK, MV, C, A>& m) {
@@ -712,15 +760,15 @@ public:
     // which fails where it always did, with the fields before it written.
     void marshal(Pack& p) const override {
         PackBuffer& buffer = p.buffer();
-        const std::size_t n = wireSize();
         if constexpr (direct()) {
-            if (encodableFields() && buffer.reserveFor(n)) {
+            const std::size_t n = checkedWireSize();
+            if (n != detail::kNotEncodable && buffer.reserveFor(n)) {
                 auto* start = reinterpret_cast<unsigned char*>(buffer.tail());
                 buffer.commit(static_cast<std::size_t>(writeFields(start) - start));
                 return;
             }
         }
-        (void)buffer.reserveFor(n);
+        (void)buffer.reserveFor(wireSize());
         marshalFields(p);
     }
 
@@ -763,6 +811,21 @@ public:
         return out;
     }
 
+    // wireSize() when encodableFields(), else detail::kNotEncodable, in one
+    // walk over the fields: only where direct().
+    std::size_t checkedWireSize() const {
+        std::size_t n = 0;
+        if constexpr (baseFirst()) n = Base::checkedWireSize();
+        const D& self = static_cast<const D&>(*this);
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+            using W = typename std::decay_t<decltype(f)>::Wire;
+            if (n == detail::kNotEncodable) return;
+            const std::size_t k = detail::checkedSizeOf<W>(f.of(self));
+            n = k == detail::kNotEncodable ? k : n + k;
+        });
+        return n;
+    }
+
     // True when marshalFields would not throw for a value: only where direct().
     bool encodableFields() const {
         bool ok = true;
@@ -786,8 +849,8 @@ public:
     bool packExactly(std::string& out) const override {
         if constexpr (direct()) {
             if (typeid(*this) != typeid(D)) return false;
-            const std::size_t n = wireSize();
-            if (n >= PackBuffer::kBlockSize || !encodableFields()) return false;
+            const std::size_t n = checkedWireSize();
+            if (n >= PackBuffer::kBlockSize) return false;  // kNotEncodable too
             out.resize(n);
             auto* start = reinterpret_cast<unsigned char*>(out.data());
             const std::size_t written = static_cast<std::size_t>(writeFields(start) - start);
