@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
+#include "frame/LInfoDispatchTable.h"
 #include "frame/LInfoReqHandler.h"
 #include "protocomm/ILoginHostObserver.h"
 #include "frame/LInfoResHandler.h"
@@ -131,4 +134,61 @@ TEST_F(FrameTest, ModuleListsEveryResponseUriAndRequestId) {
     std::vector<uint32_t> ids(46);
     module->getReqIds(ids.data());
     EXPECT_EQ(ids, expectedIds);
+}
+
+namespace {
+
+struct TableOwner {
+    int calls = 0;
+};
+void handlerA(TableOwner& o, int) { o.calls += 1; }
+void handlerB(TableOwner& o, int) { o.calls += 10; }
+void handlerC(TableOwner& o, int) { o.calls += 100; }
+
+}  // namespace
+
+TEST(DispatchTable, BalancingKeepsEveryEntryItsHandlerAndTheAscendingListing) {
+    using Table = LInfoDispatchTable<TableOwner, int>;
+    const Table::Handler handlers[] = {&handlerA, &handlerB, &handlerC};
+    struct Case {
+        const char* label;
+        std::vector<uint32_t> keys;  // in the order they are added
+    } cases[] = {
+        {"empty", {}},        {"one", {4870}},       {"two", {78339, 4870}},
+        {"51 ascending", {}}, {"51 descending", {}}, {"a key added twice", {5, 3, 5, 9}},
+    };
+    for (uint32_t k = 0; k < 51; ++k) cases[3].keys.push_back(1000 + 7 * k);
+    for (uint32_t k = 51; k > 0; --k) cases[4].keys.push_back(1000 + 7 * k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Table table;
+        std::map<uint32_t, Table::Handler> expected;  // the last handler added for each key
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            table.add(c.keys[i], handlers[i % 3]);
+            expected[c.keys[i]] = handlers[i % 3];
+        }
+        table.balance();
+        ASSERT_EQ(table.count(), expected.size());
+        std::vector<uint32_t> listed(expected.size());
+        table.list(listed.data());
+        std::vector<uint32_t> ascending;
+        for (const auto& [key, handler] : expected) {
+            ascending.push_back(key);
+            EXPECT_EQ(table.find(key), handler) << key;
+        }
+        EXPECT_EQ(listed, ascending);
+        for (uint32_t absent : {0u, 4u, 999u, 1001u, 4294967295u}) {
+            if (!expected.count(absent)) {
+                EXPECT_EQ(table.find(absent), nullptr) << absent;
+            }
+        }
+        // The handler found is the one that runs.
+        if (!expected.empty()) {
+            TableOwner owner;
+            table.find(expected.begin()->first)(owner, 0);
+            TableOwner reference;
+            expected.begin()->second(reference, 0);
+            EXPECT_EQ(owner.calls, reference.calls);
+        }
+    }
 }
