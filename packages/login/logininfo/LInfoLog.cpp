@@ -12,8 +12,7 @@ LInfoLogLine::LInfoLogLine(int lineNumber)
 
 LInfoLogLine::~LInfoLogLine() = default;
 
-void LInfoLogLine::appendUnits(const char16_t* units, std::size_t n) {
-    if (!m_enabled || n == 0) return;
+char16_t* LInfoLogLine::room(std::size_t n) {
     if (m_length + n + 1 > m_capacity) {
         std::size_t capacity = 1024;
         while (capacity < m_length + n + 1) capacity *= 2;
@@ -23,9 +22,18 @@ void LInfoLogLine::appendUnits(const char16_t* units, std::size_t n) {
         m_data = m_heap.get();
         m_capacity = capacity;
     }
-    std::memcpy(m_data + m_length, units, n * sizeof(char16_t));
+    return m_data + m_length;
+}
+
+void LInfoLogLine::commit(std::size_t n) {
     m_length += n;
     m_data[m_length] = u'\0';
+}
+
+void LInfoLogLine::appendUnits(const char16_t* units, std::size_t n) {
+    if (!m_enabled || n == 0) return;
+    std::memcpy(room(n), units, n * sizeof(char16_t));
+    commit(n);
 }
 
 LInfoLogLine& LInfoLogLine::append(std::u16string_view text) {
@@ -34,7 +42,7 @@ LInfoLogLine& LInfoLogLine::append(std::u16string_view text) {
 }
 
 LInfoLogLine& LInfoLogLine::append(std::string_view text) {
-    if (!m_enabled) return *this;
+    if (!m_enabled || text.empty()) return *this;
     bool ascii = true;
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -43,13 +51,10 @@ LInfoLogLine& LInfoLogLine::append(std::string_view text) {
         }
     }
     if (ascii) {
-        char16_t chunk[64];
-        while (!text.empty()) {
-            std::size_t n = text.size() < 64 ? text.size() : 64;
-            for (std::size_t i = 0; i < n; ++i) chunk[i] = static_cast<char16_t>(text[i]);
-            appendUnits(chunk, n);
-            text.remove_prefix(n);
-        }
+        // Widened straight into the line.
+        char16_t* out = room(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char16_t>(text[i]);
+        commit(text.size());
     } else {
         std::u16string wide = ProtoA2U::net2app(text);
         appendUnits(wide.data(), wide.size());
@@ -59,15 +64,14 @@ LInfoLogLine& LInfoLogLine::append(std::string_view text) {
 
 LInfoLogLine& LInfoLogLine::append(uint64_t value) {
     if (!m_enabled) return *this;
+    // The digits from the last one back, then copied in order.
     char16_t digits[20];
-    std::size_t n = 0;
+    char16_t* first = digits + 20;
     do {
-        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        *--first = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     } while (value != 0);
-    char16_t out[20];
-    for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-    appendUnits(out, n);
+    appendUnits(first, static_cast<std::size_t>(digits + 20 - first));
     return *this;
 }
 

@@ -62,6 +62,10 @@ private:
     static constexpr std::size_t kStackUnits = 512;  // 511 units and the terminator
 
     void appendUnits(const char16_t* units, std::size_t n);
+    // Room for n more units after the line (moving it to the heap as above),
+    // and the n units written there taken in, terminated.
+    char16_t* room(std::size_t n);
+    void commit(std::size_t n);
 
     int m_lineNumber;
     bool m_enabled;

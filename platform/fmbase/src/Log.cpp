@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,13 +30,22 @@ std::atomic<bool> g_everyLine{true};
 
 bool levelEnabled(int level) { return fmbase::logLevelEnabled(level); }
 
+// The record's string takes `from` (null: empty). Most lines of a program
+// name the same module, file and macro as the line before: a string that
+// already holds the text (compared with its terminator) is left as it is.
+void assignText(std::string& to, const char* from) {
+    if (!from) from = "";
+    if (std::strncmp(to.c_str(), from, to.size() + 1) == 0) return;
+    to.assign(from);
+}
+
 void fill(LogRecord& record, int level, const char* module, const char* file, int line, const char* macro,
           const char16_t* text) {
     record.level = level;
-    record.module.assign(module ? module : "");
-    record.file.assign(file ? file : "");
+    assignText(record.module, module);
+    assignText(record.file, file);
     record.line = line;
-    record.macro.assign(macro ? macro : "");
+    assignText(record.macro, macro);
     record.text.assign(text ? text : u"");
 }
 
