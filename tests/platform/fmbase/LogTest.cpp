@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <iterator>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -219,4 +221,27 @@ TEST(Log, DisabledLineForAnEnabledOnlySinkTakesNoLockAndReadsNoString) {
     SetLogSink(previous);
     SetLogLevel(level);
     munmap(unreadable, page);
+}
+
+TEST(Log, EachLineCarriesItsOwnStringsWhenABufferIsReused) {
+    // One buffer for module, file and macro, rewritten between the lines:
+    // each record holds what the buffer said at its own line.
+    LogScope log;
+    char buffer[16];
+    const char* texts[] = {"abc", "abc", "ab", "abcd", "", "xbcd", "abcd"};
+    for (const char* text : texts) {
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        DoLog(1, buffer, buffer, 1, buffer, u"t");
+    }
+    DoLog(1, nullptr, nullptr, 1, nullptr, nullptr);
+    ASSERT_EQ(log.records.size(), std::size(texts) + 1);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log.records[i].module, texts[i]);
+        EXPECT_EQ(log.records[i].file, texts[i]);
+        EXPECT_EQ(log.records[i].macro, texts[i]);
+    }
+    EXPECT_EQ(log.records.back().module, "");
+    EXPECT_EQ(log.records.back().file, "");
+    EXPECT_EQ(log.records.back().macro, "");
 }
