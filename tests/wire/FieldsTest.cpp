@@ -595,3 +595,106 @@ TEST(MarshallableDefaults, FromValueIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs of numbers and flags between texts, as the favourite-list entries
+// have them, a text of each width, an optional text in the middle of a run
+// and a nested message between runs.
+struct Runs : sox::Message<Runs> {
+    uint32_t sid = 0;
+    uint32_t type = 0;  // one byte on the wire
+    bool limit = false;
+    std::string name;
+    std::string blob;
+    uint16_t port = 0;
+    Item item;
+    uint64_t stamp = 0;
+    std::string note = "unset";
+    uint32_t last = 0;
+    static constexpr auto fields() {
+        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(type, sox::U8), SOX_FIELD(limit, sox::Bool),
+                               SOX_FIELD(name, sox::Str), SOX_FIELD(blob, sox::Str32), SOX_FIELD(port, sox::U16),
+                               SOX_FIELD(item, sox::Msg), SOX_FIELD(stamp, sox::U64),
+                               SOX_FIELD_FLAGS(note, sox::kOptional, sox::Str), SOX_FIELD(last, sox::U32));
+    }
+};
+
+Runs sampleRuns() {
+    Runs m;
+    m.sid = 0x01020304;
+    m.type = 3;
+    m.limit = true;
+    m.name = "name";
+    m.blob = "blob!";
+    m.port = 0x1234;
+    m.item.id = 7;
+    m.item.name = "i";
+    m.stamp = 0x1122334455667788ull;
+    m.note = "n";
+    m.last = 0xAABBCCDD;
+    return m;
+}
+
+// Decodes the first k bytes of `body` into a fresh M, by the run decoder
+// (unmarshal) or field by field; what it threw, the bytes left and the
+// fields it set.
+template <class M>
+std::string decodePrefix(const std::string& body, std::size_t k, bool byRuns) {
+    M m;
+    sox::Unpack u(body.data(), k);
+    const std::string thrown = thrownText<sox::UnpackError>([&] {
+        if (byRuns)
+            m.unmarshal(u);
+        else
+            M::template decodeOneByOneFrom<0>(u, m);
+        throw sox::UnpackError("<decoded>");
+    });
+    return thrown + " | " + std::to_string(u.remaining()) + " left | " + sox::toText(m.toValue());
+}
+
+template <class M>
+void expectRunsAsFieldByField(const M& sample) {
+    const std::string body = sox::packToString(sample);
+    for (std::size_t k = 0; k <= body.size(); ++k) {
+        SCOPED_TRACE("prefix of " + std::to_string(k) + " bytes");
+        EXPECT_EQ(decodePrefix<M>(body, k, true), decodePrefix<M>(body, k, false));
+    }
+    // The whole body decodes to the sample by both.
+    EXPECT_EQ(decodePrefix<M>(body, body.size(), true),
+              "<decoded> | 0 left | " + sox::toText(static_cast<const sox::Marshallable&>(sample).toValue()));
+}
+
+}  // namespace
+
+TEST(FieldsRuns, EachPrefixFailsWhereTheFieldByFieldReadFailsWithTheSameBytesLeft) {
+    {
+        SCOPED_TRACE("Runs");
+        expectRunsAsFieldByField(sampleRuns());
+    }
+    {
+        SCOPED_TRACE("Everything");
+        expectRunsAsFieldByField(sampleEverything());
+    }
+    {
+        SCOPED_TRACE("WithTail");
+        WithTail m;
+        m.uid = 5;
+        m.note = "tail";
+        m.extra = 0x4242;
+        expectRunsAsFieldByField(m);
+    }
+}
+
+TEST(FieldsRuns, ATextCountPastTheBytesFailsAtTheTextAndLeavesItsCount) {
+    // sid, type, limit, then a name count of 9 with 2 bytes after it.
+    const std::string body = bytes({0x04, 0x03, 0x02, 0x01, 0x03, 0x01, 0x09, 0x00, 0x61, 0x62});
+    Runs m;
+    sox::Unpack u(body.data(), body.size());
+    EXPECT_EQ(thrownText<sox::UnpackError>([&] { m.unmarshal(u); }), "pop_fetch_ptr: not enough data");
+    EXPECT_EQ(u.remaining(), 4u) << "the run before the text is read, the text's count is not";
+    EXPECT_EQ(m.sid, 0x01020304u);
+    EXPECT_EQ(m.type, 3u);
+    EXPECT_TRUE(m.limit);
+    EXPECT_EQ(m.name, "");
+}

@@ -164,6 +164,7 @@ inline unsigned char* writeBytes(unsigned char* out, const void* p, std::size_t 
 
 template <class W>
 struct UInt {
+    using Width = W;
     static constexpr std::size_t kMinSize = sizeof(W);
     template <class M>
     static constexpr std::size_t size(const M&) {
@@ -265,6 +266,44 @@ struct Str32 {
     static Value value(const std::string& m) { return Value::ofBytes(m); }
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
+
+namespace detail {
+
+// What the run decoder (Message::unmarshalFields) knows of a kind: the
+// width of a fixed-width one (numbers and flags), the width of the count
+// of a text (varstr, varstr32); 0 for any other kind.
+template <class W>
+inline constexpr std::size_t kFixedWidth = 0;
+template <class T>
+inline constexpr std::size_t kFixedWidth<UInt<T>> = sizeof(T);
+template <>
+inline constexpr std::size_t kFixedWidth<Bool> = 1;
+template <class W>
+inline constexpr std::size_t kTextCountWidth = 0;
+template <>
+inline constexpr std::size_t kTextCountWidth<Str> = 2;
+template <>
+inline constexpr std::size_t kTextCountWidth<Str32> = 4;
+
+// A fixed-width field's value from its bytes, read without a check.
+template <class W, class M>
+[[gnu::always_inline]] inline void readFixed(const unsigned char* p, M& m) {
+    if constexpr (std::is_same_v<W, Bool>) {
+        m = static_cast<M>(p[0] != 0);
+    } else {
+        using T = typename W::Width;
+        if constexpr (sizeof(T) == 1)
+            m = static_cast<M>(coding::decodeFixed8(p));
+        else if constexpr (sizeof(T) == 2)
+            m = static_cast<M>(coding::decodeFixed16(p));
+        else if constexpr (sizeof(T) == 4)
+            m = static_cast<M>(coding::decodeFixed32(p));
+        else
+            m = static_cast<M>(coding::decodeFixed64(p));
+    }
+}
+
+}  // namespace detail
 
 // A nested message, inline, with no count or length before it.
 struct Msg {
@@ -873,14 +912,119 @@ public:
         });
     }
 
+    // The fields in runs: a run of fixed-width fields (numbers, flags),
+    // with the count of a text after them when one follows, takes one check
+    // of the bytes it needs and is read through a pointer; the text's bytes
+    // take a second. Any other field (an optional one, a nested message, a
+    // vector or map) is read by its kind as one run of its own. When a run's
+    // check fails, the fields from the run's first on are read one by one,
+    // as the kinds read them, so that the same field fails with the same
+    // error and the reader has consumed the same bytes.
     void unmarshalFields(Unpack& u) {
         if constexpr (baseFirst()) Base::unmarshal(u);
         D& self = static_cast<D&>(*this);
-        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        decodeRunsFrom<0>(u, self);
+    }
+
+    // The fields from I on, one by one, as their kinds read them.
+    template <std::size_t I>
+    static void decodeOneByOneFrom(Unpack& u, D& self) {
+        constexpr auto fs = D::fields();
+        if constexpr (I < std::tuple_size_v<decltype(fs)>) {
+            constexpr auto f = std::get<I>(fs);
             using W = typename std::decay_t<decltype(f)>::Wire;
-            if ((f.flags & kOptional) && u.remaining() == 0) return;
-            W::get(u, f.of(self));
-        });
+            if (!((f.flags & kOptional) && u.remaining() == 0)) W::get(u, f.of(self));
+            decodeOneByOneFrom<I + 1>(u, self);
+        }
+    }
+
+    // The width of the fixed-width field I (0: not one, or optional) and of
+    // the count of the text I (0: not a text, or optional).
+    template <std::size_t I>
+    static constexpr std::size_t fixedWidthOf() {
+        constexpr auto f = std::get<I>(D::fields());
+        if constexpr ((f.flags & kOptional) != 0)
+            return 0;
+        else
+            return detail::kFixedWidth<typename std::decay_t<decltype(f)>::Wire>;
+    }
+    template <std::size_t I>
+    static constexpr std::size_t textCountWidthOf() {
+        if constexpr (I >= std::tuple_size_v<decltype(D::fields())>) {
+            return 0;
+        } else {
+            constexpr auto f = std::get<I>(D::fields());
+            using F = std::decay_t<decltype(f)>;
+            if constexpr ((f.flags & kOptional) != 0 || !std::is_same_v<typename F::MemberType, std::string>)
+                return 0;
+            else
+                return detail::kTextCountWidth<typename F::Wire>;
+        }
+    }
+    // The end of the fixed-width fields that start at I.
+    template <std::size_t I>
+    static constexpr std::size_t fixedEnd() {
+        if constexpr (I < std::tuple_size_v<decltype(D::fields())>) {
+            if constexpr (fixedWidthOf<I>() != 0) return fixedEnd<I + 1>();
+        }
+        return I;
+    }
+    // The bytes of the fixed-width fields from I up to End.
+    template <std::size_t I, std::size_t End>
+    static constexpr std::size_t fixedBytes() {
+        if constexpr (I < End)
+            return fixedWidthOf<I>() + fixedBytes<I + 1, End>();
+        else
+            return 0;
+    }
+    // The fixed-width fields from I up to End, from p on.
+    template <std::size_t I, std::size_t End>
+    [[gnu::always_inline]] static void readFixedRun(const unsigned char* p, D& self) {
+        if constexpr (I < End) {
+            constexpr auto f = std::get<I>(D::fields());
+            detail::readFixed<typename std::decay_t<decltype(f)>::Wire>(p, f.of(self));
+            readFixedRun<I + 1, End>(p + fixedWidthOf<I>(), self);
+        }
+    }
+
+    template <std::size_t I>
+    static void decodeRunsFrom(Unpack& u, D& self) {
+        constexpr std::size_t kCount = std::tuple_size_v<decltype(D::fields())>;
+        if constexpr (I < kCount) {
+            constexpr std::size_t kEnd = fixedEnd<I>();
+            constexpr std::size_t kFixed = fixedBytes<I, kEnd>();
+            constexpr std::size_t kText = textCountWidthOf<kEnd>();
+            if constexpr (kFixed == 0 && kText == 0) {
+                // Neither a number nor a text: the field's own kind.
+                constexpr auto f = std::get<I>(D::fields());
+                using W = typename std::decay_t<decltype(f)>::Wire;
+                if (!((f.flags & kOptional) && u.remaining() == 0)) W::get(u, f.of(self));
+                decodeRunsFrom<I + 1>(u, self);
+            } else {
+                constexpr std::size_t kRun = kFixed + kText;
+                if (kRun > u.remaining()) [[unlikely]]
+                    return decodeOneByOneFrom<I>(u, self);
+                const unsigned char* p = u.cursor();
+                readFixedRun<I, kEnd>(p, self);
+                if constexpr (kText == 0) {
+                    u.skipChecked(kFixed);
+                    decodeRunsFrom<kEnd>(u, self);
+                } else {
+                    const std::size_t n =
+                        kText == 2 ? coding::decodeFixed16(p + kFixed) : coding::decodeFixed32(p + kFixed);
+                    if (n > u.remaining() - kRun) [[unlikely]] {
+                        // The text's bytes are missing: its kind reads it
+                        // (and fails) from its count on.
+                        u.skipChecked(kFixed);
+                        return decodeOneByOneFrom<kEnd>(u, self);
+                    }
+                    u.skipChecked(kRun + n);
+                    detail::assignText(std::get<kEnd>(D::fields()).of(self),
+                                       std::string_view(reinterpret_cast<const char*>(p + kRun), n));
+                    decodeRunsFrom<kEnd + 1>(u, self);
+                }
+            }
+        }
     }
 
     // The number of bytes marshal writes (0 for a base or nested message

@@ -79,6 +79,12 @@ public:
         return std::string_view(p, n);
     }
 
+    // For a decoder that checks a run of fields at once: the next bytes,
+    // which it reads only as far as it checked remaining(), and skipping n
+    // of them, which must not be more than remaining().
+    const unsigned char* cursor() const { return m_p; }
+    [[gnu::always_inline]] void skipChecked(std::size_t n) { skip(n); }
+
 private:
     [[gnu::always_inline]] void need(std::size_t n, const char* what) const {
         if (n > m_remaining) [[unlikely]]
