@@ -30,6 +30,7 @@
 #include "protocomm/ProtoA2U.h"
 #include "support/BenchData.h"
 #include "sox/Coding.h"
+#include "sox/Fields.h"
 #include "sox/Marshallable.h"
 #include "sox/PropSet.h"
 #include "sox/Unpack.h"
@@ -340,29 +341,34 @@ bool handList(HandReader& r, std::vector<E>& list, uint32_t& trailer, bool reuse
     if (n > r.remaining() / kLeastItem) return false;
     if (reuse) {
         list.resize(n);
+        for (E& e : list) {
+            if (!handItem(r, e, text)) return false;
+        }
     } else {
         list.clear();
         list.reserve(n);
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        E& e = reuse ? list[i] : list.emplace_back();
-        if (!handItem(r, e, text)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!handItem(r, list.emplace_back(), text)) return false;
+        }
     }
     if (!r.has(4)) return false;
     trailer = r.u32();
     return true;
 }
 
-// As the module does: a text longer than the string holds is built anew,
-// one that fits is copied over the old value.
-void assignText(std::string& m, std::string_view v) {
-    if (v.size() > m.capacity())
-        m = std::string(v);
-    else
-        m.assign(v.data(), v.size());
-}
-void viewText(std::string_view& m, std::string_view v) { m = v; }
-void wideText(std::u16string& m, std::string_view v) { ProtoA2U::net2app(v, m); }
+// The texts' setters, as function objects so that each call inlines. A
+// text goes into its string as the module puts it there (a text longer than
+// the string holds built anew, one that fits copied over the old value), so
+// that the floor differs from the module only in the walk.
+struct AssignText {
+    void operator()(std::string& m, std::string_view v) const { sox::detail::assignText(m, v); }
+};
+struct ViewText {
+    void operator()(std::string_view& m, std::string_view v) const { m = v; }
+};
+struct WideText {
+    void operator()(std::u16string& m, std::string_view v) const { ProtoA2U::net2app(v, m); }
+};
 
 struct SListItemView {
     uint32_t sid = 0, asid = 0, pid = 0, users = 0;
@@ -416,11 +422,11 @@ void handDecode(benchmark::State& state, bool reused, Text text) {
     setRates(state, body.size(), kEntries);
 }
 
-void FavHandFresh(benchmark::State& s) { handDecode<PSyncSListRes>(s, false, assignText); }
-void FavHandReused(benchmark::State& s) { handDecode<PSyncSListRes>(s, true, assignText); }
-void FavViews(benchmark::State& s) { handDecode<SListResView>(s, true, viewText); }
-void FavUtf16Fresh(benchmark::State& s) { handDecode<SListRes16>(s, false, wideText); }
-void FavUtf16Reused(benchmark::State& s) { handDecode<SListRes16>(s, true, wideText); }
+void FavHandFresh(benchmark::State& s) { handDecode<PSyncSListRes>(s, false, AssignText{}); }
+void FavHandReused(benchmark::State& s) { handDecode<PSyncSListRes>(s, true, AssignText{}); }
+void FavViews(benchmark::State& s) { handDecode<SListResView>(s, true, ViewText{}); }
+void FavUtf16Fresh(benchmark::State& s) { handDecode<SListRes16>(s, false, WideText{}); }
+void FavUtf16Reused(benchmark::State& s) { handDecode<SListRes16>(s, true, WideText{}); }
 
 BENCHMARK(FavHandFresh)->Name("Wire/FavList1000/floor/hand_fresh");
 BENCHMARK(FavHandReused)->Name("Wire/FavList1000/floor/hand_reused");
