@@ -31,29 +31,24 @@ struct CellWrite {
     std::size_t length = 0;
 };
 
-// Stores `w` into `row` at the place of column `c` (of w's type). A text or
-// blob equal to the stored one is left as it is: the result is the same,
-// without wiping and copying it again.
-inline void applyWrite(RowData& row, const ColumnDef& c, const CellWrite& w) {
+// Stores `w` into `*row` (a record the caller holds, not shared unless `w`
+// is a text or blob) at the place of column `c` (of w's type); a text or
+// blob that no longer fits points `*row` at a new record (RowData::setBytes).
+// A text or blob equal to the stored one is left as it is: the result is the
+// same, without moving and zeroing bytes again.
+inline void applyWrite(RowData** row, const ContainerDef& def, const ColumnDef& c, const CellWrite& w) {
     switch (c.type) {
-        case ColumnType::String: {
-            WipedText& text = row.text(c.slot);
-            const auto* value = static_cast<const char16_t*>(w.data);
-            if (text.size() != w.length || std::memcmp(text.data(), value, w.length * sizeof(char16_t)) != 0) {
-                text.assign(value, w.length);
-            }
-            break;
-        }
+        case ColumnType::String:
         case ColumnType::Blob: {
-            WipedBytes& blob = row.blob(c.slot);
-            const auto* value = static_cast<const char*>(w.data);
-            if (blob.size() != w.length || std::memcmp(blob.data(), value, w.length) != 0) {
-                blob.assign(value, w.length);
+            const std::size_t n = c.type == ColumnType::String ? w.length * sizeof(char16_t) : w.length;
+            const std::string_view stored = (*row)->bytes(def, c.slot);
+            if (stored.size() != n || (n != 0 && std::memcmp(stored.data(), w.data, n) != 0)) {
+                RowData::setBytes(row, def, c.slot, w.data, n);
             }
             break;
         }
         default:
-            row.setNumber(c.slot, w.number);
+            (*row)->setNumber(c, w.number);
             break;
     }
 }
@@ -62,17 +57,17 @@ inline void applyWrite(RowData& row, const ColumnDef& c, const CellWrite& w) {
 // column is missing or of another type.
 inline uint64_t readNumber(const ContainerDef& def, const RowData* row, NameId col, ColumnType type) {
     const ColumnDef* c = row ? def.find(col, type) : nullptr;
-    return c ? row->number(c->slot) : 0;
+    return c && isNumberType(type) ? row->number(*c) : 0;
 }
 
 inline std::u16string readText(const ContainerDef& def, const RowData* row, NameId col) {
     const ColumnDef* c = row ? def.find(col, ColumnType::String) : nullptr;
-    return c ? std::u16string(row->text(c->slot).view()) : std::u16string();
+    return c ? std::u16string(row->text(def, c->slot)) : std::u16string();
 }
 
 inline std::string readBlob(const ContainerDef& def, const RowData* row, NameId col) {
     const ColumnDef* c = row ? def.find(col, ColumnType::Blob) : nullptr;
-    return c ? std::string(row->blob(c->slot).view()) : std::string();
+    return c ? std::string(row->bytes(def, c->slot)) : std::string();
 }
 
 // The twelve typed setters and getters of IRow and IFieldSet, in terms of

@@ -6,9 +6,15 @@ namespace fmbase {
 
 namespace {
 
-bool isNumber(ColumnType type) {
-    return type == ColumnType::Dword || type == ColumnType::Dword64 || type == ColumnType::Byte ||
-           type == ColumnType::Bool;
+std::size_t widthOf(ColumnType type) {
+    switch (type) {
+        case ColumnType::Dword64:
+            return 8;
+        case ColumnType::Dword:
+            return 4;
+        default:
+            return 1;
+    }
 }
 
 }  // namespace
@@ -19,18 +25,38 @@ ContainerDef::ContainerDef(Kind kind, NameId name, const std::vector<std::pair<N
     m_columns.reserve(columns.size());
     m_lookup.reserve(columns.size());
     for (const auto& [colName, type] : columns) {
-        uint16_t slot = 0;
-        if (isNumber(type)) {
-            slot = m_numberCount++;
-        } else if (type == ColumnType::String) {
-            slot = m_textCount++;
-        } else {
-            slot = m_blobCount++;
+        if (type == ColumnType::String) ++m_textCount;
+    }
+    // The numbers by width, the widest first, so that each lies at an
+    // offset of its own alignment without padding between them; the texts
+    // come first among the variable-length values, then the blobs.
+    std::size_t offsetOfWidth[9] = {};
+    std::size_t fixed = 0;
+    for (std::size_t width : {8u, 4u, 1u}) {
+        offsetOfWidth[width] = fixed;
+        for (const auto& c : columns) {
+            if (isNumberType(c.second) && widthOf(c.second) == width) fixed += width;
         }
-        if (kind == Kind::Table && colName == indexColumn) m_indexSlot = slot;
+    }
+    uint16_t texts = 0;
+    uint16_t blobs = 0;
+    for (const auto& [colName, type] : columns) {
+        uint16_t slot = 0;
+        if (isNumberType(type)) {
+            std::size_t& next = offsetOfWidth[widthOf(type)];
+            slot = static_cast<uint16_t>(next);
+            next += widthOf(type);
+        } else if (type == ColumnType::String) {
+            slot = texts++;
+        } else {
+            slot = static_cast<uint16_t>(m_textCount + blobs++);
+        }
+        if (kind == Kind::Table && colName == indexColumn) m_indexPosition = m_columns.size();
         m_lookup.emplace_back(colName, static_cast<uint16_t>(m_columns.size()));
         m_columns.push_back(ColumnDef{colName, type, slot});
     }
+    m_blobCount = blobs;
+    m_fixedBytes = static_cast<uint32_t>((fixed + 3) / 4 * 4);
     std::sort(m_lookup.begin(), m_lookup.end());
 
     constexpr std::size_t kMaxDirectSpan = 1024;

@@ -12,12 +12,21 @@ namespace fmbase {
 enum class ColumnType : uint8_t { Dword, Dword64, Byte, Bool, String, Blob };
 
 // One declared column: its name, its type and where its value lives in a
-// record (the index into the record's numbers, texts or blobs by type).
+// record (RowData.h): for a number, the byte offset of its value in the
+// record's fixed part, which holds it in its own width (8 bytes for a dword64,
+// 4 for a dword, 1 for a byte or bool); for a text or blob, its place among
+// the record's variable-length values (the texts first, then the blobs).
 struct ColumnDef {
     NameId name = 0;
     ColumnType type = ColumnType::Dword;
     uint16_t slot = 0;
 };
+
+// Whether a column of this type holds a number (kept in the fixed part).
+constexpr bool isNumberType(ColumnType type) noexcept {
+    return type == ColumnType::Dword || type == ColumnType::Dword64 || type == ColumnType::Byte ||
+           type == ColumnType::Bool;
+}
 
 // The immutable definition of a table or field set as a template declares
 // it. Records are laid out from it once; columns are found by NameId through
@@ -34,15 +43,18 @@ public:
     Kind kind() const noexcept { return m_kind; }
     NameId name() const noexcept { return m_name; }
     NameId indexColumn() const noexcept { return m_indexColumn; }
-    // The number slot of the index column (tables only).
-    uint16_t indexSlot() const noexcept { return m_indexSlot; }
+    // The index column (tables only).
+    const ColumnDef& indexDef() const noexcept { return m_columns[m_indexPosition]; }
 
     const std::vector<ColumnDef>& columns() const noexcept { return m_columns; }
     std::vector<NameId> columnNames() const;
 
-    uint16_t numberCount() const noexcept { return m_numberCount; }
+    // The record's layout: the bytes of its fixed part (the numbers, a
+    // multiple of 4), and how many texts and blobs follow it.
+    uint32_t fixedBytes() const noexcept { return m_fixedBytes; }
     uint16_t textCount() const noexcept { return m_textCount; }
     uint16_t blobCount() const noexcept { return m_blobCount; }
+    uint16_t varCount() const noexcept { return static_cast<uint16_t>(m_textCount + m_blobCount); }
 
     // The declared column `col` if it exists and has type `type`, else null.
     // Inline: every cell write looks its column up.
@@ -69,8 +81,8 @@ private:
     Kind m_kind;
     NameId m_name;
     NameId m_indexColumn;
-    uint16_t m_indexSlot = 0;
-    uint16_t m_numberCount = 0;
+    std::size_t m_indexPosition = 0;
+    uint32_t m_fixedBytes = 0;
     uint16_t m_textCount = 0;
     uint16_t m_blobCount = 0;
     std::vector<ColumnDef> m_columns;

@@ -54,7 +54,15 @@ void FieldSet::writeCell(const CellWrite& w) {
 
     Batch batch(*this);
 
-    applyWrite(*m_data, column, w);
+    // The record may move (a longer text): the handle follows it.
+    RowData* data = m_data.detach();
+    try {
+        applyWrite(&data, *m_def, column, w);
+    } catch (...) {
+        m_data = comptr<RowData>::adopt(data);
+        throw;
+    }
+    m_data = comptr<RowData>::adopt(data);
     uint64_t& written = m_written[static_cast<std::size_t>(position)];
     if (written != m_batch) {
         written = m_batch;
@@ -90,7 +98,7 @@ void FieldSet::detach() noexcept {
         // No memory for an empty record: the values are wiped in place.
     }
     Guard<NestingMutex> lock(m_lock);
-    m_data->clear();
+    m_data->clear(*m_def);
     m_databaseSubscribers.reset();
 }
 

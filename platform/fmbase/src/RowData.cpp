@@ -1,85 +1,82 @@
 #include "RowData.h"
 
-#include <new>
+#include <string.h>  // explicit_bzero
 
-#include "ContainerDef.h"
+#include <limits>
+#include <new>
 
 namespace fmbase {
 
-namespace {
+static_assert(alignof(RowData) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-static_assert(alignof(WipedText) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-static_assert(alignof(WipedBytes) == alignof(WipedText) && sizeof(WipedBytes) % alignof(WipedText) == 0);
-static_assert(sizeof(WipedText) % alignof(WipedText) == 0);
-static_assert(alignof(uint64_t) <= alignof(WipedText));
-
-unsigned char* bytesOf(RowData* row) noexcept { return reinterpret_cast<unsigned char*>(row); }
-
-}  // namespace
-
-RowData::RowData(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept
-    : m_numberCount(numbers), m_textCount(texts), m_blobCount(blobs) {}
-
-RowData::~RowData() {
-    // The wiped strings zero their buffers as they go.
-    for (uint16_t i = 0; i < m_textCount; ++i) texts()[i].~WipedText();
-    for (uint16_t i = 0; i < m_blobCount; ++i) blobs()[i].~WipedBytes();
+RowData* RowData::allocate(std::size_t size) {
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    void* memory = ::operator new(size);
+    return new (memory) RowData(static_cast<uint32_t>(size));
 }
 
-std::size_t RowData::allocationSize(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept {
-    return roundUp(numbersOffset() + numbers * sizeof(uint64_t), alignof(WipedText)) + texts * sizeof(WipedText) +
-           blobs * sizeof(WipedBytes);
-}
-
-RowData* RowData::allocate(uint16_t numbers, uint16_t texts, uint16_t blobs) {
-    void* memory = ::operator new(allocationSize(numbers, texts, blobs));
-    RowData* row = new (memory) RowData(numbers, texts, blobs);
-    unsigned char* base = bytesOf(row);
-    for (uint16_t i = 0; i < numbers; ++i) new (base + numbersOffset() + i * sizeof(uint64_t)) uint64_t(0);
+RowData* RowData::create(const ContainerDef& def, std::size_t valueBytes) {
+    const std::size_t size = valuesOffset(def) + valueBytes;
+    RowData* row = allocate(size);
+    std::memset(row->base() + kHeader, 0, size - kHeader);
     return row;
 }
 
-RowData* RowData::create(const ContainerDef& def) {
-    RowData* row = allocate(def.numberCount(), def.textCount(), def.blobCount());
-    unsigned char* base = bytesOf(row);
-    // Constructing an empty string cannot throw.
-    for (uint16_t i = 0; i < row->m_textCount; ++i) new (base + row->textsOffset() + i * sizeof(WipedText)) WipedText();
-    for (uint16_t i = 0; i < row->m_blobCount; ++i)
-        new (base + row->blobsOffset() + i * sizeof(WipedBytes)) WipedBytes();
+RowData* RowData::clone(const ContainerDef& def) const {
+    const std::size_t used = valuesOffset(def) + valueBytes(def);
+    RowData* row = allocate(used);
+    std::memcpy(row->base() + kHeader, base() + kHeader, used - kHeader);
     return row;
 }
 
-RowData* RowData::clone() const {
-    RowData* row = allocate(m_numberCount, m_textCount, m_blobCount);
-    unsigned char* base = bytesOf(row);
-    for (uint16_t i = 0; i < m_numberCount; ++i) row->numbers()[i] = numbers()[i];
-    // A copy may run out of memory halfway: undo what was built so far.
-    uint16_t texts = 0;
-    uint16_t blobs = 0;
-    try {
-        for (; texts < m_textCount; ++texts)
-            new (base + row->textsOffset() + texts * sizeof(WipedText)) WipedText(text(texts));
-        for (; blobs < m_blobCount; ++blobs)
-            new (base + row->blobsOffset() + blobs * sizeof(WipedBytes)) WipedBytes(blob(blobs));
-    } catch (...) {
-        for (uint16_t i = 0; i < texts; ++i) row->texts()[i].~WipedText();
-        for (uint16_t i = 0; i < blobs; ++i) row->blobs()[i].~WipedBytes();
-        row->m_textCount = 0;
-        row->m_blobCount = 0;
-        destroy(row);
-        throw;
+void RowData::clear(const ContainerDef& def) noexcept {
+    explicit_bzero(base() + kHeader, valuesOffset(def) - kHeader + valueBytes(def));
+}
+
+void RowData::setBytes(RowData** rowp, const ContainerDef& def, uint16_t slot, const void* data, std::size_t n) {
+    RowData* row = *rowp;
+    const uint32_t* e = row->ends(def);
+    const std::size_t begin = slot == 0 ? 0 : e[slot - 1];
+    const std::size_t oldEnd = e[slot];
+    const std::size_t total = row->valueBytes(def);
+    const std::size_t after = total - oldEnd;  // the bytes of the values that follow
+    const std::size_t newTotal = total - (oldEnd - begin) + n;
+    if (newTotal > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(oldEnd - begin);
+    const std::size_t offset = valuesOffset(def);
+
+    if (!row->shared() && offset + newTotal <= row->m_size) {
+        // In place: the values after this one move to their new place, the
+        // new bytes go in, and bytes no longer in use are zeroed.
+        unsigned char* v = row->values(def);
+        if (after != 0 && shift != 0) std::memmove(v + begin + n, v + oldEnd, after);
+        if (n != 0) std::memcpy(v + begin, data, n);
+        if (newTotal < total) explicit_bzero(v + newTotal, total - newTotal);
+        uint32_t* ends = row->ends(def);
+        for (uint16_t i = slot; i < def.varCount(); ++i) ends[i] = static_cast<uint32_t>(ends[i] + shift);
+        return;
     }
-    return row;
-}
 
-void RowData::clear() noexcept {
-    for (uint16_t i = 0; i < m_numberCount; ++i) numbers()[i] = 0;
-    for (uint16_t i = 0; i < m_textCount; ++i) texts()[i].wipe();
-    for (uint16_t i = 0; i < m_blobCount; ++i) blobs()[i].wipe();
+    // A new allocation of exactly the new size, made before anything changes.
+    RowData* next = allocate(offset + newTotal);
+    std::memcpy(next->base() + kHeader, row->base() + kHeader, offset - kHeader);
+    unsigned char* v = next->values(def);
+    const unsigned char* old = row->values(def);
+    if (begin != 0) std::memcpy(v, old, begin);
+    if (n != 0) std::memcpy(v + begin, data, n);
+    if (after != 0) std::memcpy(v + begin + n, old + oldEnd, after);
+    uint32_t* ends = next->ends(def);
+    for (uint16_t i = slot; i < def.varCount(); ++i) ends[i] = static_cast<uint32_t>(ends[i] + shift);
+    next->m_refs.store(1, std::memory_order_relaxed);
+    *rowp = next;
+    // The caller's reference goes from the old version to the new one.
+    row->release();
 }
 
 void RowData::destroy(RowData* row) noexcept {
+    const std::size_t size = row->m_size;
     row->~RowData();
+    explicit_bzero(static_cast<void*>(row), size);
     ::operator delete(static_cast<void*>(row));
 }
 

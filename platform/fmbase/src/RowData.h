@@ -3,28 +3,41 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <cstring>
+#include <string_view>
 
-#include "WipedString.h"
+#include "ContainerDef.h"
 
 namespace fmbase {
 
-class ContainerDef;
-
-// The values of one record, in a single allocation: a fixed number of
-// number slots (dword, dword64, byte and bool columns), then the texts, then
-// the blobs. Shared between a table and the snapshots taken of it through an
-// intrusive count; once shared it is never changed: a writer that finds it
-// shared makes a copy first (copy-on-write).
+// The values of one record, in a single allocation laid out by its
+// container's definition (ContainerDef):
+//
+//   header    the reference count and the allocation's size
+//   fixed     every number in its own width, at the offset its ColumnDef
+//             names (ContainerDef::fixedBytes() bytes)
+//   ends      one uint32 per text and blob: where its bytes end, counted
+//             from the start of the values below
+//   values    the texts (UTF-16) and then the blobs, one after another
+//
+// so that a row of small numbers and short texts costs one allocation of
+// about its values' size. Shared between a table and the snapshots taken of
+// it through an intrusive count; once shared it is never changed: a writer
+// that finds it shared makes a copy first (copy-on-write).
+//
+// The allocation's bytes are zeroed before it is given back, and bytes that
+// a shorter value leaves behind are zeroed when it is written, so that no
+// text or blob outlives its value in memory.
 class RowData {
 public:
-    // A record of `def`'s layout with every value empty.
-    static RowData* create(const ContainerDef& def);
+    // A record of `def`'s layout with every value empty (numbers 0, texts
+    // and blobs of no bytes), with room for `valueBytes` bytes of values.
+    static RowData* create(const ContainerDef& def, std::size_t valueBytes = 0);
     // A copy with a count of 0, for one new owner.
-    RowData* clone() const;
-    // Every value empty again (numbers 0, texts and blobs wiped and emptied),
-    // in place. Only while no one else holds it.
-    void clear() noexcept;
+    RowData* clone(const ContainerDef& def) const;
+    // Every value empty again, in place, the old bytes zeroed. Only while no
+    // one else holds it.
+    void clear(const ContainerDef& def) noexcept;
 
     void addRef() noexcept { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept {
@@ -35,52 +48,101 @@ public:
     // True while anyone besides the caller holds it.
     bool shared() const noexcept { return m_refs.load(std::memory_order_acquire) != 1; }
 
-    uint64_t number(uint16_t slot) const noexcept { return numbers()[slot]; }
-    void setNumber(uint16_t slot, uint64_t value) noexcept { numbers()[slot] = value; }
-    const WipedText& text(uint16_t slot) const noexcept { return texts()[slot]; }
-    WipedText& text(uint16_t slot) noexcept { return texts()[slot]; }
-    const WipedBytes& blob(uint16_t slot) const noexcept { return blobs()[slot]; }
-    WipedBytes& blob(uint16_t slot) noexcept { return blobs()[slot]; }
+    // A number column's value (c must be one).
+    uint64_t number(const ColumnDef& c) const noexcept {
+        const unsigned char* p = fixed() + c.slot;
+        switch (c.type) {
+            case ColumnType::Dword64: {
+                uint64_t v;
+                std::memcpy(&v, p, sizeof v);
+                return v;
+            }
+            case ColumnType::Dword: {
+                uint32_t v;
+                std::memcpy(&v, p, sizeof v);
+                return v;
+            }
+            default:
+                return *p;
+        }
+    }
+    // Stores a number column's value, cut to the column's width.
+    void setNumber(const ColumnDef& c, uint64_t value) noexcept {
+        unsigned char* p = fixed() + c.slot;
+        switch (c.type) {
+            case ColumnType::Dword64:
+                std::memcpy(p, &value, sizeof value);
+                break;
+            case ColumnType::Dword: {
+                const auto v = static_cast<uint32_t>(value);
+                std::memcpy(p, &v, sizeof v);
+                break;
+            }
+            case ColumnType::Bool:
+                *p = value != 0 ? 1 : 0;
+                break;
+            default:
+                *p = static_cast<unsigned char>(value);
+                break;
+        }
+    }
+    // The bytes of variable-length value `slot` (a text's are UTF-16 units).
+    std::string_view bytes(const ContainerDef& def, uint16_t slot) const noexcept {
+        const uint32_t* e = ends(def);
+        const uint32_t begin = slot == 0 ? 0 : e[slot - 1];
+        return std::string_view(reinterpret_cast<const char*>(values(def)) + begin, e[slot] - begin);
+    }
+    std::u16string_view text(const ContainerDef& def, uint16_t slot) const noexcept {
+        const std::string_view b = bytes(def, slot);
+        return std::u16string_view(reinterpret_cast<const char16_t*>(b.data()), b.size() / sizeof(char16_t));
+    }
+
+    // Replaces variable-length value `slot` of `*row` (held by the caller
+    // alone, or shared: then the caller's reference moves to a copy) with
+    // `n` bytes at `data`. When the values no longer fit the allocation, a
+    // new one is made (first, so that std::bad_alloc leaves the row as it
+    // was), and `*row` is pointed at it; the old one is zeroed and freed, or
+    // left to its other holders. A text's byte count must be even.
+    static void setBytes(RowData** row, const ContainerDef& def, uint16_t slot, const void* data, std::size_t n);
+
+    // The bytes the allocation holds, header included.
+    std::size_t allocationSize() const noexcept { return m_size; }
 
     RowData(const RowData&) = delete;
     RowData& operator=(const RowData&) = delete;
 
 private:
-    RowData(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept;
-    ~RowData();
+    explicit RowData(uint32_t size) noexcept : m_size(size) {}
+    ~RowData() = default;
 
-    // Inline: every cell read and write goes through them.
-    static constexpr std::size_t roundUp(std::size_t n, std::size_t align) noexcept {
-        return (n + align - 1) / align * align;
+    static constexpr std::size_t kHeader = 8;
+    static std::size_t valuesOffset(const ContainerDef& def) noexcept {
+        return kHeader + def.fixedBytes() + std::size_t{def.varCount()} * sizeof(uint32_t);
     }
-    static constexpr std::size_t numbersOffset() noexcept { return roundUp(sizeof(RowData), alignof(WipedText)); }
-    std::size_t textsOffset() const noexcept {
-        return roundUp(numbersOffset() + m_numberCount * sizeof(uint64_t), alignof(WipedText));
-    }
-    std::size_t blobsOffset() const noexcept { return textsOffset() + m_textCount * sizeof(WipedText); }
-    static std::size_t allocationSize(uint16_t numbers, uint16_t texts, uint16_t blobs) noexcept;
-    static RowData* allocate(uint16_t numbers, uint16_t texts, uint16_t blobs);
+    static RowData* allocate(std::size_t size);
     static void destroy(RowData* row) noexcept;
 
-    unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(this); }
-    const unsigned char* bytes() const noexcept { return reinterpret_cast<const unsigned char*>(this); }
-    uint64_t* numbers() noexcept { return std::launder(reinterpret_cast<uint64_t*>(bytes() + numbersOffset())); }
-    const uint64_t* numbers() const noexcept {
-        return std::launder(reinterpret_cast<const uint64_t*>(bytes() + numbersOffset()));
+    unsigned char* base() noexcept { return reinterpret_cast<unsigned char*>(this); }
+    const unsigned char* base() const noexcept { return reinterpret_cast<const unsigned char*>(this); }
+    unsigned char* fixed() noexcept { return base() + kHeader; }
+    const unsigned char* fixed() const noexcept { return base() + kHeader; }
+    uint32_t* ends(const ContainerDef& def) noexcept {
+        return reinterpret_cast<uint32_t*>(base() + kHeader + def.fixedBytes());
     }
-    WipedText* texts() noexcept { return std::launder(reinterpret_cast<WipedText*>(bytes() + textsOffset())); }
-    const WipedText* texts() const noexcept {
-        return std::launder(reinterpret_cast<const WipedText*>(bytes() + textsOffset()));
+    const uint32_t* ends(const ContainerDef& def) const noexcept {
+        return reinterpret_cast<const uint32_t*>(base() + kHeader + def.fixedBytes());
     }
-    WipedBytes* blobs() noexcept { return std::launder(reinterpret_cast<WipedBytes*>(bytes() + blobsOffset())); }
-    const WipedBytes* blobs() const noexcept {
-        return std::launder(reinterpret_cast<const WipedBytes*>(bytes() + blobsOffset()));
+    unsigned char* values(const ContainerDef& def) noexcept { return base() + valuesOffset(def); }
+    const unsigned char* values(const ContainerDef& def) const noexcept { return base() + valuesOffset(def); }
+    // The bytes of all values together.
+    uint32_t valueBytes(const ContainerDef& def) const noexcept {
+        return def.varCount() == 0 ? 0 : ends(def)[def.varCount() - 1];
     }
 
     std::atomic<uint32_t> m_refs{0};
-    uint16_t m_numberCount;
-    uint16_t m_textCount;
-    uint16_t m_blobCount;
+    uint32_t m_size;
 };
+
+static_assert(sizeof(RowData) == 8, "the header is the reference count and the size");
 
 }  // namespace fmbase

@@ -12,15 +12,28 @@
 
 namespace fmbase {
 
+namespace {
+
+// Gives back the table's reference of every row (a row no snapshot holds is
+// zeroed and freed).
+void releaseAll(Table::Rows& rows) noexcept {
+    for (Table::Entry& e : rows) e.data->release();
+    rows.clear();
+}
+
+}  // namespace
+
 Table::Table(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers)
     : m_def(std::move(def)), m_databaseSubscribers(std::move(databaseSubscribers)) {}
+
+Table::~Table() { releaseAll(m_rows); }
 
 comptr<Data::IRowSet> Table::getRows() {
     std::vector<comptr<RowData>> rows;
     {
         Guard<NestingMutex> lock(m_lock);
         rows.reserve(m_rows.size());
-        for (const auto& entry : m_rows) rows.push_back(entry.second.data);
+        for (const Entry& e : m_rows) rows.push_back(comptr<RowData>(e.data));
     }
     return comptr<Data::IRowSet>(new RowSet(m_def, std::move(rows)));
 }
@@ -33,9 +46,9 @@ comptr<Data::IRow> Table::getRow(const Data::RowKey& key) {
     comptr<RowData> data;
     {
         Guard<NestingMutex> lock(m_lock);
-        auto it = m_rows.find(key.value);
-        if (it == m_rows.end()) return nullptr;
-        data = it->second.data;
+        const std::size_t at = lowerBound(key.value);
+        if (at == m_rows.size() || m_rows[at].key != key.value) return nullptr;
+        data = comptr<RowData>(m_rows[at].data);
     }
     return comptr<Data::IRow>(new SnapshotRow(m_def, std::move(data)));
 }
@@ -47,7 +60,13 @@ Data::SubscriptionId Table::subscribe(Data::ChangeCallback callback) {
 void Table::unsubscribe(Data::SubscriptionId id) { m_subscribers.unsubscribe(id); }
 
 void Table::beginScope() {
-    if (m_lock.lock()) ++m_scope;
+    if (!m_lock.lock()) return;
+    if (++m_scope == 0) {
+        // The scope numbers went round: no row may look written in the new
+        // scope already.
+        for (Entry& e : m_rows) e.scope = 0;
+        m_scope = 1;
+    }
 }
 
 // The analysis cannot follow a release that depends on who holds the lock.
@@ -77,62 +96,74 @@ void Table::endScope() noexcept FM_NO_THREAD_SAFETY_ANALYSIS {
     if (database) database->notify(notice);
 }
 
+std::size_t Table::lowerBound(uint32_t key) const {
+    // A key past the last row (rows added in ascending order) needs no search.
+    if (m_rows.empty() || m_rows.back().key < key) return m_rows.size();
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), key, [](const Entry& e, uint32_t k) { return e.key < k; });
+    return static_cast<std::size_t>(it - m_rows.begin());
+}
+
 bool Table::findRow(uint32_t key, Binding& binding) {
     Scope scope(*this);
-    auto it = m_rows.find(key);
-    if (it == m_rows.end()) return false;
-    binding = Binding{key, it, m_erasures, true};
+    const std::size_t at = lowerBound(key);
+    if (at == m_rows.size() || m_rows[at].key != key) return false;
+    binding = Binding{key, at, m_layout, true};
     return true;
 }
 
-void Table::prefetchAhead(Rows::iterator it) noexcept {
-    // Rows written in key order have their nodes side by side in the map's
-    // pool (NodePool.h), so the node that follows in key order is mostly
-    // the one that follows in memory: the memory a few nodes on is asked for
-    // early, so that walking a table larger than the caches does not wait
-    // for each node in turn.
-    constexpr std::size_t kAheadBytes = 256;
-    __builtin_prefetch(reinterpret_cast<const char*>(&*it) + kAheadBytes);
+Table::Entry Table::newEntry(uint32_t key) const {
+    RowData* data = RowData::create(*m_def);
+    data->addRef();
+    data->setNumber(m_def->indexDef(), key);
+    return Entry{key, m_scope, data};
 }
 
-Table::Rows::iterator Table::rowOf(uint32_t key) {
-    // A list that arrives sorted writes each row just after the one before:
-    // with that place as the hint the map finds or inserts it in constant
-    // time; any other order costs the hint two comparisons.
-    Rows::iterator hint = m_rows.end();
-    if (m_lastRowErasures == m_erasures) hint = std::next(m_lastRow);
-    const std::size_t before = m_rows.size();
-    auto it = m_rows.try_emplace(hint, key);
-    const bool inserted = m_rows.size() != before;
-    if (inserted) {
-        try {
-            it->second.data = comptr<RowData>(RowData::create(*m_def));
-        } catch (...) {
-            m_rows.erase(it);
-            throw;
-        }
-        it->second.data->setNumber(m_def->indexSlot(), key);
-        it->second.scope = m_scope;
-        ++m_added;
+std::size_t Table::rowOf(uint32_t key) {
+    const std::size_t at = lowerBound(key);
+    if (at != m_rows.size() && m_rows[at].key == key) return at;
+    const Entry entry = newEntry(key);
+    try {
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    } catch (...) {
+        entry.data->release();
+        throw;
     }
-    m_lastRow = it;
-    m_lastRowErasures = m_erasures;
-    return it;
+    ++m_layout;
+    ++m_added;
+    return at;
 }
 
 void Table::addRow(uint32_t key, Binding& binding) {
     Scope scope(*this);
-    auto it = rowOf(key);
-    binding = Binding{key, it, m_erasures, true};
+    const std::size_t at = rowOf(key);
+    binding = Binding{key, at, m_layout, true};
 }
 
 void Table::removeRow(uint32_t key) {
     Scope scope(*this);
-    auto it = m_rows.find(key);
-    if (it == m_rows.end()) return;
-    m_rows.erase(it);
-    ++m_erasures;
+    const std::size_t at = lowerBound(key);
+    if (at == m_rows.size() || m_rows[at].key != key) return;
+    RowData* data = m_rows[at].data;
+    if (sparse(m_rows.size() - 1)) {
+        // The rows that stay move into a vector of their size, made first.
+        Rows next;
+        next.reserve(m_rows.size() - 1);
+        next.insert(next.end(), m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(at));
+        next.insert(next.end(), m_rows.begin() + static_cast<std::ptrdiff_t>(at) + 1, m_rows.end());
+        m_rows.swap(next);
+    } else {
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    data->release();
+    ++m_layout;
     ++m_removed;
+}
+
+bool Table::sparse(std::size_t rows) const noexcept {
+    // A vector left with less than a quarter of its room in use gives the
+    // rest back.
+    constexpr std::size_t kLeast = 256;
+    return m_rows.capacity() > kLeast && rows < m_rows.capacity() / 4;
 }
 
 void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
@@ -145,129 +176,221 @@ void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
     const uint32_t* const end = keys + count;
     Scope scope(*this);
     // Both sequences ascend: one merge finds the rows to keep.
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        prefetchAhead(it);
-        while (keys != end && *keys < it->first) ++keys;
-        if (keys != end && *keys == it->first) {
-            ++it;
+    const auto listed = [&](const uint32_t*& k, uint32_t key) {
+        while (k != end && *k < key) ++k;
+        return k != end && *k == key;
+    };
+    std::size_t keep = 0;
+    {
+        const uint32_t* k = keys;
+        for (const Entry& e : m_rows) keep += listed(k, e.key) ? 1u : 0u;
+    }
+    if (keep == m_rows.size()) return;
+    // The kept rows close up in place, or move into a vector of their size
+    // (made before anything changes) when few remain.
+    Rows next;
+    const bool shrink = sparse(keep);
+    if (shrink) next.reserve(keep);
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const Entry e = m_rows[r];
+        if (listed(keys, e.key)) {
+            if (shrink) {
+                next.push_back(e);
+            } else {
+                m_rows[kept++] = e;
+            }
             continue;
         }
-        it = m_rows.erase(it);
-        ++m_erasures;
+        e.data->release();
         ++m_removed;
     }
+    if (shrink) {
+        m_rows.swap(next);
+    } else {
+        m_rows.resize(kept);
+    }
+    ++m_layout;
 }
 
-Table::Slot* Table::resolve(Binding& binding) {
-    if (!binding.bound || binding.erasures != m_erasures) {
-        auto it = m_rows.find(binding.key);
-        if (it == m_rows.end()) {
+Table::Entry* Table::resolve(Binding& binding) {
+    if (!binding.bound || binding.layout != m_layout) {
+        const std::size_t at = lowerBound(binding.key);
+        if (at == m_rows.size() || m_rows[at].key != binding.key) {
             binding.bound = false;
             return nullptr;
         }
-        binding.it = it;
-        binding.erasures = m_erasures;
+        binding.position = at;
+        binding.layout = m_layout;
         binding.bound = true;
     }
-    return &binding.it->second;
+    return &m_rows[binding.position];
 }
 
-void Table::writeSlot(Slot& slot, const ColumnDef& column, const CellWrite& w) {
+void Table::own(Entry& entry) {
     // A snapshot still sees this version: write into a copy.
-    if (slot.data->shared()) slot.data = comptr<RowData>(slot.data->clone());
-    applyWrite(*slot.data, column, w);
-    if (slot.scope != m_scope) {
-        slot.scope = m_scope;
-        ++m_changed;
-    }
+    if (!entry.data->shared()) return;
+    RowData* copy = entry.data->clone(*m_def);
+    copy->addRef();
+    entry.data->release();
+    entry.data = copy;
 }
 
 void Table::write(Binding& binding, const CellWrite& w) {
     const ColumnDef* column = m_def->find(w.col, w.type);
-    // The index column is the row's key in the map; it is not rewritten.
+    // The index column is the row's key; it is not rewritten.
     if (column == nullptr || w.col == m_def->indexColumn()) return;
     Scope scope(*this);
-    Slot* slot = resolve(binding);
-    if (slot == nullptr) return;
-    writeSlot(*slot, *column, w);
+    Entry* entry = resolve(binding);
+    if (entry == nullptr) return;
+    own(*entry);
+    applyWrite(&entry->data, *m_def, *column, w);
+    if (entry->scope != m_scope) {
+        entry->scope = m_scope;
+        ++m_changed;
+    }
 }
 
-void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t count) {
-    Scope scope(*this);
-    Slot& slot = rowOf(key)->second;
-    const NameId index = m_def->indexColumn();
-    // The row's version this scope may change: made private (copied when a
-    // snapshot holds it) at the first value that is written, as write()
-    // does per value.
-    RowData* row = nullptr;
-    bool counted = slot.scope == m_scope;
+void Table::writeValues(Entry& entry, const Data::CellValue* values, std::size_t count) {
     if (m_plan.size() < count) m_plan.resize(count);
+    const NameId index = m_def->indexColumn();
+    bool owned = false;
     for (std::size_t i = 0; i < count; ++i) {
         const Data::CellValue& v = values[i];
         const ColumnType type = toColumnType(v.type);
         PlannedColumn& planned = m_plan[i];
         if (planned.col != v.col || planned.type != type) {
-            planned = PlannedColumn{v.col, type, m_def->find(v.col, type)};
+            planned = PlannedColumn{v.col, type, v.col == index ? nullptr : m_def->find(v.col, type)};
         }
         const ColumnDef* column = planned.column;
-        if (column == nullptr || v.col == index) continue;
+        if (column == nullptr) continue;
         // As setBlob: bytes that are not there are not stored.
         if (type == ColumnType::Blob && v.data == nullptr && v.length != 0) continue;
-        if (row == nullptr) {
-            if (slot.data->shared()) slot.data = comptr<RowData>(slot.data->clone());
-            row = slot.data.get();
+        // The row's version this scope may change: made private (copied when
+        // a snapshot holds it) at the first value that is written.
+        if (!owned) {
+            own(entry);
+            owned = true;
         }
         if (type == ColumnType::String || type == ColumnType::Blob) {
             CellWrite w{v.col, type, 0, v.data, v.length};
             if (w.data == nullptr) w.data = type == ColumnType::String ? static_cast<const void*>(u"") : "";
-            applyWrite(*row, *column, w);
+            applyWrite(&entry.data, *m_def, *column, w);
         } else {
-            row->setNumber(column->slot, v.number);
+            entry.data->setNumber(*column, v.number);
         }
-        if (!counted) {
-            slot.scope = m_scope;
+        if (entry.scope != m_scope) {
+            entry.scope = m_scope;
             ++m_changed;
-            counted = true;
         }
     }
+}
+
+void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t count) {
+    Scope scope(*this);
+    const std::size_t at = rowOf(key);
+    writeValues(m_rows[at], values, count);
+}
+
+void Table::writeRows(Data::IRowSource& source) {
+    Scope scope(*this);
+    const std::size_t n = source.rowCount();
+    bool ascending = true;
+    for (std::size_t i = 1; i < n && ascending; ++i) ascending = source.rowKey(i - 1) < source.rowKey(i);
+    const Data::CellValue* values = nullptr;
+    if (!ascending) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t key = source.rowKey(i);
+            const std::size_t count = source.rowValues(i, &values);
+            writeRow(key, values, count);
+        }
+        return;
+    }
+
+    // How many of the keys are new.
+    const std::size_t old = m_rows.size();
+    std::size_t absent = 0;
+    for (std::size_t i = 0, r = 0; i < n; ++i) {
+        const uint32_t key = source.rowKey(i);
+        while (r < old && m_rows[r].key < key) ++r;
+        if (r == old || m_rows[r].key != key) ++absent;
+    }
+
+    if (absent == 0) {
+        // Every row is there: each is written where it stands.
+        for (std::size_t i = 0, r = 0; i < n; ++i) {
+            const uint32_t key = source.rowKey(i);
+            while (m_rows[r].key < key) ++r;
+            if (r + 8 < old) __builtin_prefetch(m_rows[r + 8].data);
+            const std::size_t count = source.rowValues(i, &values);
+            writeValues(m_rows[r], values, count);
+        }
+        return;
+    }
+
+    // The new rows are merged in from the back: the vector grows once to
+    // its new size, and each old row moves at most once, to its final
+    // place, as the merge passes it.
+    m_rows.reserve(old + absent);
+    m_rows.resize(old + absent, Entry{0, 0, nullptr});
+    ++m_layout;
+    std::size_t r = old;           // old rows [0, r) not yet moved
+    std::size_t w = old + absent;  // rows [w, end) in their final place
+    try {
+        for (std::size_t i = n; i-- > 0;) {
+            const uint32_t key = source.rowKey(i);
+            while (r > 0 && m_rows[r - 1].key > key) m_rows[--w] = m_rows[--r];
+            if (r > 8) __builtin_prefetch(m_rows[r - 8].data);
+            if (r > 0 && m_rows[r - 1].key == key) {
+                m_rows[--w] = m_rows[--r];
+            } else {
+                m_rows[w - 1] = newEntry(key);
+                --w;
+                ++m_added;
+            }
+            const std::size_t count = source.rowValues(i, &values);
+            writeValues(m_rows[w], values, count);
+        }
+    } catch (...) {
+        // The rows not reached stay in front; the gap between them and the
+        // rows merged closes, so that every row is in the vector once.
+        std::move(m_rows.begin() + static_cast<std::ptrdiff_t>(w), m_rows.end(),
+                  m_rows.begin() + static_cast<std::ptrdiff_t>(r));
+        m_rows.resize(r + (old + absent - w));
+        throw;
+    }
+    assert(r == w);
 }
 
 uint64_t Table::readNumber(Binding& binding, NameId col, ColumnType type) {
     Guard<NestingMutex> lock(m_lock);
-    Slot* slot = resolve(binding);
-    return fmbase::readNumber(*m_def, slot ? slot->data.get() : nullptr, col, type);
+    Entry* entry = resolve(binding);
+    return fmbase::readNumber(*m_def, entry ? entry->data : nullptr, col, type);
 }
 
 std::u16string Table::readText(Binding& binding, NameId col) {
     Guard<NestingMutex> lock(m_lock);
-    Slot* slot = resolve(binding);
-    return fmbase::readText(*m_def, slot ? slot->data.get() : nullptr, col);
+    Entry* entry = resolve(binding);
+    return fmbase::readText(*m_def, entry ? entry->data : nullptr, col);
 }
 
 std::string Table::readBlob(Binding& binding, NameId col) {
     Guard<NestingMutex> lock(m_lock);
-    Slot* slot = resolve(binding);
-    return fmbase::readBlob(*m_def, slot ? slot->data.get() : nullptr, col);
+    Entry* entry = resolve(binding);
+    return fmbase::readBlob(*m_def, entry ? entry->data : nullptr, col);
 }
 
 void Table::detach() noexcept {
-    try {
-        // An empty map (with a pool of its own) takes the rows; the lock,
-        // made after it, goes first, so the rows are freed (and wiped)
-        // outside the lock.
-        Rows rows;
+    // The rows leave the table under the lock and are freed (and zeroed,
+    // where no snapshot holds them) after it.
+    Rows rows;
+    {
         Guard<NestingMutex> lock(m_lock);
         rows.swap(m_rows);
-        ++m_erasures;
+        ++m_layout;
         m_databaseSubscribers.reset();
-        return;
-    } catch (const std::bad_alloc&) {
-        // No memory for the empty map: the rows go under the lock instead.
     }
-    Guard<NestingMutex> lock(m_lock);
-    m_rows.clear();
-    ++m_erasures;
-    m_databaseSubscribers.reset();
+    releaseAll(rows);
 }
 
 }  // namespace fmbase

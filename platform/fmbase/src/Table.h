@@ -4,14 +4,12 @@
 #include <cstddef>
 #include <functional>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "CellAccess.h"
 #include "ContainerDef.h"
-#include "NodePool.h"
 #include "RefCounted.h"
 #include "RowData.h"
 #include "Lock.h"
@@ -22,28 +20,30 @@
 
 namespace fmbase {
 
-// A table: rows kept in a map by the value of the index column, each row a
-// shared, copy-on-write RowData. Every read and write goes under one
-// recursive mutex; a snapshot copies the row pointers under it, and a write
-// copies a row first when a snapshot still holds it, so a snapshot sees
-// either all or none of a write scope.
+// A table: its rows in one vector sorted by the value of the index column
+// (a flat index: 16 bytes a row, walked in key order as one run of memory),
+// each row a shared, copy-on-write RowData. Every read and write goes under
+// one recursive mutex; a snapshot copies the row pointers under it, and a
+// write copies a row first when a snapshot still holds it, so a snapshot
+// sees either all or none of a write scope.
 class Table final : public RefCounted<Table, Data::ITable> {
 public:
-    struct Slot {
-        comptr<RowData> data;
+    struct Entry {
+        uint32_t key;
         // The write scope that last added or wrote the row, so that a row is
         // counted once per scope.
-        uint64_t scope = 0;
+        uint32_t scope;
+        // One reference, the table's.
+        RowData* data;
     };
-    // The nodes come from a pool of the map's own (NodePool.h).
-    using Rows = std::map<uint32_t, Slot, std::less<uint32_t>, PoolAllocator<std::pair<const uint32_t, Slot>>>;
+    using Rows = std::vector<Entry>;
 
-    // Where a writer row finds its row again: the map iterator stays valid
-    // until a row is erased, which the erase count tells.
+    // Where a writer row finds its row again: its place in the vector stays
+    // valid until a row is added or removed, which the layout count tells.
     struct Binding {
         uint32_t key = 0;
-        Rows::iterator it;
-        uint64_t erasures = 0;
+        std::size_t position = 0;
+        uint64_t layout = 0;
         bool bound = false;
     };
 
@@ -92,6 +92,7 @@ public:
     // ITableWriter::writeRow and removeRowsNotIn.
     void writeRow(uint32_t key, const Data::CellValue* values, std::size_t count);
     void removeRowsNotIn(const uint32_t* keys, std::size_t count);
+    void writeRows(Data::IRowSource& rows);
 
     // Cell access of a writer row.
     void write(Binding& binding, const CellWrite& w);
@@ -105,38 +106,45 @@ public:
 
 private:
     friend class RefCounted<Table, Data::ITable>;
-    ~Table() = default;
+    ~Table();
 
-    // The slot of a bound row, found again after erasures; null when gone.
-    Slot* resolve(Binding& binding) FM_REQUIRES(m_lock);
-    // Asks for the memory a few nodes after `it`'s (see Table.cpp).
-    static void prefetchAhead(Rows::iterator it) noexcept;
-    // The row of `key`, made (and counted as added) when there is none.
-    // Called within a scope.
-    Rows::iterator rowOf(uint32_t key) FM_REQUIRES(m_lock);
-    // Stores one cell into a slot's row (copying the row first when a
-    // snapshot holds it) and counts the row as changed once per scope.
-    // Called within a scope.
-    void writeSlot(Slot& slot, const ColumnDef& column, const CellWrite& w) FM_REQUIRES(m_lock);
+    // The place of `key`, or of the first greater key.
+    std::size_t lowerBound(uint32_t key) const FM_REQUIRES(m_lock);
+    // The entry of a bound row, found again after rows came or went; null
+    // when gone.
+    Entry* resolve(Binding& binding) FM_REQUIRES(m_lock);
+    // The place of the row of `key`, made (and counted as added) when there
+    // is none. Called within a scope.
+    std::size_t rowOf(uint32_t key) FM_REQUIRES(m_lock);
+    // A new row of `key` with every other column empty. Throws bad_alloc.
+    Entry newEntry(uint32_t key) const FM_REQUIRES(m_lock);
+    // Makes the entry's row private to the table (a copy when a snapshot
+    // holds it) and counts it as changed once per scope.
+    void own(Entry& entry) FM_REQUIRES(m_lock);
+    // Stores writeRow's values into an entry's row; `counted` tells whether
+    // the row already counts in this scope. Called within a scope.
+    void writeValues(Entry& entry, const Data::CellValue* values, std::size_t count) FM_REQUIRES(m_lock);
+    // Whether a vector of `rows` rows would hold far fewer rows than its
+    // room, and should give the room back.
+    bool sparse(std::size_t rows) const noexcept FM_REQUIRES(m_lock);
 
     const std::shared_ptr<const ContainerDef> m_def;
     NestingMutex m_lock;
     Rows m_rows FM_GUARDED_BY(m_lock);
-    uint64_t m_erasures FM_GUARDED_BY(m_lock) = 0;
+    // Counts the adds and removals, which move rows in the vector.
+    uint64_t m_layout FM_GUARDED_BY(m_lock) = 0;
     // The columns of the last writeRow, by position in its values: a writer
     // sends the same columns row after row, and each is then found with one
     // comparison instead of a lookup.
     struct PlannedColumn {
         NameId col = 0;
         ColumnType type = ColumnType::Dword;
-        const ColumnDef* column = nullptr;  // null: no such column of that type
+        const ColumnDef* column = nullptr;  // null: no such column of that type, or the index
     };
     std::vector<PlannedColumn> m_plan FM_GUARDED_BY(m_lock);
-    // The row rowOf last returned, while no row has been erased since: rows
-    // written in ascending key order find the next one beside it.
-    Rows::iterator m_lastRow FM_GUARDED_BY(m_lock){};
-    uint64_t m_lastRowErasures FM_GUARDED_BY(m_lock) = ~uint64_t{0};
-    uint64_t m_scope FM_GUARDED_BY(m_lock) = 0;
+    // The write scope under way (see Entry::scope); never 0, the scope of
+    // no row.
+    uint32_t m_scope FM_GUARDED_BY(m_lock) = 0;
     uint32_t m_added FM_GUARDED_BY(m_lock) = 0;
     uint32_t m_changed FM_GUARDED_BY(m_lock) = 0;
     uint32_t m_removed FM_GUARDED_BY(m_lock) = 0;

@@ -24,6 +24,7 @@ public:
         m_table->writeRow(key.value, values, count);
     }
     void removeRowsNotIn(const uint32_t* keys, std::size_t count) override { m_table->removeRowsNotIn(keys, count); }
+    void writeRows(Data::IRowSource& rows) override { m_table->writeRows(rows); }
 
 private:
     friend class RefCounted<TableWriter, Data::ITableWriter>;

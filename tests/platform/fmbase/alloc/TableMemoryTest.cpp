@@ -27,8 +27,8 @@ TEST_F(TableMemory, AMillionRowsShrunkToThreeGiveTheirMemoryBack) {
         for (uint32_t k = 1; k <= kRows; ++k) lock->writeRow(RowKey{k}, nullptr, 0);
     }
     const std::size_t full = allocfail::liveBytes() - base;
-    // Each row is a map node (64 bytes in the table's pool) and its record.
-    EXPECT_GT(full, 64 * kMiB);
+    // Each row is an entry of the table's index (16 bytes) and its record.
+    EXPECT_GT(full, 32 * kMiB);
 
     const uint32_t keep[] = {1, kRows / 2, kRows};
     table->getWriter()->removeRowsNotIn(keep, 3);

@@ -35,6 +35,21 @@ struct CellValue {
     static CellValue blob(NameId c, const void* d, uint32_t n) { return {c, Type::Blob, 0, d, n}; }
 };
 
+// The rows of one ITableWriter::writeRows call: how many there are, the
+// key of each, and the values of each as writeRow takes them.
+class IRowSource {
+public:
+    virtual std::size_t rowCount() const = 0;
+    // The index value of row i.
+    virtual uint32_t rowKey(std::size_t i) const = 0;
+    // The values of row i: sets `values` to them and returns their count.
+    // They must stay valid until the next call.
+    virtual std::size_t rowValues(std::size_t i, const CellValue** values) = 0;
+
+protected:
+    ~IRowSource() = default;
+};
+
 // The writable handle of a table. lock() takes the table's lock, which is
 // recursive for the locking thread and shared with readers on other threads
 // (getRows waits for it). Row operations and row writes belong between lock()
@@ -70,6 +85,13 @@ public:
     // removeRow of each would, in one pass under one lock. The keys may come
     // in any order and repeat; ascending order spares a sort.
     virtual void removeRowsNotIn(const uint32_t* keys, std::size_t count) = 0;
+    // The same as writeRow of every row of `rows` in turn, under one lock.
+    // Rows whose keys ascend without repeats are written in one pass over
+    // the table, in no particular order (so rowValues may be asked for them
+    // in any order); other rows one by one, in their order. When memory
+    // runs out, every row is as it was or as written, and the scope's
+    // notice counts those written.
+    virtual void writeRows(IRowSource& rows) = 0;
 
 protected:
     ~ITableWriter() = default;
