@@ -23,6 +23,7 @@
 #include "pip/LInfoPipMessages.h"
 #include "sox/Marshallable.h"
 #include "sox/PropSet.h"
+#include "sox/Unpack.h"
 #include "wire/LInfoCommonMessages.h"
 
 // X(uri, service, message)
@@ -167,9 +168,22 @@ struct OperationOf<void (Mgr::*)(const Message&)> {
     using Arg = Message;
 };
 
-// Whether the operation Op takes a Message.
+// A view of a Message read in place from an answer's body, which an
+// operation may take instead of the decoded message (for a long list that
+// goes straight into a table, LInfoListAnswer): it names the message it
+// reads as View::Message, and its constructor reads the whole body from an
+// sox::Unpack, throwing where the decode would. The frame makes it over the
+// packet's body and hands it to the operation within that one call.
+template <class View, class Message>
+concept ViewOf = requires {
+    typename View::Message;
+}
+&&std::is_same_v<typename View::Message, Message>&& std::is_constructible_v<View, sox::Unpack&>;
+
+// Whether the operation Op takes a Message, or a view of one.
 template <class Message, auto Op>
-inline constexpr bool kHandles = std::is_same_v<Message, typename OperationOf<decltype(Op)>::Arg>;
+inline constexpr bool kHandles = std::is_same_v<Message, typename OperationOf<decltype(Op)>::Arg> ||
+                                 ViewOf<typename OperationOf<decltype(Op)>::Arg, Message>;
 
 }  // namespace linfo
 

@@ -65,9 +65,25 @@ void LInfoResHandler::on() {
         // of the coverage report); the tests answer every URI with codes
         // 200 and 404.
         if (!packet || packet->getResCode() != kResultOk) return;  // GCOVR_EXCL_BR_LINE
-        Message message;
-        packet->unmarshal(message);
-        (manager<typename Operation::Manager>(*self.m_pContext)->*Op)(message);
+        auto* mgr = manager<typename Operation::Manager>(*self.m_pContext);
+        if constexpr (linfo::ViewOf<typename Operation::Arg, Message>) {
+            // The view is read from the body and handed on within the one
+            // unmarshal call, while the body's bytes are sure to be there.
+            struct Reader final : sox::Marshallable {
+                decltype(mgr) target;
+                explicit Reader(decltype(mgr) m) : target(m) {}
+                void marshal(sox::Pack&) const override {}
+                void unmarshal(sox::Unpack& u) override {
+                    const typename Operation::Arg view(u);
+                    (target->*Op)(view);
+                }
+            } reader(mgr);
+            packet->unmarshal(reader);
+        } else {
+            Message message;
+            packet->unmarshal(message);
+            (mgr->*Op)(message);
+        }
     });
 }
 

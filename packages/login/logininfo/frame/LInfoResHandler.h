@@ -8,9 +8,10 @@
 class LInfoContext;
 
 // Routes server packets by URI: logs every URI, and for a registered one with
-// result code 200 decodes the body into the URI's message class and hands it
-// to one manager operation. A malformed body ends in sox::UnpackError before
-// any manager hears of it.
+// result code 200 decodes the body into the URI's message class (or reads a
+// view of it in place, for an operation that takes one: linfo::ViewOf) and
+// hands it to one manager operation. A malformed body ends in
+// sox::UnpackError before any manager hears of it.
 class LInfoResHandler {
 public:
     explicit LInfoResHandler(LInfoContext* context);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/LInfoListAnswer.h"
 #include "sox/Fields.h"
 #include "sox/PropSet.h"
 
@@ -68,6 +69,10 @@ struct PSyncSListRes : sox::Message<PSyncSListRes> {
         return std::make_tuple(SOX_FIELD(list, sox::Vec<sox::Msg>), SOX_FIELD(trailer, sox::U32));
     }
 };
+
+// The favourite-list answer read in place, as the store takes it: its
+// entries go from the body's bytes into tblLoginSList.
+using PSyncSListView = LInfoListAnswer<PSyncSListRes, PSListItem, &PSListItem::sid>;
 
 // 2311: asks for the guild list of the own uid.
 struct PSyncMListReq : sox::Message<PSyncMListReq> {

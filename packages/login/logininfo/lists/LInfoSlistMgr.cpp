@@ -65,11 +65,10 @@ void LInfoSlistMgr::syncMList() {
     m_pContext->sender()->send<linfo::uri::kSyncMList>(req);
 }
 
-void LInfoSlistMgr::onSyncSListRes(const PSyncSListRes& res) {
+void LInfoSlistMgr::onSyncSListRes(const PSyncSListView& res) {
     linfo::log("LInfoSlistMgr::onSyncSListRes");
     m_sListSynced = true;
-    m_pContext->store()->syncSList(res.list);
-    m_pContext->store()->addSList(res.list);
+    m_pContext->store()->syncSList(res);
 }
 
 void LInfoSlistMgr::onSyncMyListRes(const PSyncMListRes& res) {

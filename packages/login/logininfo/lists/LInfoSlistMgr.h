@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/LInfoTimerTask.h"
+#include "lists/LInfoSlistMessages.h"
 
 class LInfoContext;
 class PropSet;
@@ -40,7 +41,8 @@ public:
     void changeSidRemarkName(uint32_t first, uint32_t sid, const std::u16string& remark);
     void getSessionInfo(uint32_t sid);
 
-    void onSyncSListRes(const PSyncSListRes& res);
+    // The favourite list, read in place from the answer's body.
+    void onSyncSListRes(const PSyncSListView& res);
     void onSyncMyListRes(const PSyncMListRes& res);
     void onAddSessRes(const PAddSess& res);
     void onRemoveSessRes(const PRemoveSess& res);

@@ -316,34 +316,127 @@ void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
     dropRowsNotIn(*m_pSListTable, list);
 }
 
+namespace {
+
+// The favourite list's rows for ITableWriter::writeRows, one per sid in the
+// order given: each entry's values as its twelve columns, the texts
+// converted into buffers kept from row to row. `read(i, texts)` returns the
+// entry of row i (of order.positions[i] in the list), its texts as views.
+template <class Read>
+class SListRows final : public Data::IRowSource {
+public:
+    SListRows(const LInfoSyncOrder::KeyOrder& order, Read read) : m_order(order), m_read(std::move(read)) {
+        namespace s = names::slist;
+        const Data::CellValue cells[kColumns] = {
+            Data::CellValue::dword(s::dwAsid, 0),       Data::CellValue::dword(s::dwPid, 0),
+            Data::CellValue::dword(s::dwUsers, 0),      Data::CellValue::string(s::strName, u""),
+            Data::CellValue::dword(s::dwOwner, 0),      Data::CellValue::dword(s::dwType, 0),
+            Data::CellValue::boolean(s::bLimit, false), Data::CellValue::boolean(s::bPublic, false),
+            Data::CellValue::dword(s::dwLogoIndex, 0),  Data::CellValue::string(s::strCustLogoUrl, u""),
+            Data::CellValue::string(s::strRemark, u""), Data::CellValue::dword(s::dwCollectedType, 0),
+        };
+        std::copy(std::begin(cells), std::end(cells), m_cells);
+    }
+
+    std::size_t rowCount() const override { return m_order.keys.size(); }
+    uint32_t rowKey(std::size_t i) const override { return m_order.keys[i]; }
+    std::size_t rowValues(std::size_t i, const Data::CellValue** values) override {
+        std::string_view texts[3];
+        const PSListItem& item = m_read(i, texts);
+        ProtoA2U::net2app(texts[0], m_name);
+        ProtoA2U::net2app(texts[1], m_custLogoUrl);
+        ProtoA2U::net2app(texts[2], m_remark);
+        m_cells[0].number = item.asid;
+        m_cells[1].number = item.pid;
+        m_cells[2].number = item.users;
+        text(m_cells[3], m_name);
+        m_cells[4].number = item.owner;
+        m_cells[5].number = item.type;
+        m_cells[6].number = item.limit ? 1 : 0;
+        m_cells[7].number = item.isPublic ? 1 : 0;
+        m_cells[8].number = item.logoIndex;
+        text(m_cells[9], m_custLogoUrl);
+        text(m_cells[10], m_remark);
+        m_cells[11].number = item.collectedType;
+        *values = m_cells;
+        return kColumns;
+    }
+
+private:
+    static constexpr std::size_t kColumns = 12;
+    static void text(Data::CellValue& cell, const std::u16string& value) {
+        cell.data = value.data();
+        cell.length = value.size();
+    }
+
+    const LInfoSyncOrder::KeyOrder& m_order;
+    Read m_read;
+    Data::CellValue m_cells[kColumns];
+    std::u16string m_name;
+    std::u16string m_custLogoUrl;
+    std::u16string m_remark;
+};
+
+template <class Read>
+void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read) {
+    SListRows<Read> rows(order, std::move(read));
+    writer.writeRows(rows);
+}
+
+}  // namespace
+
 void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     if (missing(m_pSListTable, "LInfoDCHelper::addSList, m_pSListTable == NULL.")) return;
     Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
-    // Each row in one call, in ascending sid order; the texts are converted
-    // into buffers kept from row to row.
-    std::u16string name;
-    std::u16string custLogoUrl;
-    std::u16string remark;
-    LInfoSyncOrder::forEachInSidOrder(list, [&](const PSListItem& item) {
-        ProtoA2U::net2app(item.name, name);
-        ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
-        ProtoA2U::net2app(item.remark, remark);
-        const Data::CellValue cells[] = {
-            Data::CellValue::dword(names::slist::dwAsid, item.asid),
-            Data::CellValue::dword(names::slist::dwPid, item.pid),
-            Data::CellValue::dword(names::slist::dwUsers, item.users),
-            Data::CellValue::string(names::slist::strName, name),
-            Data::CellValue::dword(names::slist::dwOwner, item.owner),
-            Data::CellValue::dword(names::slist::dwType, item.type),
-            Data::CellValue::boolean(names::slist::bLimit, item.limit),
-            Data::CellValue::boolean(names::slist::bPublic, item.isPublic),
-            Data::CellValue::dword(names::slist::dwLogoIndex, item.logoIndex),
-            Data::CellValue::string(names::slist::strCustLogoUrl, custLogoUrl),
-            Data::CellValue::string(names::slist::strRemark, remark),
-            Data::CellValue::dword(names::slist::dwCollectedType, item.collectedType),
-        };
-        writer->writeRow(key(item.sid), cells, std::size(cells));
+    // All rows in one pass over the table, in ascending sid order.
+    std::vector<uint32_t> sids;
+    sids.reserve(list.size());
+    for (const PSListItem& item : list) sids.push_back(item.sid);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
+        const PSListItem& item = list[order.positions[i]];
+        texts[0] = item.name;
+        texts[1] = item.custLogoUrl;
+        texts[2] = item.remark;
+        return item;
+    });
+}
+
+void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
+    linfo::log("LInfoDCHelper::syncSList, count = ", static_cast<uint32_t>(answer.size()));
+    if (missing(m_pSListTable, "LInfoDCHelper::syncSList, m_pSListTable == NULL.")) {
+        linfo::log("LInfoDCHelper::addSList, m_pSListTable == NULL.");
+        return;
+    }
+    // One order for both scopes: the listed sids ascending, each with the
+    // entry that a decoded list would leave in its row (the last).
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(answer.keys());
+    {
+        Data::WriteLock writer(m_pSListTable->getWriter());
+        if (writer) writer->removeRowsNotIn(order.keys.data(), order.keys.size());
+    }
+    Data::WriteLock writer(m_pSListTable->getWriter());
+    if (!writer) return;
+    constexpr std::size_t kName = PSyncSListView::textIndex(&PSListItem::name);
+    constexpr std::size_t kCustLogoUrl = PSyncSListView::textIndex(&PSListItem::custLogoUrl);
+    constexpr std::size_t kRemark = PSyncSListView::textIndex(&PSListItem::remark);
+    static_assert(PSyncSListView::kTexts == 3 && kName < 3 && kCustLogoUrl < 3 && kRemark < 3);
+    PSListItem item;
+    const std::size_t rows = order.positions.size();
+    writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
+        // The entries a few rows on, either way (the table may ask for the
+        // rows from the last), are asked for early: in no particular order
+        // they lie anywhere in a large body.
+        constexpr std::size_t kAhead = 8;
+        if (i >= kAhead) answer.prefetch(order.positions[i - kAhead]);
+        if (i + kAhead < rows) answer.prefetch(order.positions[i + kAhead]);
+        std::string_view read[3];
+        answer.entry(order.positions[i], item, read);
+        texts[0] = read[kName];
+        texts[1] = read[kCustLogoUrl];
+        texts[2] = read[kRemark];
+        return item;
     });
 }
 

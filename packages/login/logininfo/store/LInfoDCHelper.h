@@ -8,6 +8,7 @@
 #include "fmbase/data/IDatabase.h"
 #include "fmbase/data/IFieldSet.h"
 #include "fmbase/data/ITable.h"
+#include "lists/LInfoSlistMessages.h"
 
 class LInfoContext;
 class PropSet;
@@ -61,6 +62,11 @@ public:
     // ---- the favourite list, tblLoginSList ----
     // Drops the rows whose sid is not in the list.
     void syncSList(const std::vector<PSListItem>& list);
+    // The answer's list, read in place: drops the rows whose sid is not in
+    // it (one write scope, as syncSList of the decoded list), then writes
+    // each entry into the row of its sid, all columns (a second scope, as
+    // addSList), the texts converted once, from the body's bytes.
+    void syncSList(const PSyncSListView& answer);
     // Writes each entry into the row of its sid, all columns.
     void addSList(const std::vector<PSListItem>& list);
     // Writes one added favourite; the columns it does not carry keep theirs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // How the store walks a list answer so that a large list costs about as
@@ -62,6 +63,71 @@ public:
                 __builtin_prefetch(reinterpret_cast<const char*>(&next) + 128);
             }
             write(list[order[k]]);
+        }
+    }
+
+    // The order a list's entries are written in: their keys ascending, one
+    // entry per key (the last of entries with the same key, which overwrites
+    // the ones before it), and the position of that entry in the list.
+    struct KeyOrder {
+        std::vector<uint32_t> keys;
+        std::vector<uint32_t> positions;
+    };
+    static KeyOrder lastByKey(const std::vector<uint32_t>& keys) {
+        KeyOrder out;
+        const std::size_t n = keys.size();
+        if (std::is_sorted(keys.begin(), keys.end())) {
+            out.keys.reserve(n);
+            out.positions.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + 1 < n && keys[i + 1] == keys[i]) continue;
+                out.keys.push_back(keys[i]);
+                out.positions.push_back(static_cast<uint32_t>(i));
+            }
+            return out;
+        }
+        // (key, position) in one number: sorting those by key alone, stably,
+        // sorts by key and then by position.
+        std::vector<uint64_t> keyed(n);
+        for (std::size_t i = 0; i < n; ++i) keyed[i] = (uint64_t{keys[i]} << 32) | i;
+        sortByHigh32(keyed);
+        out.keys.reserve(n);
+        out.positions.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto key = static_cast<uint32_t>(keyed[i] >> 32);
+            if (i + 1 < n && static_cast<uint32_t>(keyed[i + 1] >> 32) == key) continue;
+            out.keys.push_back(key);
+            out.positions.push_back(static_cast<uint32_t>(keyed[i]));
+        }
+        return out;
+    }
+
+    // Sorts numbers by their high 32 bits, stably: a radix sort of four
+    // passes of one byte (a pass whose byte is the same everywhere is left
+    // out), linear in the count where a comparison sort would take a
+    // logarithm more; a short run is sorted whole by comparison (the low
+    // bits, the positions, ascend already, so both orders agree).
+    static void sortByHigh32(std::vector<uint64_t>& v) {
+        constexpr std::size_t kRadixFrom = 256;
+        if (v.size() < kRadixFrom) {
+            std::sort(v.begin(), v.end());
+            return;
+        }
+        std::size_t counts[4][256] = {};
+        for (uint64_t x : v) {
+            for (int b = 0; b < 4; ++b) ++counts[b][(x >> (32 + 8 * b)) & 0xFFu];
+        }
+        std::vector<uint64_t> other(v.size());
+        for (int b = 0; b < 4; ++b) {
+            std::size_t* count = counts[b];
+            bool oneValue = false;
+            for (int d = 0; d < 256 && !oneValue; ++d) oneValue = count[d] == v.size();
+            if (oneValue) continue;
+            std::size_t at = 0;
+            for (int d = 0; d < 256; ++d) at += std::exchange(count[d], at);
+            const int shift = 32 + 8 * b;
+            for (uint64_t x : v) other[count[(x >> shift) & 0xFFu]++] = x;
+            v.swap(other);
         }
     }
 

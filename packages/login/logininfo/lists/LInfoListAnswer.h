@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "sox/Fields.h"
+#include "sox/Unpack.h"
+
+namespace linfo::detail {
+
+// Whether a field of a message's fields() is a text (read as a view).
+template <class F>
+constexpr bool isTextField() {
+    return std::is_same_v<typename F::Wire, sox::Str> || std::is_same_v<typename F::Wire, sox::Str32>;
+}
+
+// The number of text fields of a message.
+template <class Item>
+constexpr std::size_t textFieldCount() {
+    std::size_t n = 0;
+    std::apply([&](const auto&... f) { ((n += isTextField<std::decay_t<decltype(f)>>() ? 1 : 0), ...); },
+               Item::fields());
+    return n;
+}
+
+}  // namespace linfo::detail
+
+// A list answer read in place from its body: the answer message's fields are
+// read as its decode reads them, with the same checks (so a short body
+// throws the same sox::UnpackError at the same field), but the entries of
+// its list are not made into messages: each entry's place in the body and
+// its key are kept, and entry(i) reads the entry's numbers into an Item and
+// its texts as views of the body's bytes. It is valid while the body is, for
+// the call that the frame makes with it (LInfoResHandler), and serves an
+// answer whose list goes straight into a table: no entry's texts are copied
+// before the table converts them into its rows.
+//
+// `Answer` is the message (its fields() declares one std::vector<Item> field
+// of kind sox::Vec<sox::Msg>); `Key` names the Item's key member. An Item's
+// fields must be numbers, flags or texts (sox::UInt, sox::Bool, sox::Str,
+// sox::Str32).
+template <class Answer, class Item, uint32_t Item::*Key>
+class LInfoListAnswer {
+public:
+    // The message it reads (what the frame's answer row names).
+    using Message = Answer;
+
+    // The number of text fields of an entry, and the place of a text
+    // member among them (the order of the declaration).
+    static constexpr std::size_t kTexts = linfo::detail::textFieldCount<Item>();
+    static constexpr std::size_t textIndex(std::string Item::*member) {
+        std::size_t index = 0;
+        std::size_t found = kTexts;
+        std::apply(
+            [&](const auto&... f) {
+                (
+                    [&] {
+                        using F = std::decay_t<decltype(f)>;
+                        if constexpr (linfo::detail::isTextField<F>()) {
+                            if (f.member == member) found = index;
+                            ++index;
+                        }
+                    }(),
+                    ...);
+            },
+            Item::fields());
+        return found;
+    }
+
+    // Reads the whole answer from `u`: throws sox::UnpackError where its
+    // decode would.
+    explicit LInfoListAnswer(sox::Unpack& u) {
+        Answer rest;  // the answer's other fields, read and set aside
+        std::apply([&](const auto&... f) { (readAnswerField(u, rest, f), ...); }, Answer::fields());
+    }
+    LInfoListAnswer(const LInfoListAnswer&) = delete;
+    LInfoListAnswer& operator=(const LInfoListAnswer&) = delete;
+
+    // The entries in the order of the list.
+    std::size_t size() const { return m_keys.size(); }
+    const std::vector<uint32_t>& keys() const { return m_keys; }
+    // Entry i: its numbers and flags into `item` (its texts are left as
+    // they are), its texts into texts[0..kTexts).
+    void entry(std::size_t i, Item& item, std::string_view* texts) const {
+        sox::Unpack u(m_list + m_places[i], m_listBytes - m_places[i]);
+        readItem(u, item, texts);
+    }
+    // Asks for entry i's bytes ahead of its use.
+    void prefetch(std::size_t i) const {
+        const char* p = m_list + m_places[i];
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    }
+
+private:
+    template <class F>
+    static constexpr bool isText() {
+        return linfo::detail::isTextField<F>();
+    }
+
+    // One entry's fields, as Msg::get of an Item reads them.
+    static void readItem(sox::Unpack& u, Item& item, std::string_view* texts) {
+        std::size_t text = 0;
+        std::apply(
+            [&](const auto&... f) {
+                (
+                    [&] {
+                        using F = std::decay_t<decltype(f)>;
+                        using W = typename F::Wire;
+                        if ((f.flags & sox::kOptional) && u.remaining() == 0) {
+                            if constexpr (isText<F>()) {
+                                texts[text++] = std::string_view();
+                            } else {
+                                f.of(item) = typename F::MemberType{};
+                            }
+                            return;
+                        }
+                        if constexpr (std::is_same_v<W, sox::Str>) {
+                            texts[text++] = u.pop_varstr();
+                        } else if constexpr (std::is_same_v<W, sox::Str32>) {
+                            texts[text++] = u.pop_varstr32();
+                        } else {
+                            static_assert(std::is_same_v<W, sox::Bool> || std::is_arithmetic_v<typename F::MemberType>,
+                                          "an entry's fields are numbers, flags or texts");
+                            W::get(u, f.of(item));
+                        }
+                    }(),
+                    ...);
+            },
+            Item::fields());
+    }
+
+    template <class F>
+    void readAnswerField(sox::Unpack& u, Answer& rest, const F& f) {
+        using W = typename F::Wire;
+        if ((f.flags & sox::kOptional) && u.remaining() == 0) return;
+        if constexpr (std::is_same_v<typename F::MemberType, std::vector<Item>>) {
+            static_assert(std::is_same_v<W, sox::Vec<sox::Msg>>, "the list is a counted run of entries");
+            readList(u);
+        } else {
+            W::get(u, f.of(rest));
+        }
+    }
+
+    // As Vec<Msg>::get: the count, then each entry; room for the places is
+    // made only for a count the remaining bytes can hold.
+    void readList(sox::Unpack& u) {
+        const uint32_t n = u.pop_uint32();
+        m_list = u.data();
+        const std::size_t start = u.remaining();
+        constexpr std::size_t least = Item::minWireSize();
+        static_assert(least > 0, "a list entry must take at least one byte on the wire");
+        if (n <= u.remaining() / least) {
+            m_keys.reserve(n);
+            m_places.reserve(n);
+        }
+        Item item;
+        std::string_view texts[kTexts > 0 ? kTexts : 1];
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::size_t place = start - u.remaining();
+            readItem(u, item, texts);
+            m_keys.push_back(item.*Key);
+            m_places.push_back(place);
+        }
+        m_listBytes = start;
+    }
+
+    const char* m_list = nullptr;
+    std::size_t m_listBytes = 0;
+    std::vector<uint32_t> m_keys;
+    std::vector<std::size_t> m_places;
+};
