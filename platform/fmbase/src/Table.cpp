@@ -254,32 +254,34 @@ void Table::write(Binding& binding, const CellWrite& w) {
 void Table::writeValues(Entry& entry, const Data::CellValue* values, std::size_t count) {
     if (m_plan.size() < count) m_plan.resize(count);
     const NameId index = m_def->indexColumn();
+    PlannedColumn* plan = m_plan.data();
     bool owned = false;
     for (std::size_t i = 0; i < count; ++i) {
         const Data::CellValue& v = values[i];
         const ColumnType type = toColumnType(v.type);
-        PlannedColumn& planned = m_plan[i];
-        if (planned.col != v.col || planned.type != type) {
+        PlannedColumn& planned = plan[i];
+        if (planned.col != v.col || planned.type != type) [[unlikely]] {
             planned = PlannedColumn{v.col, type, v.col == index ? nullptr : m_def->find(v.col, type)};
         }
         const ColumnDef* column = planned.column;
         if (column == nullptr) continue;
+        const bool variable = type == ColumnType::String || type == ColumnType::Blob;
         // As setBlob: bytes that are not there are not stored.
-        if (type == ColumnType::Blob && v.data == nullptr && v.length != 0) continue;
+        if (variable && v.data == nullptr && v.length != 0 && type == ColumnType::Blob) continue;
         // The row's version this scope may change: made private (copied when
         // a snapshot holds it) at the first value that is written.
-        if (!owned) {
+        if (!owned) [[unlikely]] {
             own(entry);
             owned = true;
         }
-        if (type == ColumnType::String || type == ColumnType::Blob) {
-            CellWrite w{v.col, type, 0, v.data, v.length};
-            if (w.data == nullptr) w.data = type == ColumnType::String ? static_cast<const void*>(u"") : "";
-            applyWrite(&entry.data, *m_def, *column, w);
+        if (variable) {
+            const void* data = v.data;
+            if (data == nullptr) data = type == ColumnType::String ? static_cast<const void*>(u"") : "";
+            applyWrite(&entry.data, *m_def, *column, CellWrite{v.col, type, 0, data, v.length});
         } else {
             entry.data->setNumber(*column, v.number);
         }
-        if (entry.scope != m_scope) {
+        if (entry.scope != m_scope) [[unlikely]] {
             entry.scope = m_scope;
             ++m_changed;
         }

@@ -85,15 +85,17 @@ public:
     // The entries in the order of the list.
     std::size_t size() const { return m_keys.size(); }
     const std::vector<uint32_t>& keys() const { return m_keys; }
-    // Entry i: its numbers and flags into `item` (its texts are left as
-    // they are), its texts into texts[0..kTexts).
-    void entry(std::size_t i, Item& item, std::string_view* texts) const {
-        sox::Unpack u(m_list + m_places[i], m_listBytes - m_places[i]);
+    // Where entry i lies in the list's bytes.
+    std::size_t place(std::size_t i) const { return m_places[i]; }
+    // The entry at `place`: its numbers and flags into `item` (its texts are
+    // left as they are), its texts into texts[0..kTexts).
+    void entryAt(std::size_t place, Item& item, std::string_view* texts) const {
+        sox::Unpack u(m_list + place, m_listBytes - place);
         readItem(u, item, texts);
     }
-    // Asks for entry i's bytes ahead of its use.
-    void prefetch(std::size_t i) const {
-        const char* p = m_list + m_places[i];
+    // Asks for the bytes of the entry at `place` ahead of their use.
+    void prefetchAt(std::size_t place) const {
+        const char* p = m_list + place;
         __builtin_prefetch(p);
         __builtin_prefetch(p + 64);
     }
@@ -104,8 +106,9 @@ private:
         return linfo::detail::isTextField<F>();
     }
 
-    // One entry's fields, as Msg::get of an Item reads them.
-    static void readItem(sox::Unpack& u, Item& item, std::string_view* texts) {
+    // One entry's fields, as Msg::get of an Item reads them; inlined whole
+    // into one straight run of loads and checks.
+    [[gnu::flatten]] static void readItem(sox::Unpack& u, Item& item, std::string_view* texts) {
         std::size_t text = 0;
         std::apply(
             [&](const auto&... f) {
@@ -150,7 +153,7 @@ private:
 
     // As Vec<Msg>::get: the count, then each entry; room for the places is
     // made only for a count the remaining bytes can hold.
-    void readList(sox::Unpack& u) {
+    [[gnu::flatten]] void readList(sox::Unpack& u) {
         const uint32_t n = u.pop_uint32();
         m_list = u.data();
         const std::size_t start = u.remaining();

@@ -422,17 +422,21 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     constexpr std::size_t kCustLogoUrl = PSyncSListView::textIndex(&PSListItem::custLogoUrl);
     constexpr std::size_t kRemark = PSyncSListView::textIndex(&PSListItem::remark);
     static_assert(PSyncSListView::kTexts == 3 && kName < 3 && kCustLogoUrl < 3 && kRemark < 3);
+    // The entries' places in the order they are written: gathered in one
+    // loop (whose loads the processor overlaps) rather than one by one as
+    // the rows are written.
+    std::vector<std::size_t> places(order.positions.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = answer.place(order.positions[i]);
     PSListItem item;
-    const std::size_t rows = order.positions.size();
     writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
         // The entries a few rows on, either way (the table may ask for the
         // rows from the last), are asked for early: in no particular order
         // they lie anywhere in a large body.
         constexpr std::size_t kAhead = 8;
-        if (i >= kAhead) answer.prefetch(order.positions[i - kAhead]);
-        if (i + kAhead < rows) answer.prefetch(order.positions[i + kAhead]);
+        if (i >= kAhead) answer.prefetchAt(places[i - kAhead]);
+        if (i + kAhead < places.size()) answer.prefetchAt(places[i + kAhead]);
         std::string_view read[3];
-        answer.entry(order.positions[i], item, read);
+        answer.entryAt(places[i], item, read);
         texts[0] = read[kName];
         texts[1] = read[kCustLogoUrl];
         texts[2] = read[kRemark];
