@@ -111,6 +111,7 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
 }
 
 void LInfoDCHelper::releaseContainers() noexcept {
+    m_pSListWriter = nullptr;
     m_pUinfoTable = nullptr;
     m_pGuildTable = nullptr;
     m_pSListTable = nullptr;
@@ -325,7 +326,12 @@ namespace {
 template <class Read>
 class SListRows final : public Data::IRowSource {
 public:
-    SListRows(const LInfoSyncOrder::KeyOrder& order, Read read) : m_order(order), m_read(std::move(read)) {
+    SListRows(const LInfoSyncOrder::KeyOrder& order, Read read, std::u16string* buffers)
+        : m_order(order),
+          m_read(std::move(read)),
+          m_name(buffers[0]),
+          m_custLogoUrl(buffers[1]),
+          m_remark(buffers[2]) {
         namespace s = names::slist;
         const Data::CellValue cells[kColumns] = {
             Data::CellValue::dword(s::dwAsid, 0),       Data::CellValue::dword(s::dwPid, 0),
@@ -338,7 +344,7 @@ public:
         std::copy(std::begin(cells), std::end(cells), m_cells);
     }
 
-    std::size_t rowCount() const override { return m_order.keys.size(); }
+    std::size_t rowCount() const override { return m_order.size; }
     uint32_t rowKey(std::size_t i) const override { return m_order.keys[i]; }
     std::size_t rowValues(std::size_t i, const Data::CellValue** values) override {
         std::string_view texts[3];
@@ -372,14 +378,15 @@ private:
     const LInfoSyncOrder::KeyOrder& m_order;
     Read m_read;
     Data::CellValue m_cells[kColumns];
-    std::u16string m_name;
-    std::u16string m_custLogoUrl;
-    std::u16string m_remark;
+    std::u16string& m_name;
+    std::u16string& m_custLogoUrl;
+    std::u16string& m_remark;
 };
 
 template <class Read>
-void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read) {
-    SListRows<Read> rows(order, std::move(read));
+void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read,
+                std::u16string* buffers) {
+    SListRows<Read> rows(order, std::move(read), buffers);
     writer.writeRows(rows);
 }
 
@@ -395,12 +402,12 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     for (const PSListItem& item : list) sids.push_back(item.sid);
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
     writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
-        const PSListItem& item = list[order.positions[i]];
+        const PSListItem& item = list[order.position(i)];
         texts[0] = item.name;
         texts[1] = item.custLogoUrl;
         texts[2] = item.remark;
         return item;
-    });
+    }, m_sListTexts);
 }
 
 void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
@@ -412,11 +419,13 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     // One order for both scopes: the listed sids ascending, each with the
     // entry that a decoded list would leave in its row (the last).
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(answer.keys());
+    // The writer is kept from sync to sync.
+    if (!m_pSListWriter) m_pSListWriter = m_pSListTable->getWriter();
     {
-        Data::WriteLock writer(m_pSListTable->getWriter());
-        if (writer) writer->removeRowsNotIn(order.keys.data(), order.keys.size());
+        Data::WriteLock writer(m_pSListWriter);
+        if (writer) writer->removeRowsNotIn(order.keys, order.size);
     }
-    Data::WriteLock writer(m_pSListTable->getWriter());
+    Data::WriteLock writer(m_pSListWriter);
     if (!writer) return;
     constexpr std::size_t kName = PSyncSListView::textIndex(&PSListItem::name);
     constexpr std::size_t kCustLogoUrl = PSyncSListView::textIndex(&PSListItem::custLogoUrl);
@@ -425,23 +434,27 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     // The entries' places in the order they are written: gathered in one
     // loop (whose loads the processor overlaps) rather than one by one as
     // the rows are written.
-    std::vector<std::size_t> places(order.positions.size());
-    for (std::size_t i = 0; i < places.size(); ++i) places[i] = answer.place(order.positions[i]);
+    std::vector<std::size_t> places;
+    if (!order.identity) {
+        places.resize(order.size);
+        for (std::size_t i = 0; i < places.size(); ++i) places[i] = answer.place(order.positions[i]);
+    }
+    const auto placeOf = [&](std::size_t i) { return order.identity ? answer.place(i) : places[i]; };
     PSListItem item;
     writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
         // The entries a few rows on, either way (the table may ask for the
         // rows from the last), are asked for early: in no particular order
         // they lie anywhere in a large body.
         constexpr std::size_t kAhead = 8;
-        if (i >= kAhead) answer.prefetchAt(places[i - kAhead]);
-        if (i + kAhead < places.size()) answer.prefetchAt(places[i + kAhead]);
+        if (i >= kAhead) answer.prefetchAt(placeOf(i - kAhead));
+        if (i + kAhead < order.size) answer.prefetchAt(placeOf(i + kAhead));
         std::string_view read[3];
-        answer.entryAt(places[i], item, read);
+        answer.entryAt(placeOf(i), item, read);
         texts[0] = read[kName];
         texts[1] = read[kCustLogoUrl];
         texts[2] = read[kRemark];
         return item;
-    });
+    }, m_sListTexts);
 }
 
 void LInfoDCHelper::addSList(const PAddSess& entry) {

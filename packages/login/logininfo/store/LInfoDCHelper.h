@@ -8,6 +8,7 @@
 #include "fmbase/data/IDatabase.h"
 #include "fmbase/data/IFieldSet.h"
 #include "fmbase/data/ITable.h"
+#include "fmbase/data/ITableWriter.h"
 #include "lists/LInfoSlistMessages.h"
 
 class LInfoContext;
@@ -119,6 +120,10 @@ private:
     comptr<Data::ITable> m_pInsideSessTable;
     comptr<Data::ITable> m_pSpIpTable;
     comptr<Data::IFieldSet> m_pOptSpIpInfo;
+    // The favourite list's writer and the buffers its texts are converted
+    // into, kept from sync to sync.
+    comptr<Data::ITableWriter> m_pSListWriter;
+    std::u16string m_sListTexts[3];
     bool m_bCreated = false;
     // The id of the database m_pDatabase holds.
     uint32_t m_databaseId = 0;

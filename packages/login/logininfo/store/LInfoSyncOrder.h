@@ -68,37 +68,51 @@ public:
 
     // The order a list's entries are written in: their keys ascending, one
     // entry per key (the last of entries with the same key, which overwrites
-    // the ones before it), and the position of that entry in the list.
+    // the ones before it), and the position of that entry in the list. A
+    // list whose keys ascend without repeats is its own order: nothing is
+    // copied (`keys` points at the list's keys, which must outlive it).
     struct KeyOrder {
-        std::vector<uint32_t> keys;
+        const uint32_t* keys = nullptr;
+        std::size_t size = 0;
+        bool identity = false;
+        std::vector<uint32_t> ownKeys;
         std::vector<uint32_t> positions;
+
+        uint32_t position(std::size_t i) const { return identity ? static_cast<uint32_t>(i) : positions[i]; }
     };
     static KeyOrder lastByKey(const std::vector<uint32_t>& keys) {
         KeyOrder out;
         const std::size_t n = keys.size();
-        if (std::is_sorted(keys.begin(), keys.end())) {
-            out.keys.reserve(n);
-            out.positions.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (i + 1 < n && keys[i + 1] == keys[i]) continue;
-                out.keys.push_back(keys[i]);
-                out.positions.push_back(static_cast<uint32_t>(i));
-            }
+        if (std::adjacent_find(keys.begin(), keys.end(), [](uint32_t a, uint32_t b) { return a >= b; }) ==
+            keys.end()) {
+            out.keys = keys.data();
+            out.size = n;
+            out.identity = true;
             return out;
         }
-        // (key, position) in one number: sorting those by key alone, stably,
-        // sorts by key and then by position.
-        std::vector<uint64_t> keyed(n);
-        for (std::size_t i = 0; i < n; ++i) keyed[i] = (uint64_t{keys[i]} << 32) | i;
-        sortByHigh32(keyed);
-        out.keys.reserve(n);
+        out.ownKeys.reserve(n);
         out.positions.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto key = static_cast<uint32_t>(keyed[i] >> 32);
-            if (i + 1 < n && static_cast<uint32_t>(keyed[i + 1] >> 32) == key) continue;
-            out.keys.push_back(key);
-            out.positions.push_back(static_cast<uint32_t>(keyed[i]));
+        if (std::is_sorted(keys.begin(), keys.end())) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + 1 < n && keys[i + 1] == keys[i]) continue;
+                out.ownKeys.push_back(keys[i]);
+                out.positions.push_back(static_cast<uint32_t>(i));
+            }
+        } else {
+            // (key, position) in one number: sorting those by key alone,
+            // stably, sorts by key and then by position.
+            std::vector<uint64_t> keyed(n);
+            for (std::size_t i = 0; i < n; ++i) keyed[i] = (uint64_t{keys[i]} << 32) | i;
+            sortByHigh32(keyed);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto key = static_cast<uint32_t>(keyed[i] >> 32);
+                if (i + 1 < n && static_cast<uint32_t>(keyed[i + 1] >> 32) == key) continue;
+                out.ownKeys.push_back(key);
+                out.positions.push_back(static_cast<uint32_t>(keyed[i]));
+            }
         }
+        out.keys = out.ownKeys.data();
+        out.size = out.ownKeys.size();
         return out;
     }
 
