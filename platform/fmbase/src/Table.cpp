@@ -111,17 +111,30 @@ bool Table::findRow(uint32_t key, Binding& binding) {
     return true;
 }
 
-Table::Entry Table::newEntry(uint32_t key) const {
-    RowData* data = RowData::create(*m_def);
+std::size_t Table::variableBytes(const Data::CellValue* values, std::size_t count) const noexcept {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Data::CellValue& v = values[i];
+        if (v.type == Data::CellValue::Type::String) {
+            bytes += v.length * sizeof(char16_t);
+        } else if (v.type == Data::CellValue::Type::Blob) {
+            bytes += v.length;
+        }
+    }
+    return bytes;
+}
+
+Table::Entry Table::newEntry(uint32_t key, std::size_t valueBytes) const {
+    RowData* data = RowData::create(*m_def, valueBytes);
     data->addRef();
     data->setNumber(m_def->indexDef(), key);
     return Entry{key, m_scope, data};
 }
 
-std::size_t Table::rowOf(uint32_t key) {
+std::size_t Table::rowOf(uint32_t key, std::size_t valueBytes) {
     const std::size_t at = lowerBound(key);
     if (at != m_rows.size() && m_rows[at].key == key) return at;
-    const Entry entry = newEntry(key);
+    const Entry entry = newEntry(key, valueBytes);
     try {
         m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), entry);
     } catch (...) {
@@ -290,7 +303,7 @@ void Table::writeValues(Entry& entry, const Data::CellValue* values, std::size_t
 
 void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t count) {
     Scope scope(*this);
-    const std::size_t at = rowOf(key);
+    const std::size_t at = rowOf(key, variableBytes(values, count));
     writeValues(m_rows[at], values, count);
 }
 
@@ -343,14 +356,14 @@ void Table::writeRows(Data::IRowSource& source) {
             const uint32_t key = source.rowKey(i);
             while (r > 0 && m_rows[r - 1].key > key) m_rows[--w] = m_rows[--r];
             if (r > 8) __builtin_prefetch(m_rows[r - 8].data);
+            const std::size_t count = source.rowValues(i, &values);
             if (r > 0 && m_rows[r - 1].key == key) {
                 m_rows[--w] = m_rows[--r];
             } else {
-                m_rows[w - 1] = newEntry(key);
+                m_rows[w - 1] = newEntry(key, variableBytes(values, count));
                 --w;
                 ++m_added;
             }
-            const std::size_t count = source.rowValues(i, &values);
             writeValues(m_rows[w], values, count);
         }
     } catch (...) {

@@ -115,9 +115,14 @@ private:
     Entry* resolve(Binding& binding) FM_REQUIRES(m_lock);
     // The place of the row of `key`, made (and counted as added) when there
     // is none. Called within a scope.
-    std::size_t rowOf(uint32_t key) FM_REQUIRES(m_lock);
-    // A new row of `key` with every other column empty. Throws bad_alloc.
-    Entry newEntry(uint32_t key) const FM_REQUIRES(m_lock);
+    // A new row has room for `valueBytes` bytes of texts and blobs.
+    std::size_t rowOf(uint32_t key, std::size_t valueBytes = 0) FM_REQUIRES(m_lock);
+    // A new row of `key` with every other column empty and room for
+    // `valueBytes` bytes of texts and blobs. Throws bad_alloc.
+    Entry newEntry(uint32_t key, std::size_t valueBytes) const FM_REQUIRES(m_lock);
+    // The bytes that the texts and blobs among `values` take in a row (at
+    // most: values that are skipped count too).
+    std::size_t variableBytes(const Data::CellValue* values, std::size_t count) const noexcept;
     // Makes the entry's row private to the table (a copy when a snapshot
     // holds it) and counts it as changed once per scope.
     void own(Entry& entry) FM_REQUIRES(m_lock);
