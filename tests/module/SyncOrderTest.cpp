@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "lists/LInfoGuildMessages.h"
 #include "lists/LInfoSlistMessages.h"
 #include "module/ModuleFixture.h"
+#include "store/LInfoSyncOrder.h"
 
 // Lists whose entries arrive out of sid order: the store visits them in sid
 // order, and of entries with the same sid the last one listed still wins.
@@ -23,6 +25,16 @@ std::vector<OrderCase> orderCases() {
         {"shuffled, a sid repeated apart", {7, 3, 11, 5, 1, 9, 5, 2, 12, 4, 10, 6, 8}},
         {"a short list, one swap", {2, 1, 3}},
         {"repeated sids only, out of order", {4, 4, 2, 2}},
+        {"600 entries in no order, some sids listed twice (a radix sort's length)",
+         [] {
+             std::vector<uint32_t> sids;
+             uint32_t seed = 12345;
+             for (uint32_t i = 0; i < 600; ++i) {
+                 seed = seed * 1103515245u + 12345u;
+                 sids.push_back(1 + (seed >> 8) % 500);
+             }
+             return sids;
+         }()},
     };
 }
 
@@ -96,6 +108,53 @@ TEST_F(SyncOrder, GuildsOutOfOrderAreAllStoredAndTheLastOfASidWins) {
         for (std::size_t i = 0; i < c.sids.size(); ++i) lastRole[c.sids[i]] = static_cast<uint32_t>(i);
         for (const auto& [sid, role] : lastRole) {
             EXPECT_EQ(row(u"tblLoginGuild", sid)->getDword(col(u"dwRoler")), role) << "sid " << sid;
+        }
+    }
+}
+
+TEST(SyncOrderOf, TheLastEntryOfEachKeyInAscendingOrder) {
+    struct Case {
+        const char* label;
+        std::vector<uint32_t> keys;
+        std::vector<uint32_t> expectedKeys;
+        std::vector<uint32_t> expectedPositions;
+        bool identity;
+    } cases[] = {
+        {"empty", {}, {}, {}, true},
+        {"ascending: the list itself", {1, 5, 9}, {1, 5, 9}, {0, 1, 2}, true},
+        {"ascending with repeats", {1, 1, 5, 9, 9, 9}, {1, 5, 9}, {1, 2, 5}, false},
+        {"descending", {9, 5, 1}, {1, 5, 9}, {2, 1, 0}, false},
+        {"repeats apart", {5, 1, 5, 0xFFFFFFFFu, 1, 0}, {0, 1, 5, 0xFFFFFFFFu}, {5, 4, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(c.keys);
+        EXPECT_EQ(order.identity, c.identity);
+        EXPECT_EQ(std::vector<uint32_t>(order.keys, order.keys + order.size), c.expectedKeys);
+        std::vector<uint32_t> positions;
+        for (std::size_t i = 0; i < order.size; ++i) positions.push_back(order.position(i));
+        EXPECT_EQ(positions, c.expectedPositions);
+    }
+}
+
+TEST(SyncOrderOf, TheRadixSortAgreesWithAStableSortByKey) {
+    // Lengths about the switch to the radix sort, keys that differ in one
+    // byte only and in all four.
+    for (std::size_t n : {255u, 256u, 257u, 5000u}) {
+        for (uint32_t spread : {0xFFu, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::to_string(n) + " keys up to " + std::to_string(spread));
+            std::vector<uint64_t> keyed;
+            uint64_t seed = n * 31 + spread;
+            for (std::size_t i = 0; i < n; ++i) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                const auto key = static_cast<uint32_t>(seed >> 32) & spread;
+                keyed.push_back((uint64_t{key} << 32) | i);
+            }
+            std::vector<uint64_t> expected = keyed;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
+            LInfoSyncOrder::sortByHigh32(keyed);
+            EXPECT_EQ(keyed, expected);
         }
     }
 }

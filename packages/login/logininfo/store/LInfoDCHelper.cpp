@@ -327,11 +327,7 @@ template <class Read>
 class SListRows final : public Data::IRowSource {
 public:
     SListRows(const LInfoSyncOrder::KeyOrder& order, Read read, std::u16string* buffers)
-        : m_order(order),
-          m_read(std::move(read)),
-          m_name(buffers[0]),
-          m_custLogoUrl(buffers[1]),
-          m_remark(buffers[2]) {
+        : m_order(order), m_read(std::move(read)), m_name(buffers[0]), m_custLogoUrl(buffers[1]), m_remark(buffers[2]) {
         namespace s = names::slist;
         const Data::CellValue cells[kColumns] = {
             Data::CellValue::dword(s::dwAsid, 0),       Data::CellValue::dword(s::dwPid, 0),
@@ -384,8 +380,7 @@ private:
 };
 
 template <class Read>
-void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read,
-                std::u16string* buffers) {
+void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read, std::u16string* buffers) {
     SListRows<Read> rows(order, std::move(read), buffers);
     writer.writeRows(rows);
 }
@@ -401,13 +396,16 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     sids.reserve(list.size());
     for (const PSListItem& item : list) sids.push_back(item.sid);
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
-    writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
-        const PSListItem& item = list[order.position(i)];
-        texts[0] = item.name;
-        texts[1] = item.custLogoUrl;
-        texts[2] = item.remark;
-        return item;
-    }, m_sListTexts);
+    writeSList(
+        *writer.writer(), order,
+        [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
+            const PSListItem& item = list[order.position(i)];
+            texts[0] = item.name;
+            texts[1] = item.custLogoUrl;
+            texts[2] = item.remark;
+            return item;
+        },
+        m_sListTexts);
 }
 
 void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
@@ -441,20 +439,23 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     }
     const auto placeOf = [&](std::size_t i) { return order.identity ? answer.place(i) : places[i]; };
     PSListItem item;
-    writeSList(*writer.writer(), order, [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
-        // The entries a few rows on, either way (the table may ask for the
-        // rows from the last), are asked for early: in no particular order
-        // they lie anywhere in a large body.
-        constexpr std::size_t kAhead = 8;
-        if (i >= kAhead) answer.prefetchAt(placeOf(i - kAhead));
-        if (i + kAhead < order.size) answer.prefetchAt(placeOf(i + kAhead));
-        std::string_view read[3];
-        answer.entryAt(placeOf(i), item, read);
-        texts[0] = read[kName];
-        texts[1] = read[kCustLogoUrl];
-        texts[2] = read[kRemark];
-        return item;
-    }, m_sListTexts);
+    writeSList(
+        *writer.writer(), order,
+        [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
+            // The entries a few rows on, either way (the table may ask for the
+            // rows from the last), are asked for early: in no particular order
+            // they lie anywhere in a large body.
+            constexpr std::size_t kAhead = 8;
+            if (i >= kAhead) answer.prefetchAt(placeOf(i - kAhead));
+            if (i + kAhead < order.size) answer.prefetchAt(placeOf(i + kAhead));
+            std::string_view read[3];
+            answer.entryAt(placeOf(i), item, read);
+            texts[0] = read[kName];
+            texts[1] = read[kCustLogoUrl];
+            texts[2] = read[kRemark];
+            return item;
+        },
+        m_sListTexts);
 }
 
 void LInfoDCHelper::addSList(const PAddSess& entry) {

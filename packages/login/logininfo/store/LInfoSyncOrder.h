@@ -83,8 +83,7 @@ public:
     static KeyOrder lastByKey(const std::vector<uint32_t>& keys) {
         KeyOrder out;
         const std::size_t n = keys.size();
-        if (std::adjacent_find(keys.begin(), keys.end(), [](uint32_t a, uint32_t b) { return a >= b; }) ==
-            keys.end()) {
+        if (std::adjacent_find(keys.begin(), keys.end(), [](uint32_t a, uint32_t b) { return a >= b; }) == keys.end()) {
             out.keys = keys.data();
             out.size = n;
             out.identity = true;

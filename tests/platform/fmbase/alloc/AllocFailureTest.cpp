@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -441,4 +442,83 @@ TEST(AllocFailureDatabase, ADatabasesLifeFromCreationToDrop) {
         return r.failed;
     });
     EXPECT_GE(allocations, 10);
+}
+
+namespace {
+
+// Rows for writeRows whose values are made before the run, so that the
+// source itself allocates nothing.
+class PreparedRows final : public Data::IRowSource {
+public:
+    PreparedRows(std::vector<uint32_t> keys, const std::u16string& name)
+        : m_keys(std::move(keys)), m_name(name), m_values(m_keys.size()) {
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            m_values[i][0] = Data::CellValue::dword(id(u"dwGen"), m_keys[i] + 1000);
+            m_values[i][1] = Data::CellValue::string(id(u"strName"), m_name);
+        }
+    }
+    std::size_t rowCount() const override { return m_keys.size(); }
+    uint32_t rowKey(std::size_t i) const override { return m_keys[i]; }
+    std::size_t rowValues(std::size_t i, const Data::CellValue** values) override {
+        *values = m_values[i].data();
+        return 2;
+    }
+
+private:
+    std::vector<uint32_t> m_keys;
+    std::u16string m_name;
+    std::vector<std::array<Data::CellValue, 2>> m_values;
+};
+
+}  // namespace
+
+TEST_F(AllocFailure, WriteRowsMergingNewRowsAmongRowsASnapshotHolds) {
+    const std::u16string longName(90, u'w');
+    // Rows 2, 4, ..., 20; the merge adds 1, 5, 11 and 25 among them and
+    // rewrites 2, 8 and 20.
+    PreparedRows rows({1, 2, 5, 8, 11, 20, 25}, longName);
+    long allocations = sweep([&](long n) {
+        auto table = freshTable(20);
+        const uint32_t evens[] = {2, 4, 6, 8, 10, 12, 14, 16, 18, 20};
+        table->getWriter()->removeRowsNotIn(evens, std::size(evens));
+        comptr<Data::IRowSet> snapshot = table->getRows();
+        const TableState before = stateOf(*table, snapshot, true);
+        Recorder log;
+        const Data::SubscriptionId sub = table->subscribe(log.callback());
+        comptr<Data::ITableWriter> writer = table->getWriter();
+        const Attempt r = armed(n, [&] {
+            Data::WriteLock lock(writer);
+            lock->writeRows(rows);
+        });
+        expectOutcome(r);
+        TableState after;
+        TableState snapshotAfter;
+        onAnotherThread([&] {
+            after = stateOf(*table);
+            snapshotAfter = stateOf(*table, snapshot, false);
+        });
+        EXPECT_EQ(snapshotAfter, before) << "the snapshot changed";
+        // No old row is lost, and each row holds for each column its old
+        // value (empty for a new row) or the one written; the values are
+        // written in order, so a new name comes with a new generation.
+        for (const auto& [key, row] : before) EXPECT_EQ(after.count(key), 1u) << "row " << key << " lost";
+        for (const auto& [key, row] : after) {
+            SCOPED_TRACE("row " + std::to_string(key));
+            const auto it = before.find(key);
+            const RowState old = it != before.end() ? it->second : RowState{};
+            const bool genIn = row.gen == key + 1000, nameIn = row.name == longName;
+            EXPECT_TRUE(genIn || row.gen == old.gen);
+            EXPECT_TRUE(nameIn || row.name == old.name);
+            EXPECT_TRUE(genIn || !nameIn);
+            EXPECT_EQ(row.blob, old.blob);
+        }
+        if (!r.failed) {
+            fmtest::expectNotices(noticesFor(tbl, before, after), {tableScope(tbl, 4, 3, 0)});
+        }
+        fmtest::expectNotices(log.notices, noticesFor(tbl, before, after));
+        expectTheNextWriteNotifies(*table, log);
+        table->unsubscribe(sub);
+        return r.failed;
+    });
+    EXPECT_GE(allocations, 5);
 }
