@@ -193,16 +193,18 @@ void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
         while (k != end && *k < key) ++k;
         return k != end && *k == key;
     };
+    // The kept rows close up in place, or move into a vector of their size
+    // (made before anything changes) when few remain: counted first, when
+    // the keys are few enough for that.
+    bool shrink = false;
     std::size_t keep = 0;
-    {
+    if (sparse(std::min(count, m_rows.size()))) {
         const uint32_t* k = keys;
         for (const Entry& e : m_rows) keep += listed(k, e.key) ? 1u : 0u;
+        if (keep == m_rows.size()) return;
+        shrink = sparse(keep);
     }
-    if (keep == m_rows.size()) return;
-    // The kept rows close up in place, or move into a vector of their size
-    // (made before anything changes) when few remain.
     Rows next;
-    const bool shrink = sparse(keep);
     if (shrink) next.reserve(keep);
     std::size_t kept = 0;
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
@@ -221,6 +223,7 @@ void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
     if (shrink) {
         m_rows.swap(next);
     } else {
+        if (kept == m_rows.size()) return;
         m_rows.resize(kept);
     }
     ++m_layout;

@@ -93,11 +93,13 @@ public:
         sox::Unpack u(m_list + place, m_listBytes - place);
         readItem(u, item, texts);
     }
-    // Asks for the bytes of the entry at `place` ahead of their use.
+    // Asks for the bytes of the entry at `place` ahead of their use: the
+    // three cache lines that an entry of up to 129 bytes touches.
     void prefetchAt(std::size_t place) const {
         const char* p = m_list + place;
         __builtin_prefetch(p);
         __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
     }
 
 private:

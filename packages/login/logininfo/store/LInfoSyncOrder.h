@@ -115,31 +115,44 @@ public:
         return out;
     }
 
-    // Sorts numbers by their high 32 bits, stably: a radix sort of four
-    // passes of one byte (a pass whose byte is the same everywhere is left
-    // out), linear in the count where a comparison sort would take a
-    // logarithm more; a short run is sorted whole by comparison (the low
-    // bits, the positions, ascend already, so both orders agree).
+    // Sorts numbers by their high 32 bits, stably: a radix sort of one
+    // pass per byte of the keys' span (their distance from the least key),
+    // linear in the count where a comparison sort would take a logarithm
+    // more; a short run is sorted whole by comparison (the low bits, the
+    // positions, ascend already, so both orders agree).
     static void sortByHigh32(std::vector<uint64_t>& v) {
         constexpr std::size_t kRadixFrom = 256;
         if (v.size() < kRadixFrom) {
             std::sort(v.begin(), v.end());
             return;
         }
+        uint32_t least = 0xFFFFFFFFu;
+        uint32_t most = 0;
+        for (uint64_t x : v) {
+            const auto key = static_cast<uint32_t>(x >> 32);
+            least = std::min(least, key);
+            most = std::max(most, key);
+        }
+        int passes = 0;
+        for (uint32_t span = most - least; span != 0; span >>= 8) ++passes;
         std::size_t counts[4][256] = {};
         for (uint64_t x : v) {
-            for (int b = 0; b < 4; ++b) ++counts[b][(x >> (32 + 8 * b)) & 0xFFu];
+            const uint32_t digits = static_cast<uint32_t>(x >> 32) - least;
+            for (int b = 0; b < passes; ++b) ++counts[b][(digits >> (8 * b)) & 0xFFu];
         }
         std::vector<uint64_t> other(v.size());
-        for (int b = 0; b < 4; ++b) {
+        for (int b = 0; b < passes; ++b) {
             std::size_t* count = counts[b];
             bool oneValue = false;
             for (int d = 0; d < 256 && !oneValue; ++d) oneValue = count[d] == v.size();
             if (oneValue) continue;
             std::size_t at = 0;
             for (int d = 0; d < 256; ++d) at += std::exchange(count[d], at);
-            const int shift = 32 + 8 * b;
-            for (uint64_t x : v) other[count[(x >> shift) & 0xFFu]++] = x;
+            const int shift = 8 * b;
+            for (uint64_t x : v) {
+                const uint32_t digits = static_cast<uint32_t>(x >> 32) - least;
+                other[count[(digits >> shift) & 0xFFu]++] = x;
+            }
             v.swap(other);
         }
     }
