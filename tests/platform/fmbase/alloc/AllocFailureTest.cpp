@@ -332,7 +332,9 @@ TEST_F(AllocFailure, WriteRowOnARowASnapshotHoldsAndOnANewRow) {
         table->unsubscribe(sub);
         return r.failed;
     });
-    EXPECT_GE(allocations, 6);
+    // Row 5's copy and its two longer values, and row 300 (made with room
+    // for its values).
+    EXPECT_GE(allocations, 4);
 }
 
 TEST_F(AllocFailure, RemoveRowsNotInUnsortedKeys) {
