@@ -1,6 +1,7 @@
 // A table of 1,000,000 rows shrunk to 3 with one removeRowsNotIn: the cost
-// of dropping the rows, and of the node pool giving its blocks back on the
-// way. The table is filled again, outside the timing, before each shrink.
+// of dropping the rows (each zeroed and freed), and of the index giving its
+// room back on the way. The table is filled again, outside the timing,
+// before each shrink.
 
 #include <benchmark/benchmark.h>
 

@@ -27,8 +27,9 @@ TEST_F(TableMemory, AMillionRowsShrunkToThreeGiveTheirMemoryBack) {
         for (uint32_t k = 1; k <= kRows; ++k) lock->writeRow(RowKey{k}, nullptr, 0);
     }
     const std::size_t full = allocfail::liveBytes() - base;
-    // Each row is an entry of the table's index (16 bytes) and its record.
-    EXPECT_GT(full, 32 * kMiB);
+    // Each row is an entry of the table's index (16 bytes) and its record
+    // (16 bytes at least: its header, the key and the end of its text).
+    EXPECT_GT(full, std::size_t{kRows} * 32);
 
     const uint32_t keep[] = {1, kRows / 2, kRows};
     table->getWriter()->removeRowsNotIn(keep, 3);
