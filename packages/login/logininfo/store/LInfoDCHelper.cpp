@@ -527,32 +527,73 @@ void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
     dropRowsNotIn(*m_pGuildTable, list);
 }
 
+namespace {
+
+// A list's rows for ITableWriter::writeRows in a given order: `values(i)`
+// fills the values of row i and returns them.
+template <class Values>
+class OrderedRows final : public Data::IRowSource {
+public:
+    OrderedRows(const LInfoSyncOrder::KeyOrder& order, std::size_t columns, Values values)
+        : m_order(order), m_columns(columns), m_values(std::move(values)) {}
+    std::size_t rowCount() const override { return m_order.size; }
+    uint32_t rowKey(std::size_t i) const override { return m_order.keys[i]; }
+    std::size_t rowValues(std::size_t i, const Data::CellValue** values) override {
+        *values = m_values(i);
+        return m_columns;
+    }
+
+private:
+    const LInfoSyncOrder::KeyOrder& m_order;
+    std::size_t m_columns;
+    Values m_values;
+};
+
+}  // namespace
+
 void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     if (missing(m_pGuildTable, "LInfoDCHelper::setGuildList, m_pGuildTable == NULL.")) return;
     Data::WriteLock writer(m_pGuildTable->getWriter());
     if (!writer) return;
+    // All rows in one pass over the table, in ascending sid order, the last
+    // entry of a sid (which overwrites the others) only.
+    std::vector<uint32_t> sids;
+    sids.reserve(list.size());
+    for (const PGuildItem& item : list) sids.push_back(item.sid);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
     std::u16string name;
     std::u16string custLogoUrl;
-    LInfoSyncOrder::forEachInSidOrder(list, [&](const PGuildItem& item) {
+    namespace g = names::guild;
+    Data::CellValue cells[] = {
+        Data::CellValue::dword(g::dwAsid, 0),
+        Data::CellValue::dword(g::dwPid, 0),
+        Data::CellValue::dword(g::dwUsers, 0),
+        Data::CellValue::string(g::strName, u""),
+        Data::CellValue::dword(g::dwOwner, 0),
+        Data::CellValue::dword(g::dwType, 0),
+        Data::CellValue::boolean(g::bLimit, false),
+        Data::CellValue::boolean(g::bPublic, false),
+        Data::CellValue::boolean(g::bSettle, false),
+        Data::CellValue::dword(g::dwSex, 0),
+        Data::CellValue::dword(g::dwRoler, 0),
+        Data::CellValue::dword(g::dwLogoIndex, 0),
+        Data::CellValue::string(g::strCustLogoUrl, u""),
+    };
+    OrderedRows guilds(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
+        const PGuildItem& item = list[order.position(i)];
         ProtoA2U::net2app(item.name, name);
         ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
-        const Data::CellValue cells[] = {
-            Data::CellValue::dword(names::guild::dwAsid, item.asid),
-            Data::CellValue::dword(names::guild::dwPid, item.pid),
-            Data::CellValue::dword(names::guild::dwUsers, item.users),
-            Data::CellValue::string(names::guild::strName, name),
-            Data::CellValue::dword(names::guild::dwOwner, item.owner),
-            Data::CellValue::dword(names::guild::dwType, item.type),
-            Data::CellValue::boolean(names::guild::bLimit, item.limit),
-            Data::CellValue::boolean(names::guild::bPublic, item.isPublic),
-            Data::CellValue::boolean(names::guild::bSettle, item.settle),
-            Data::CellValue::dword(names::guild::dwSex, item.sex),
-            Data::CellValue::dword(names::guild::dwRoler, item.roler),
-            Data::CellValue::dword(names::guild::dwLogoIndex, item.logoIndex),
-            Data::CellValue::string(names::guild::strCustLogoUrl, custLogoUrl),
-        };
-        writer->writeRow(key(item.sid), cells, std::size(cells));
+        const uint64_t numbers[] = {item.asid,  item.pid,      item.users,  0,        item.owner, item.type,
+                                    item.limit, item.isPublic, item.settle, item.sex, item.roler, item.logoIndex,
+                                    0};
+        for (std::size_t c = 0; c < std::size(cells); ++c) cells[c].number = numbers[c];
+        cells[3].data = name.data();
+        cells[3].length = name.size();
+        cells[12].data = custLogoUrl.data();
+        cells[12].length = custLogoUrl.size();
+        return cells;
     });
+    writer->writeRows(guilds);
     comptr<Data::IRowSet> rows = m_pGuildTable->getRows();
     linfo::log("LInfoDCHelper::setGuildList done, rows=", rows ? rows->count() : 0u);
 }
