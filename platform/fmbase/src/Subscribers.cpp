@@ -45,6 +45,7 @@ Data::SubscriptionId Subscribers::subscribe(Data::ChangeCallback callback) {
     }
     next->push_back(entry);
     m_entries = std::move(next);
+    m_any.store(true, std::memory_order_release);
     return entry->id;
 }
 
@@ -69,6 +70,7 @@ void Subscribers::unsubscribe(Data::SubscriptionId id) noexcept {
             for (const auto& e : *m_entries) {
                 if (e->active.load(std::memory_order_relaxed)) next->push_back(e);
             }
+            m_any.store(!next->empty(), std::memory_order_release);
             m_entries = std::move(next);
         } catch (...) {
             // Out of memory: the entry stays in the list, inactive, until
@@ -80,6 +82,9 @@ void Subscribers::unsubscribe(Data::SubscriptionId id) noexcept {
 }
 
 void Subscribers::notify(const Data::ChangeNotice& notice) const noexcept {
+    // No subscriber (a subscription made on another thread meanwhile may
+    // miss this notice, as it may whenever the two race).
+    if (!m_any.load(std::memory_order_acquire)) return;
     std::shared_ptr<const List> entries;
     {
         Guard<Mutex> lock(m_mutex);

@@ -69,6 +69,9 @@ private:
     // left behind only when unsubscribe could not build a list without
     // them; the next list drops them.
     std::shared_ptr<const List> m_entries FM_GUARDED_BY(m_mutex);
+    // Whether the list holds any entry, so that a notice to no subscriber
+    // takes no lock. Written under the mutex with the list.
+    std::atomic<bool> m_any{false};
 };
 
 }  // namespace fmbase

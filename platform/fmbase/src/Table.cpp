@@ -269,39 +269,45 @@ void Table::write(Binding& binding, const CellWrite& w) {
 
 void Table::writeValues(Entry& entry, const Data::CellValue* values, std::size_t count) {
     if (m_plan.size() < count) m_plan.resize(count);
-    const NameId index = m_def->indexColumn();
     PlannedColumn* plan = m_plan.data();
+    bool counted = entry.scope == m_scope;
     bool owned = false;
     for (std::size_t i = 0; i < count; ++i) {
         const Data::CellValue& v = values[i];
-        const ColumnType type = toColumnType(v.type);
         PlannedColumn& planned = plan[i];
-        if (planned.col != v.col || planned.type != type) [[unlikely]] {
-            planned = PlannedColumn{v.col, type, v.col == index ? nullptr : m_def->find(v.col, type)};
+        if (planned.col != v.col || planned.valueType != v.type) [[unlikely]] {
+            planned = planColumn(v);
         }
         const ColumnDef* column = planned.column;
         if (column == nullptr) continue;
-        const bool variable = type == ColumnType::String || type == ColumnType::Blob;
+        const bool variable = column->type == ColumnType::String || column->type == ColumnType::Blob;
         // As setBlob: bytes that are not there are not stored.
-        if (variable && v.data == nullptr && v.length != 0 && type == ColumnType::Blob) continue;
+        if (variable && v.data == nullptr && v.length != 0 && column->type == ColumnType::Blob) continue;
         // The row's version this scope may change: made private (copied when
         // a snapshot holds it) at the first value that is written.
         if (!owned) [[unlikely]] {
             own(entry);
             owned = true;
         }
-        if (variable) {
-            const void* data = v.data;
-            if (data == nullptr) data = type == ColumnType::String ? static_cast<const void*>(u"") : "";
-            applyWrite(&entry.data, *m_def, *column, CellWrite{v.col, type, 0, data, v.length});
-        } else {
+        if (!variable) {
             entry.data->setNumber(*column, v.number);
+        } else {
+            const void* data = v.data;
+            if (data == nullptr) data = column->type == ColumnType::String ? static_cast<const void*>(u"") : "";
+            applyWrite(&entry.data, *m_def, *column, CellWrite{v.col, column->type, 0, data, v.length});
         }
-        if (entry.scope != m_scope) [[unlikely]] {
+        if (!counted) [[unlikely]] {
             entry.scope = m_scope;
             ++m_changed;
+            counted = true;
         }
     }
+}
+
+Table::PlannedColumn Table::planColumn(const Data::CellValue& v) const noexcept {
+    const ColumnType type = toColumnType(v.type);
+    const ColumnDef* column = v.col == m_def->indexColumn() ? nullptr : m_def->find(v.col, type);
+    return PlannedColumn{v.col, v.type, column};
 }
 
 void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t count) {
@@ -313,8 +319,20 @@ void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t co
 void Table::writeRows(Data::IRowSource& source) {
     Scope scope(*this);
     const std::size_t n = source.rowCount();
+    // Whether the keys ascend, and how many of them are new, in one walk.
+    const std::size_t old = m_rows.size();
+    std::size_t absent = 0;
     bool ascending = true;
-    for (std::size_t i = 1; i < n && ascending; ++i) ascending = source.rowKey(i - 1) < source.rowKey(i);
+    for (std::size_t i = 0, r = 0, previous = 0; i < n; ++i) {
+        const uint32_t key = source.rowKey(i);
+        if (i != 0 && key <= previous) {
+            ascending = false;
+            break;
+        }
+        previous = key;
+        while (r < old && m_rows[r].key < key) ++r;
+        if (r == old || m_rows[r].key != key) ++absent;
+    }
     const Data::CellValue* values = nullptr;
     if (!ascending) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -323,15 +341,6 @@ void Table::writeRows(Data::IRowSource& source) {
             writeRow(key, values, count);
         }
         return;
-    }
-
-    // How many of the keys are new.
-    const std::size_t old = m_rows.size();
-    std::size_t absent = 0;
-    for (std::size_t i = 0, r = 0; i < n; ++i) {
-        const uint32_t key = source.rowKey(i);
-        while (r < old && m_rows[r].key < key) ++r;
-        if (r == old || m_rows[r].key != key) ++absent;
     }
 
     if (absent == 0) {

@@ -143,9 +143,10 @@ private:
     // comparison instead of a lookup.
     struct PlannedColumn {
         NameId col = 0;
-        ColumnType type = ColumnType::Dword;
+        Data::CellValue::Type valueType = Data::CellValue::Type::Dword;
         const ColumnDef* column = nullptr;  // null: no such column of that type, or the index
     };
+    PlannedColumn planColumn(const Data::CellValue& v) const noexcept;
     std::vector<PlannedColumn> m_plan FM_GUARDED_BY(m_lock);
     // The write scope under way (see Entry::scope); never 0, the scope of
     // no row.

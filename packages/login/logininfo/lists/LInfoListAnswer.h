@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -83,10 +84,10 @@ public:
     LInfoListAnswer& operator=(const LInfoListAnswer&) = delete;
 
     // The entries in the order of the list.
-    std::size_t size() const { return m_keys.size(); }
-    const std::vector<uint32_t>& keys() const { return m_keys; }
+    std::size_t size() const { return m_count; }
+    std::span<const uint32_t> keys() const { return std::span<const uint32_t>(m_keyData, m_count); }
     // Where entry i lies in the list's bytes.
-    std::size_t place(std::size_t i) const { return m_places[i]; }
+    std::size_t place(std::size_t i) const { return m_placeData[i]; }
     // The entry at `place`: its numbers and flags into `item` (its texts are
     // left as they are), its texts into texts[0..kTexts).
     void entryAt(std::size_t place, Item& item, std::string_view* texts) const {
@@ -161,7 +162,10 @@ private:
         const std::size_t start = u.remaining();
         constexpr std::size_t least = Item::minWireSize();
         static_assert(least > 0, "a list entry must take at least one byte on the wire");
-        if (n <= u.remaining() / least) {
+        // A short list is kept in the object itself, a longer one in
+        // vectors.
+        const bool inPlace = n <= kInPlace;
+        if (!inPlace && n <= u.remaining() / least) {
             m_keys.reserve(n);
             m_places.reserve(n);
         }
@@ -170,14 +174,28 @@ private:
         for (uint32_t i = 0; i < n; ++i) {
             const std::size_t place = start - u.remaining();
             readItem(u, item, texts);
-            m_keys.push_back(item.*Key);
-            m_places.push_back(place);
+            if (inPlace) {
+                m_inPlaceKeys[i] = item.*Key;
+                m_inPlacePlaces[i] = place;
+            } else {
+                m_keys.push_back(item.*Key);
+                m_places.push_back(place);
+            }
+            ++m_count;
         }
+        m_keyData = inPlace ? m_inPlaceKeys : m_keys.data();
+        m_placeData = inPlace ? m_inPlacePlaces : m_places.data();
         m_listBytes = start;
     }
 
     const char* m_list = nullptr;
     std::size_t m_listBytes = 0;
+    static constexpr std::size_t kInPlace = 16;
+    std::size_t m_count = 0;
+    const uint32_t* m_keyData = nullptr;
+    const std::size_t* m_placeData = nullptr;
+    uint32_t m_inPlaceKeys[kInPlace];
+    std::size_t m_inPlacePlaces[kInPlace];
     std::vector<uint32_t> m_keys;
     std::vector<std::size_t> m_places;
 };

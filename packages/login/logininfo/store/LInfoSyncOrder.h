@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
 
         uint32_t position(std::size_t i) const { return identity ? static_cast<uint32_t>(i) : positions[i]; }
     };
-    static KeyOrder lastByKey(const std::vector<uint32_t>& keys) {
+    static KeyOrder lastByKey(std::span<const uint32_t> keys) {
         KeyOrder out;
         const std::size_t n = keys.size();
         if (std::adjacent_find(keys.begin(), keys.end(), [](uint32_t a, uint32_t b) { return a >= b; }) == keys.end()) {
