@@ -89,8 +89,10 @@ public:
     // Rows whose keys ascend without repeats are written in one pass over
     // the table, in no particular order (so rowValues may be asked for them
     // in any order); other rows one by one, in their order. When memory
-    // runs out, every row is as it was or as written, and the scope's
-    // notice counts those written.
+    // runs out, every row is there or not, with its key, and holds for each
+    // column its old value or the one written (a row's values are written
+    // in order, as writeRow writes them); the scope's notice counts the rows
+    // written.
     virtual void writeRows(IRowSource& rows) = 0;
 
 protected:
