@@ -52,7 +52,7 @@ public:
     // The reply to the request sent with @extra `extra`.
     nlohmann::json reply(const nlohmann::json& extra) {
         return waitFor([&](const nlohmann::json& o) {
-            static const std::vector<std::string> replies = {"ok", "error", "table", "fieldSet"};
+            static const std::vector<std::string> replies = {"ok", "error", "table", "fieldSet", "clock"};
             return o.value("@extra", nlohmann::json()) == extra &&
                    std::find(replies.begin(), replies.end(), o["@type"].get<std::string>()) != replies.end();
         });

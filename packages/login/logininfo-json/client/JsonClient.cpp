@@ -85,7 +85,8 @@ JsonClient::JsonClient(std::string_view configText) {
     if (!config.is_object()) throw JsonError("the configuration must be an object");
     for (auto it = config.begin(); it != config.end(); ++it) {
         std::string name(it.key().data(), it.key().size());
-        if (name != "backend" && name != "module" && name != "state" && name != "statePath" && name != "session") {
+        if (name != "backend" && name != "module" && name != "state" && name != "statePath" && name != "session" &&
+            name != "clock" && name != "trace") {
             throw JsonError("field '" + name + "': the configuration has no such field");
         }
     }
@@ -100,18 +101,30 @@ JsonClient::JsonClient(std::string_view configText) {
     if (m_transport && (config.contains("state") || config.contains("statePath"))) {
         throw JsonError("field 'state': only the emulator back end takes an account state");
     }
+    bool simulated = false;
+    if (auto it = config.find("clock"); it != config.end()) {
+        if (!it->is_string() || (text(*it) != "wall" && text(*it) != "simulated"))
+            throw JsonError("field 'clock': expected \"wall\" or \"simulated\"");
+        simulated = text(*it) == "simulated";
+    }
+    bool trace = false;
+    if (auto it = config.find("trace"); it != config.end()) {
+        if (!it->is_boolean()) throw JsonError("field 'trace': expected true or false");
+        trace = it->get<bool>();
+    }
+    if (m_transport && trace) throw JsonError("field 'trace': only the emulator back end traces its exchanges");
     std::string modulePath = defaultModulePath();
     if (auto it = config.find("module"); it != config.end()) {
         if (!it->is_string()) throw JsonError("field 'module': expected a path");
         modulePath = text(*it);
     }
 
-    m_host = std::make_unique<JsonHost>(m_outbox, m_session);
+    m_host = std::make_unique<JsonHost>(m_outbox, m_session, simulated);
     if (m_transport) {
         m_backend = std::make_unique<JsonTransportBackend>(*m_host, m_outbox);
         m_session.apply(Json{{"cookie", "cookie"}, {"clientVersion", "logininfo-json"}});
     } else {
-        auto emulator = std::make_unique<JsonEmulatorBackend>(*m_host, m_outbox, makeEmulator(config));
+        auto emulator = std::make_unique<JsonEmulatorBackend>(*m_host, m_outbox, makeEmulator(config), trace);
         Emulator& e = emulator->emulator();
         Json defaults = Json::object();
         defaults["uid"] = e.uid();
@@ -231,6 +244,29 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
                     throw JsonError(std::string("push: ") + e.what());
                 }
                 return Json();
+            };
+        }
+        if (kind == "fault") {
+            if (!m_emulator) throw JsonError("fault: only the emulator back end has faults");
+            auto copy = std::make_shared<Json>(request);
+            std::string action = text(request["action"]);
+            JsonEmulatorBackend* emulator = m_emulator;
+            return [emulator, action, copy] {
+                emulator->fault(action, *copy);
+                return Json();
+            };
+        }
+        if (kind == "advance" || kind == "getClock") {
+            if (kind == "advance" && !host.simulatedClock())
+                throw JsonError("advance: the clock is the wall clock (\"clock\": \"simulated\" moves by advance)");
+            uint64_t ms = kind == "advance" ? uint32Of(request, "ms") : 0;
+            return [&host, ms] {
+                if (ms) host.advance(ms);
+                Json clock = Json::object();
+                clock["@type"] = "clock";
+                clock["simulated"] = host.simulatedClock();
+                clock["now"] = host.now();
+                return clock;
             };
         }
         // getTable, getFieldSet: in order with the other requests.

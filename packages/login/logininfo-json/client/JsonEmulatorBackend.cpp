@@ -1,24 +1,62 @@
 #include "JsonEmulatorBackend.h"
 
 #include "sim/EmulatorState.h"
+#include "JsonError.h"
 #include "JsonHost.h"
 #include "JsonOutbox.h"
 #include "JsonValueCodec.h"
+#include "frame/LInfoMessageCatalog.h"
+#include "sox/PacketError.h"
 
 namespace linfojson {
 
-JsonEmulatorBackend::JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, Emulator emulator)
+namespace {
+
+// The message's name and its fields as the module's catalog decodes them;
+// a body that does not decode has null fields.
+void describe(Json& o, const LInfoMessageCatalog::Entry* entry, const std::string& body) {
+    o["name"] = entry ? entry->name : "";
+    o["fields"] = nullptr;
+    if (!entry) return;
+    auto message = entry->make();
+    try {
+        sox::unpackFromString(*message, body);
+        o["fields"] = JsonValueCodec::toJson(message->toValue());
+    } catch (const sox::PacketError&) {
+    }
+}
+
+uint32_t field(const Json& request, const char* name, uint32_t fallback) {
+    auto it = request.find(name);
+    if (it == request.end()) return fallback;
+    return static_cast<uint32_t>(*JsonValueCodec::wholeNumber(*it));
+}
+
+}  // namespace
+
+JsonEmulatorBackend::JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, Emulator emulator, bool trace)
     : m_host(host),
       m_outbox(outbox),
       m_emulator(std::move(emulator)),
-      m_startTime(m_emulator.state().time),
-      m_started(std::chrono::steady_clock::now()) {}
+      m_trace(trace),
+      m_startTime(m_emulator.state().time) {}
 
 void JsonEmulatorBackend::onRequest(uint32_t uri, const std::string& service, const std::string& body) {
     // The services stamp what they record with the time.
-    auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_started);
-    m_emulator.state().time = m_startTime + static_cast<uint32_t>(elapsed.count());
+    m_emulator.state().time = m_startTime + static_cast<uint32_t>(m_host.now() / 1000);
     std::vector<EmulatorPacket> answers = m_emulator.onRequest(uri, service, body);
+    const uint32_t number = ++m_sent;
+    if (m_trace) {
+        Json o = Json::object();
+        o["@type"] = "wireRequest";
+        o["time"] = m_host.now();
+        o["number"] = number;
+        o["uri"] = uri;
+        o["service"] = JsonString(service.data(), service.size());
+        describe(o, LInfoMessageCatalog::instance().request(uri), body);
+        o["dropped"] = m_emulator.lastHandling().dropped;
+        m_outbox.put(std::move(o), m_host.extra());
+    }
     for (const std::string& why : m_emulator.takeDiagnostics()) {
         Json note = Json::object();
         note["@type"] = "error";
@@ -27,13 +65,58 @@ void JsonEmulatorBackend::onRequest(uint32_t uri, const std::string& service, co
         m_outbox.put(std::move(note), m_host.extra());
     }
     for (EmulatorPacket& p : answers) {
-        m_host.later(p.delayMs, m_host.extra(), [this, p] { m_host.deliver(p.uri, p.code, p.body); });
+        m_host.later(p.delayMs, m_host.extra(), [this, p, number] { deliver(p, number, false); });
     }
 }
 
 void JsonEmulatorBackend::push(const std::string& name, const std::map<std::string, std::string>& args) {
     EmulatorPacket p = m_emulator.push(name, args);
-    m_host.later(p.delayMs, m_host.extra(), [this, p] { m_host.deliver(p.uri, p.code, p.body); });
+    m_host.later(p.delayMs, m_host.extra(), [this, p] { deliver(p, 0, true); });
+}
+
+void JsonEmulatorBackend::deliver(const EmulatorPacket& p, uint32_t answers, bool push) {
+    if (m_trace) {
+        Json o = Json::object();
+        o["@type"] = "wirePacket";
+        o["time"] = m_host.now();
+        o["uri"] = p.uri;
+        o["code"] = p.code;
+        describe(o, LInfoMessageCatalog::instance().response(p.uri), p.body);
+        o["answers"] = answers;
+        o["push"] = push;
+        o["faultDelayMs"] = p.faultDelayMs;
+        o["codeBefore"] = p.codeBefore;
+        m_outbox.put(std::move(o), m_host.extra());
+    }
+    m_host.deliver(p.uri, p.code, p.body);
+}
+
+void JsonEmulatorBackend::fault(const std::string& action, const Json& request) {
+    EmulatorFaults& faults = m_emulator.faults();
+    const bool hasUri = request.contains("uri");
+    const uint32_t uri = field(request, "uri", 0);
+    if (action == "clear") {
+        if (!hasUri) {
+            faults = EmulatorFaults();
+            return;
+        }
+        faults.drop.erase(uri);
+        faults.delayMs.erase(uri);
+        faults.code.erase(uri);
+        return;
+    }
+    if (action != "drop" && action != "delay" && action != "code")
+        throw JsonError("field 'action': expected \"drop\", \"delay\", \"code\" or \"clear\"");
+    if (!hasUri) throw JsonError("field 'uri': missing (the request URI whose answers the fault takes)");
+    if (action == "drop") {
+        faults.drop[uri] = field(request, "count", 1);
+    } else if (action == "delay") {
+        if (!request.contains("ms")) throw JsonError("field 'ms': missing (the delay of the answers)");
+        faults.delayMs[uri] = field(request, "ms", 0);
+    } else {
+        if (!request.contains("code")) throw JsonError("field 'code': missing (the result code of the answers)");
+        faults.code[uri] = field(request, "code", 200);
+    }
 }
 
 }  // namespace linfojson

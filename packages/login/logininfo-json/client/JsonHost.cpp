@@ -66,7 +66,26 @@ Json errorObject(const std::string& message) {
 
 }  // namespace
 
-JsonHost::JsonHost(JsonOutbox& outbox, JsonSession& session) : m_outbox(outbox), m_session(session) {}
+JsonHost::JsonHost(JsonOutbox& outbox, JsonSession& session, bool simulatedClock)
+    : m_outbox(outbox),
+      m_session(session),
+      m_manual(simulatedClock ? std::make_unique<ProtoManualTaskThread>() : nullptr) {}
+
+ProtoTaskThread* JsonHost::clock() {
+    if (m_manual) return m_manual.get();
+    return &m_tasks;
+}
+
+uint64_t JsonHost::now() const {
+    if (m_manual) return m_manual->now();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started).count());
+}
+
+void JsonHost::advance(uint64_t ms) {
+    if (!m_manual) throw JsonError("advance: the clock is the wall clock (\"clock\": \"simulated\" moves by advance)");
+    m_manual->advance(ms);
+}
 
 JsonHost::~JsonHost() {
     // The owner has unloaded on the task thread already; this is the last
@@ -91,7 +110,7 @@ void JsonHost::load(const std::string& modulePath) {
 
 void JsonHost::unload() {
     unwatch();
-    for (auto& call : m_delayed) m_tasks.remove(call.get());
+    for (auto& call : m_delayed) clock()->remove(call.get());
     m_delayed.clear();
     if (m_release) m_release();
     m_release = nullptr;
@@ -121,7 +140,7 @@ void JsonHost::later(uint64_t delayMs, Json extra, std::function<void()> fn) {
     }
     std::erase_if(m_delayed, [](const std::unique_ptr<DelayedCall>& c) { return c->done(); });
     m_delayed.push_back(std::make_unique<DelayedCall>(*this, std::move(extra), std::move(fn)));
-    m_tasks.post(m_delayed.back().get(), static_cast<unsigned>(std::min<uint64_t>(delayMs, 0xFFFFFFFFu)));
+    clock()->post(m_delayed.back().get(), static_cast<unsigned>(std::min<uint64_t>(delayMs, 0xFFFFFFFFu)));
 }
 
 void JsonHost::runStep(const Json& extra, const Step& step, bool reply) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "logininfo/ILoginProtoMod.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/IProtoTask.h"
+#include "protocomm/ProtoManualTaskThread.h"
 #include "protocomm/ProtoThreadTaskThread.h"
 
 namespace linfojson {
@@ -26,12 +28,16 @@ namespace linfojson {
 // its task thread, one at a time; the "@extra" of the request being handled
 // there goes with everything that comes out meanwhile, and with the answers
 // that the back end delivers for the requests sent meanwhile.
+//
+// The module's timers and the back end's delayed answers run on the wall
+// clock, or, with a simulated clock, on a manual clock that only advance()
+// moves; its tasks then run on the task thread inside that call.
 class JsonHost : public ILoginProtoHost {
 public:
     // What a step gives back: the reply object, or null for "ok".
     using Step = std::function<Json()>;
 
-    JsonHost(JsonOutbox& outbox, JsonSession& session);
+    JsonHost(JsonOutbox& outbox, JsonSession& session, bool simulatedClock = false);
     virtual ~JsonHost();
     JsonHost(const JsonHost&) = delete;
     JsonHost& operator=(const JsonHost&) = delete;
@@ -53,6 +59,13 @@ public:
     const Json& extra() const { return m_extra; }
     ProtoThreadTaskThread& tasks() { return m_tasks; }
 
+    bool simulatedClock() const { return m_manual != nullptr; }
+    // Milliseconds since the client started, on its clock. Task thread.
+    uint64_t now() const;
+    // Simulated clock only: moves it by `ms`, running what falls due on the
+    // way. Task thread.
+    void advance(uint64_t ms);
+
     // ---- calls into the module, on the task thread ----
     void hostEvent(const void* event);
     void request(const void* record);
@@ -63,13 +76,15 @@ public:
     void sendRequest(const void* record) override;
     int postEvent(const void* record) override;
     void getProperty(int key, const void** value) override;
-    ProtoTaskThread* getTaskThread() override { return &m_tasks; }
+    ProtoTaskThread* getTaskThread() override { return clock(); }
     void addObserver(ILoginHostObserver* observer) override;
     void removeObserver(ILoginHostObserver* observer) override;
 
 private:
     class DelayedCall;
     void runStep(const Json& extra, const Step& step, bool reply);
+    // Where timed tasks go: the manual clock when simulated, else the task thread.
+    ProtoTaskThread* clock();
     void watchDatabase();
     void unwatch();
 
@@ -86,6 +101,8 @@ private:
     std::string m_empty;
     comptr<Data::IDatabase> m_watched;
     Data::SubscriptionId m_subscription = 0;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    std::unique_ptr<ProtoManualTaskThread> m_manual;  // the simulated clock, or null
     // Last: the thread starts once everything it may touch exists, and is
     // joined before any of it goes.
     ProtoThreadTaskThread m_tasks;

@@ -44,7 +44,11 @@ typedef struct logininfo_json_client logininfo_json_client;
  *                                              as `logininfo-sim --state` reads it
  *    "session": {"uid": 1001, "cookie": "...", "accountName": "...",
  *                "credential": "...", "clientVersion": "...",
- *                "publicIp": 16777343, "value106": 0}}
+ *                "publicIp": 16777343, "value106": 0},
+ *    "clock": "wall" | "simulated",            default "wall"; a simulated clock
+ *                                              moves only by "advance" requests
+ *    "trace": false | true}                    emulator: every request sent and
+ *                                              packet delivered as an object too
  *
  * With the emulator, session properties not given are the account's own.
  * Returns NULL when the configuration cannot be used or the module cannot be

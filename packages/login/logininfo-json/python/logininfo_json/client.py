@@ -115,7 +115,7 @@ class Client:
         self._extra = getattr(self, "_extra", 0) + 1
         extra = "call-%d" % self._extra
         self.send(dict(request, **{"@extra": extra}))
-        reply = self.wait_for(lambda o: o.get("@extra") == extra and o["@type"] in ("ok", "error", "table", "fieldSet"),
+        reply = self.wait_for(lambda o: o.get("@extra") == extra and o["@type"] in ("ok", "error", "table", "fieldSet", "clock"),
                               deadline)
         if reply["@type"] == "error":
             raise ClientError(reply["message"])
