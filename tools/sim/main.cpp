@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "info/InstalledModule.h"
@@ -30,6 +31,9 @@
 #include "logininfo/Version.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
+#ifdef LINFO_SIM_SERVE
+#include "ServeServer.h"
+#endif
 
 namespace {
 
@@ -249,6 +253,18 @@ int main(int argc, char** argv) {
 
     auto* info = app.add_subcommand("info", "what a host learns when it loads the module");
 
+    uint16_t port = 0;
+    std::string bind = "127.0.0.1";
+    std::string clock = "wall";
+    auto* serve = app.add_subcommand(
+        "serve", "a page in the browser that drives the module against the emulator (127.0.0.1 only, with a token)");
+    serve->add_option("--port", port, "the port to listen on (default: a free one)");
+    serve->add_option("--bind", bind, "the address to listen on: 127.0.0.1 (no other is taken)")->capture_default_str();
+    serve->add_option("--clock", clock, "wall, or simulated: time moves only when the page moves it")
+        ->check(CLI::IsMember({"wall", "simulated"}))
+        ->capture_default_str();
+    serve->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
+
     try {
         try {
             app.parse(argc, argv);
@@ -262,6 +278,31 @@ int main(int argc, char** argv) {
         }
 
         if (*dec) return decode(uri, hex, requestSide, responseSide);
+
+        if (*serve) {
+            // Only this machine's own programs may reach the page.
+            if (bind != "127.0.0.1" && bind != "localhost")
+                throw UsageError("serve: --bind " + bind + ": the server listens on 127.0.0.1 only");
+#ifdef LINFO_SIM_SERVE
+            ServeServer::Options options;
+            options.port = port;
+            options.modulePath = modulePath;
+            options.statePath = state;
+            options.simulatedClock = clock == "simulated";
+            std::unique_ptr<ServeServer> server;
+            try {
+                server = std::make_unique<ServeServer>(options);
+            } catch (const std::runtime_error& e) {
+                throw UsageError(std::string("serve: ") + e.what());
+            }
+            std::cout << server->url() << std::endl;
+            std::fprintf(stderr, "logininfo-sim serve: open the address above in a browser; Ctrl-C ends it\n");
+            server->run();
+            return kExitPassed;
+#else
+            throw UsageError("serve: this logininfo-sim was built without its web server");
+#endif
+        }
 
         if (*info) {
             std::vector<std::string> names;
