@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The check of logininfo-sim's picture in a real browser: installs Debian's
-# chromium when /usr/bin/chromium is missing (it is large, so the other
-# scripts do not), builds the debug preset's simulator and its tests, and
+# chromium when /usr/bin/chromium is missing (scripts/install-deps.sh, which
+# the other scripts run, installs it too, for the browser tests of
+# logininfo-sim serve), builds the debug preset's simulator and its tests, and
 # runs the SessionPage tests: the demo's --html page rendered headless, its
 # screenshot not blank, its script's own "ok", the README's diagram current.
 # Without chromium, ctest runs the same tests and reports the browser check

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
-# Runs apt-get through sudo when the user is not root.
+# Runs apt-get through sudo when the user is not root. Boost (Beast and Asio,
+# header only) is the web server of logininfo-sim serve; chromium, its
+# driver and Selenium run the browser tests of its page (label browser), and
+# the font draws the demo account's Chinese channel name in the screenshots.
 set -euo pipefail
 
 packages=(
@@ -8,6 +11,8 @@ packages=(
   zlib1g-dev libutfcpp-dev libpugixml-dev libsystemd-dev libcli11-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libprotobuf-dev protobuf-compiler libsqlite3-dev
   python3 python3-pytest
+  libboost1.81-dev
+  chromium chromium-driver python3-selenium fonts-wqy-microhei
 )
 
 missing=()

@@ -63,6 +63,7 @@ bool ServeGuard::equalInConstantTime(std::string_view a, std::string_view b) {
     // nothing of how much of a guess was right.
     volatile unsigned char differ = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
-        differ = static_cast<unsigned char>(differ | (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
+        differ =
+            static_cast<unsigned char>(differ | (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
     return differ == 0;
 }

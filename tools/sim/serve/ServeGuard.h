@@ -21,11 +21,11 @@ public:
         ForeignOrigin,  // 403: another origin, or none where one is needed
     };
     struct Request {
-        std::string_view host;             // the Host header
-        std::string_view target;           // the request target, with its query
-        std::string_view authorization;    // the Authorization header, or empty
+        std::string_view host;                   // the Host header
+        std::string_view target;                 // the request target, with its query
+        std::string_view authorization;          // the Authorization header, or empty
         std::optional<std::string_view> origin;  // the Origin header, when present
-        bool needsOrigin = false;          // a WebSocket, or a request that changes state
+        bool needsOrigin = false;                // a WebSocket, or a request that changes state
     };
 
     ServeGuard(std::string token, uint16_t port);

@@ -32,9 +32,9 @@ struct logininfo_json_client;
 class ServeServer {
 public:
     struct Options {
-        uint16_t port = 0;        // 0: a free port the kernel picks
-        std::string modulePath;   // liblogininfo.so
-        std::string statePath;    // the emulator's starting state; empty: the demo account
+        uint16_t port = 0;       // 0: a free port the kernel picks
+        std::string modulePath;  // liblogininfo.so
+        std::string statePath;   // the emulator's starting state; empty: the demo account
         bool simulatedClock = false;
     };
 

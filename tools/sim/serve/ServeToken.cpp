@@ -6,7 +6,6 @@
 #include <cstring>
 #include <stdexcept>
 
-
 std::string ServeToken::make() {
     unsigned char bytes[32];
     std::size_t got = 0;
