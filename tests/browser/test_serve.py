@@ -183,7 +183,7 @@ def page_matches_database(driver, server, view):
 
 
 def keys_of(rows):
-    return [r["dwSid"] for r in rows]
+    return [r["dwSid"] for r in rows if r]
 
 
 def diagram_rows(driver, kind):
@@ -372,6 +372,34 @@ def test_a_session_on_the_page(server, browser):
     screenshot(d, "serve-session.png", d.find_element(By.ID, "session"))
     d.set_window_size(1280, 800)
 
+    # The profile edited on the page: the update goes out, the profile comes back changed.
+    fill(d, "profile-nick", "Night Owl")
+    fill(d, "profile-sign", "Back at nine")
+    d.find_element(By.CSS_SELECTOR, "#form-profile button[type=submit]").click()
+    wait(d, lambda d: "→ request 515" in result(d, "result-profile"), "the update request going out")
+    wait(d, lambda d: (lambda c: c and c["strNick"] == "Night Owl" and c["strSign"] == "Back at nine")(
+        page_matches_database(d, server, "UInfo")), "the edited profile")
+
+    # The guild information, asked for and shown with its event.
+    d.find_element(By.ID, "guild-info").click()
+    wait(d, lambda d: "← event guildInfo" in result(d, "result-guild"), "the guild information")
+
+    # The quick list: one more entry, then the first removed again.
+    before = keys_of(page_matches_database(d, server, "QList"))
+    fill(d, "quick-sid", 50004)
+    fill(d, "quick-tid", 7)
+    d.find_element(By.CSS_SELECTOR, "#form-quick-add button[type=submit]").click()
+    rows = wait(d, lambda d: (lambda r: 50004 in keys_of(r) and r)(page_matches_database(d, server, "QList")),
+                "the new quick-list entry")
+    assert next(r for r in rows if r["dwSid"] == 50004)["dwTid"] == 7
+    d.find_element(By.CSS_SELECTOR, "#view-QList tr[data-key='50004'] button").click()
+    wait(d, lambda d: keys_of(page_matches_database(d, server, "QList")) == before, "the entry removed")
+
+    # The leave list, asked for.
+    d.find_element(By.ID, "leave-sync").click()
+    wait(d, lambda d: "← event leaveList" in result(d, "result-leave"), "the leave list's event")
+    page_matches_database(d, server, "LeaveList")
+
     # An error from the client is shown beside the action that caused it.
     Select(d.find_element(By.ID, "fault-action")).select_by_value("delay")
     d.find_element(By.ID, "fault-amount").clear()
@@ -387,7 +415,12 @@ def test_a_session_on_the_page(server, browser):
     wait(d, lambda d: "← event applyList" in result(d, "result-apply"), "the list of applications")
     rows = wait(d, lambda d: (lambda r: 50003 in keys_of(r) and r)(page_matches_database(d, server, "ApplyList")),
                 "the application on the page")
-    assert rows[0]["strReason"] == "I play every evening"
+    assert next(r for r in rows if r["dwSid"] == 50003)["strReason"] == "I play every evening"
+    # Withdrawn from its row's button.
+    d.find_element(By.CSS_SELECTOR, "#view-ApplyList tr[data-key='50003'] button").click()
+    wait(d, lambda d: "→ request" in result(d, "result-apply"), "the withdrawal going out")
+    d.find_element(By.ID, "apply-list").click()
+    wait(d, lambda d: 50003 not in keys_of(page_matches_database(d, server, "ApplyList")), "the application withdrawn")
 
     # The server asks for a resync: both lists come again, the new favourite among them.
     Select(d.find_element(By.ID, "push-name")).select_by_value("resync")
