@@ -363,7 +363,7 @@ def test_a_session_on_the_page(server, browser):
         page_matches_database(d, server, "UInfo")), "the profile on the page")
     assert profile["dwUid"] == 1001 and profile["strPasswd"] is None
     assert "2:00.000" in d.find_element(By.ID, "clock").text
-    assert any("1795" in r and "dropped" not in r for r in diagram_rows(d, "request"))
+    assert any("1795 #8 PGetAndCheckUInfoReq, again (#1 got no answer)" in r for r in diagram_rows(d, "request"))
     assert CREDENTIAL not in d.page_source
     d.execute_script("window.scrollTo(0, 0)")
     screenshot(d, "serve-account.png")

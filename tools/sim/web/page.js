@@ -13,6 +13,7 @@
   let sequence = 0;
   let clockNow = 0;
   const actions = new Map();  // the @extra id of an action -> where its results go
+  const unanswered = new Map();  // request URI -> the number of its last dropped request
 
   const $ = (id) => document.getElementById(id);
 
@@ -344,7 +345,17 @@
         break;
       case 'wireRequest': {
         clockNow = o.time;
-        const text = o.uri + ' #' + o.number + ' ' + o.name + (o.dropped ? ' — dropped, no answer' : '');
+        // A request sent again after one of its URI got no answer says so,
+        // as the transcript does.
+        const lost = unanswered.get(o.uri);
+        let text = o.uri + ' #' + o.number + ' ' + o.name;
+        if (o.dropped) {
+          text += ' — dropped, no answer';
+          unanswered.set(o.uri, o.number);
+        } else if (lost !== undefined) {
+          text += ', again (#' + lost + ' got no answer)';
+          unanswered.delete(o.uri);
+        }
         if (action) line(action.output, o.dropped ? 'error' : 'sent', '→ request ' + text);
         addRow(o.dropped ? 'drop' : 'request', 'module', 'backend', text, o, o.time);
         break;
