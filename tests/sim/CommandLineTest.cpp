@@ -76,7 +76,7 @@ TEST(CommandLine, UsageAndInputErrorsGoToStandardErrorWithExitTwo) {
         std::string error;  // the first line of standard error
     };
     const Case cases[] = {
-        {{"dmeo"}, "logininfo-sim: unknown subcommand \"dmeo\" (one of demo, run, decode, info)"},
+        {{"dmeo"}, "logininfo-sim: unknown subcommand \"dmeo\" (one of demo, run, decode, info, serve)"},
         {{}, "logininfo-sim: A subcommand is required"},
         {{"run", "nosuch.scn"}, "logininfo-sim: cannot open nosuch.scn: No such file or directory"},
         {{"run", scn}, "logininfo-sim: " + scn + " is a directory, not a scenario file"},
@@ -91,6 +91,10 @@ TEST(CommandLine, UsageAndInputErrorsGoToStandardErrorWithExitTwo) {
         {{"decode", "1795", "0x0g"}, "logininfo-sim: decode: the body is not hex: not a hex digit: 'g' at 4"},
         {{"decode", "7", "00"}, "logininfo-sim: decode: no message is known for URI 7"},
         {{"run", "--state", "/nonexistent.json", scn + "/profile.scn"}, "logininfo-sim: "},
+        {{"serve", "--bind", "0.0.0.0"}, "logininfo-sim: serve: --bind 0.0.0.0: the server listens on 127.0.0.1 only"},
+        {{"serve", "--bind", "::"}, "logininfo-sim: serve: --bind ::: the server listens on 127.0.0.1 only"},
+        {{"serve", "--bind", "127.0.0.2"},
+         "logininfo-sim: serve: --bind 127.0.0.2: the server listens on 127.0.0.1 only"},
     };
     for (const Case& c : cases) {
         std::string label;
