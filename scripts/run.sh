@@ -6,6 +6,7 @@
 #
 #   scripts/run.sh                    logininfo-sim demo
 #   scripts/run.sh ARGUMENT...        logininfo-sim ARGUMENT...
+#   scripts/run.sh serve --clock simulated   the page in the browser (prints its address)
 #   scripts/run.sh --help             this text and logininfo-sim's subcommands
 #
 # The exit code is logininfo-sim's (0 all passed, 1 an expectation failed,
