@@ -363,6 +363,14 @@ def test_a_session_on_the_page(server, browser):
         page_matches_database(d, server, "UInfo")), "the profile on the page")
     assert profile["dwUid"] == 1001 and profile["strPasswd"] is None
     assert "2:00.000" in d.find_element(By.ID, "clock").text
+    # The diagram from the keyboard: its last row, shown in full.
+    diagram = d.find_element(By.ID, "diagram")
+    diagram.send_keys(Keys.END)
+    row = d.switch_to.active_element
+    assert "row" in row.get_attribute("class").split()
+    row.send_keys(Keys.ENTER)
+    wait(d, lambda d: row.get_attribute("aria-selected") == "true", "the row chosen")
+    wait(d, lambda d: '"@type": ' in d.find_element(By.ID, "detail").text, "the row shown in full")
     assert any("1795 #8 PGetAndCheckUInfoReq, again (#1 got no answer)" in r for r in diagram_rows(d, "request"))
     assert CREDENTIAL not in d.page_source
     d.execute_script("window.scrollTo(0, 0)")

@@ -151,7 +151,8 @@
   function addRow(kind, from, to, label, detail, time) {
     const diagram = $('diagram');
     const when = time === undefined ? clockNow : time;
-    const row = el('div', {className: 'row k-' + kind, tabindex: '0', role: 'button',
+    // The rows take the focus from the diagram's arrow keys, not one Tab each.
+    const row = el('div', {className: 'row k-' + kind, tabindex: '-1', role: 'button',
       'aria-label': formatTime(when) + ' ' + label});
     row.append(el('span', {className: 'time', text: formatTime(when)}));
     if (kind === 'clock') {
@@ -176,16 +177,36 @@
       $('detail').textContent = formatTime(when) + '  ' + label + '\n\n' + JSON.stringify(detail, null, 2);
     };
     row.addEventListener('click', show);
-    row.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter' || e.key === ' ') {
-        e.preventDefault();
-        show();
-      }
-    });
+    row.show = show;
     const atEnd = diagram.scrollTop + diagram.clientHeight >= diagram.scrollHeight - 30;
     diagram.append(row);
     while (diagram.childElementCount > MAX_ROWS) diagram.firstElementChild.remove();
     if (atEnd) diagram.scrollTop = diagram.scrollHeight;
+  }
+
+  // The diagram from the keyboard: Tab reaches it, the arrow keys (and Home,
+  // End) move among its rows, Enter or Space shows the row in full.
+  function diagramKeys() {
+    const diagram = $('diagram');
+    diagram.addEventListener('keydown', (e) => {
+      const rows = [...diagram.children];
+      if (rows.length === 0) return;
+      const at = rows.indexOf(document.activeElement);
+      let next = null;
+      if (e.key === 'ArrowDown') next = rows[Math.min(at + 1, rows.length - 1)];
+      else if (e.key === 'ArrowUp') next = rows[Math.max(at < 0 ? rows.length - 1 : at - 1, 0)];
+      else if (e.key === 'Home') next = rows[0];
+      else if (e.key === 'End') next = rows[rows.length - 1];
+      else if ((e.key === 'Enter' || e.key === ' ') && at >= 0) {
+        e.preventDefault();
+        rows[at].show();
+        return;
+      }
+      if (next) {
+        e.preventDefault();
+        next.focus();
+      }
+    });
   }
 
   function pct(x) {
@@ -391,5 +412,6 @@
   }
 
   wire();
+  diagramKeys();
   connect();
 })();
