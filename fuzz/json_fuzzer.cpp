@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             c.send(line);
         }
     }
+    // The emulator's faults last for this input only: a drop or delay fault
+    // of one input would otherwise take the answers of every later one.
+    c.send(R"({"@type": "fault", "action": "clear"})");
     // A barrier: its reply comes after the replies of every line sent.
     std::string barrier = "barrier-" + std::to_string(round);
     c.send(R"({"@type": "getTable", "table": "QList", "@extra": ")" + barrier + "\"}");
