@@ -193,3 +193,22 @@ def test_the_readme_example_runs_as_written(library, module_path):
                          text=True, timeout=60)
     assert out.returncode == 0, out.stderr
     assert out.stdout.splitlines()[:3] == ["logged in as 1001 with @extra login", "50001 Lobby ", "50002 Music Hall "]
+
+
+def test_the_emulators_controls_on_the_simulated_clock(make_client):
+    # The profile request of the login is dropped; two minutes later on the
+    # simulated clock it is sent again and answered, all traced.
+    client = make_client(backend="emulator", clock="simulated", trace=True)
+    assert client.call({"@type": "fault", "action": "drop", "uri": 1795})["@type"] == "ok"
+    client.call({"@type": "login"})
+    lost = client.wait_for(lambda o: o["@type"] == "wireRequest" and o["uri"] == 1795)
+    assert lost["dropped"] is True and lost["fields"]["uid"] == 1001
+    clock = client.call({"@type": "advance", "ms": 120000})
+    assert clock == {"@type": "clock", "simulated": True, "now": 120000, "@extra": clock["@extra"]}
+    again = client.wait_for(lambda o: o["@type"] == "wireRequest" and o["uri"] == 1795)
+    assert again["dropped"] is False and again["time"] == 120000 and again["@extra"] == clock["@extra"]
+    answer = client.wait_for(lambda o: o["@type"] == "wirePacket" and o["answers"] == again["number"])
+    assert answer["uri"] == 2051 and answer["code"] == 200
+    assert client.call({"@type": "getFieldSet", "fieldSet": "UInfo"})["columns"]["strNick"] == "Demo User"
+    with pytest.raises(ClientError, match="field 'ms': missing"):
+        client.call({"@type": "fault", "action": "delay", "uri": 4614})
