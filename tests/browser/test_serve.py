@@ -377,6 +377,7 @@ def test_a_session_on_the_page(server, browser):
     screenshot(d, "serve-account.png")
     d.set_window_size(1280, 1300)
     wait(d, lambda d: d.execute_script("return window.innerHeight") > 1000, "a tall window")
+    d.execute_script("window.scrollTo(0, 0); document.getElementById('session').scrollTop = 0")
     screenshot(d, "serve-session.png", d.find_element(By.ID, "session"))
     d.set_window_size(1280, 800)
 
@@ -443,6 +444,7 @@ def test_a_session_on_the_page(server, browser):
     d.set_window_size(600, 1000)
     wait(d, lambda d: d.execute_script("return window.innerWidth") <= 600, "the narrow window")
     assert d.find_element(By.ID, "session").location["y"] > d.find_element(By.ID, "events").location["y"]
+    d.execute_script("window.scrollTo(0, 0)")
     screenshot(d, "serve-narrow.png")
     d.set_window_size(1280, 800)
 
