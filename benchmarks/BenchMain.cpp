@@ -284,7 +284,8 @@ private:
         {
             const std::string base = "Dispatch/ApplyRes/";
             const std::string label = "  78339 (application result, 8 bytes): ";
-            row(out, label + "floor (unmarshal, event, postEvent)", ns(base + "floor"), " ns");
+            row(out, label + "floor (URI, lookup among the registered URIs, handler, unmarshal, event, postEvent)",
+                ns(base + "floor"), " ns");
             row(out, label + "onResponse / floor, logging disabled",
                 speedup(base + "onResponse/log_off", base + "floor"), "x", "<=", 2.0);
             row(out, label + "onResponse / floor, logging enabled", speedup(base + "onResponse/log_on", base + "floor"),

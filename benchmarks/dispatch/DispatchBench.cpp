@@ -10,17 +10,21 @@
 // each line to DoLog with an empty text, which the sink is not handed
 // (LogSinkLines::EnabledOnly) except in the "every_line" form.
 //
-// The floor of a packet is what no frame can avoid: the packet's own
-// (virtual) unmarshal into a message on the stack, the event filled from it
-// and handed to the host's postEvent.
+// The floor of a packet is what no frame of this design can avoid: the
+// packet's URI read (a virtual call), the lookup in an ordered map of the
+// module's registered URIs, the handler's call, the packet's own (virtual)
+// unmarshal into a message on the stack, the event filled from it and handed
+// to the host's postEvent.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LInfoModule.h"
+#include "frame/LInfoDispatchTable.h"
 #include "fmbase/Log.h"
 #include "logininfo/LInfoEvents.h"
 #include "sox/BytesPacket.h"
@@ -87,23 +91,46 @@ void decodeOnly(benchmark::State& state, const std::string& body) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// The floor's handler: the packet's body into a message on the stack, the
+// event filled from it and handed to the host.
+struct FloorTarget {
+    ILoginProtoHost* host;
+};
+void postApplyRes(FloorTarget& target, const IProtoPacket* p) {
+    PUint32Pair m;
+    p->unmarshal(m);
+    LInfoEvtApplyRes e;
+    e.first = m.first;
+    e.second = m.second;
+    target.host->postEvent(&e);
+}
+
 void applyResFloor(benchmark::State& state, const std::string& body) {
     bench::BenchHost host;
+    // The URIs the module registers, each to the floor's handler, in an
+    // ordered map of the least height (as the module's dispatch is).
+    std::vector<uint32_t> uris;
+    {
+        auto module = std::make_unique<LInfoModule>(&host);
+        uris.resize(module->getResUriCount());
+        module->getResUris(uris.data());
+    }
+    LInfoDispatchTable<FloorTarget, const IProtoPacket*> table;
+    for (uint32_t uri : uris) table.add(uri, postApplyRes);
+    table.balance();
+    FloorTarget target{&host};
     sox::BytesPacket packet(78339, 200, body);
     const IProtoPacket* p = &packet;
-    ILoginProtoHost* h = &host;
+    const uint64_t postedBefore = host.posted;
     for (auto _ : state) {
         benchmark::DoNotOptimize(p);
-        benchmark::DoNotOptimize(h);
-        PUint32Pair m;
-        p->unmarshal(m);
-        LInfoEvtApplyRes e;
-        e.first = m.first;
-        e.second = m.second;
-        h->postEvent(&e);
+        if (auto handler = table.find(p->getUri())) handler(target, p);
         benchmark::ClobberMemory();
     }
-    if (host.posted != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not one event per packet");
+    if (host.posted - postedBefore != static_cast<uint64_t>(state.iterations())) {
+        state.SkipWithError("not one event per packet");
+    }
+    state.counters["handlers"] = static_cast<double>(table.count());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 

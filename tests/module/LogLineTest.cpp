@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LInfoLog.h"
 #include "fmbase/Log.h"
@@ -54,6 +55,15 @@ TEST(LogLine, ValuesOfEveryWidthAndText) {
     linfo::log("wide=", std::u16string(u"\u4E2D"));
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] byte= 255", "[login] short= 65535",
                                                      "[login] text= caf\xC3\xA9", "[login] wide= \xE4\xB8\xAD"}));
+}
+
+TEST(LogLine, NumbersOfEveryDigitCount) {
+    LogCapture log;
+    const uint64_t values[] = {0, 7, 10, 99, 100, 65535, 78339, 4294967295u, 18446744073709551615u};
+    for (uint64_t v : values) linfo::log("n=", v);
+    std::vector<std::string> expected;
+    for (uint64_t v : values) expected.push_back("[login] n= " + std::to_string(v));
+    EXPECT_EQ(log.texts(), expected);
 }
 
 TEST(LogLine, DisabledLevelStillCallsDoLogWithEmptyText) {

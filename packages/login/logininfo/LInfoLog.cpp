@@ -1,5 +1,6 @@
 #include "LInfoLog.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "fmbase/Log.h"
@@ -12,22 +13,15 @@ LInfoLogLine::LInfoLogLine(int lineNumber)
 
 LInfoLogLine::~LInfoLogLine() = default;
 
-char16_t* LInfoLogLine::room(std::size_t n) {
-    if (m_length + n + 1 > m_capacity) {
-        std::size_t capacity = 1024;
-        while (capacity < m_length + n + 1) capacity *= 2;
-        auto heap = std::make_unique<char16_t[]>(capacity);
-        std::memcpy(heap.get(), m_data, m_length * sizeof(char16_t));
-        m_heap = std::move(heap);
-        m_data = m_heap.get();
-        m_capacity = capacity;
-    }
+char16_t* LInfoLogLine::grow(std::size_t n) {
+    std::size_t capacity = 1024;
+    while (capacity < m_length + n + 1) capacity *= 2;
+    auto heap = std::make_unique<char16_t[]>(capacity);
+    std::memcpy(heap.get(), m_data, m_length * sizeof(char16_t));
+    m_heap = std::move(heap);
+    m_data = m_heap.get();
+    m_capacity = capacity;
     return m_data + m_length;
-}
-
-void LInfoLogLine::commit(std::size_t n) {
-    m_length += n;
-    m_data[m_length] = u'\0';
 }
 
 void LInfoLogLine::appendUnits(const char16_t* units, std::size_t n) {
@@ -43,14 +37,11 @@ LInfoLogLine& LInfoLogLine::append(std::u16string_view text) {
 
 LInfoLogLine& LInfoLogLine::append(std::string_view text) {
     if (!m_enabled || text.empty()) return *this;
-    bool ascii = true;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
+    // Every byte looked at, without an early way out, so that the check (and
+    // the widening below) run many bytes a step.
+    unsigned char high = 0;
+    for (char c : text) high = static_cast<unsigned char>(high | static_cast<unsigned char>(c));
+    if (high < 0x80) {
         // Widened straight into the line.
         char16_t* out = room(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char16_t>(text[i]);
@@ -64,14 +55,13 @@ LInfoLogLine& LInfoLogLine::append(std::string_view text) {
 
 LInfoLogLine& LInfoLogLine::append(uint64_t value) {
     if (!m_enabled) return *this;
-    // The digits from the last one back, then copied in order.
-    char16_t digits[20];
-    char16_t* first = digits + 20;
-    do {
-        *--first = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    appendUnits(first, static_cast<std::size_t>(digits + 20 - first));
+    // Two digits a step (std::to_chars), then widened into the line.
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto n = static_cast<std::size_t>(end - digits);
+    char16_t* out = room(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(digits[i]);
+    commit(n);
     return *this;
 }
 
@@ -84,7 +74,7 @@ namespace linfo {
 
 void detail::logText(std::string_view message) {
     LInfoLogLine line(kLogLineText);
-    if (line.enabled()) line.append("[login] ").append(message);
+    if (line.enabled()) line.append(linfo::kLogPrefix).append(message);
     line.write();
 }
 

@@ -24,6 +24,10 @@ inline constexpr const char* kLogMacro = "LINFO_LOG";
 inline constexpr int kLogLineText = 10;
 inline constexpr int kLogLineOneValue = 26;
 inline constexpr int kLogLineThreeValues = 60;
+// The constant pieces of a line, already in the line's UTF-16.
+inline constexpr std::u16string_view kLogPrefix = u"[login] ";
+inline constexpr std::u16string_view kLogSpace = u" ";
+inline constexpr std::u16string_view kLogComma = u", ";
 
 }  // namespace linfo
 
@@ -64,8 +68,12 @@ private:
     void appendUnits(const char16_t* units, std::size_t n);
     // Room for n more units after the line (moving it to the heap as above),
     // and the n units written there taken in, terminated.
-    char16_t* room(std::size_t n);
-    void commit(std::size_t n);
+    char16_t* room(std::size_t n) { return m_length + n + 1 > m_capacity ? grow(n) : m_data + m_length; }
+    char16_t* grow(std::size_t n);
+    void commit(std::size_t n) {
+        m_length += n;
+        m_data[m_length] = u'\0';
+    }
 
     int m_lineNumber;
     bool m_enabled;
@@ -92,14 +100,21 @@ void logText(std::string_view message);
 template <class V>
 [[gnu::noinline]] void logOneValue(std::string_view message, const V& value) {
     LInfoLogLine line(kLogLineOneValue);
-    if (line.enabled()) line.append("[login] ").append(message).append(" ").append(value);
+    if (line.enabled()) line.append(kLogPrefix).append(message).append(kLogSpace).append(value);
     line.write();
 }
 template <class A, class B, class C>
 [[gnu::noinline]] void logThreeValues(std::string_view message, const A& a, const B& b, const C& c) {
     LInfoLogLine line(kLogLineThreeValues);
     if (line.enabled()) {
-        line.append("[login] ").append(message).append(" ").append(a).append(", ").append(b).append(", ").append(c);
+        line.append(kLogPrefix)
+            .append(message)
+            .append(kLogSpace)
+            .append(a)
+            .append(kLogComma)
+            .append(b)
+            .append(kLogComma)
+            .append(c);
     }
     line.write();
 }

@@ -39,6 +39,18 @@ void assignText(std::string& to, const char* from) {
     to.assign(from);
 }
 
+// The units before the terminator, four a step (the standard length walks
+// one unit a step).
+std::size_t textLength(const char16_t* text) {
+    const char16_t* p = text;
+    for (;; p += 4) {
+        if (p[0] == 0) return static_cast<std::size_t>(p - text);
+        if (p[1] == 0) return static_cast<std::size_t>(p - text) + 1;
+        if (p[2] == 0) return static_cast<std::size_t>(p - text) + 2;
+        if (p[3] == 0) return static_cast<std::size_t>(p - text) + 3;
+    }
+}
+
 void fill(LogRecord& record, int level, const char* module, const char* file, int line, const char* macro,
           const char16_t* text) {
     record.level = level;
@@ -46,7 +58,10 @@ void fill(LogRecord& record, int level, const char* module, const char* file, in
     assignText(record.file, file);
     record.line = line;
     assignText(record.macro, macro);
-    record.text.assign(text ? text : u"");
+    if (text)
+        record.text.assign(text, textLength(text));
+    else
+        record.text.clear();
 }
 
 class Logger {

@@ -245,3 +245,15 @@ TEST(Log, EachLineCarriesItsOwnStringsWhenABufferIsReused) {
     EXPECT_EQ(log.records.back().file, "");
     EXPECT_EQ(log.records.back().macro, "");
 }
+
+TEST(Log, TextsOfEveryLengthAroundTheLengthStepArriveWhole) {
+    LogScope log;
+    SetLogLevel(1);
+    const std::u16string units = u"abcdefghij\u4E2D";
+    for (std::size_t n = 0; n <= units.size(); ++n) DoLog(1, "M", "F", 1, "L", units.substr(0, n).c_str());
+    ASSERT_EQ(log.records.size(), units.size() + 1);
+    for (std::size_t n = 0; n <= units.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(log.records[n].text, units.substr(0, n));
+    }
+}
