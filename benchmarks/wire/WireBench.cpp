@@ -40,10 +40,13 @@ namespace {
 constexpr uint32_t kEntries = 1000;
 constexpr uint16_t kKeys = 64;
 
-linfo::bench::SyncSListRes toProto(const PSyncSListRes& res) {
-    linfo::bench::SyncSListRes out;
+// The same list in one of the two proto forms (varint or fixed32 numbers),
+// whose generated setters share their names.
+template <class Out>
+Out toProtoAs(const PSyncSListRes& res) {
+    Out out;
     for (const PSListItem& e : res.list) {
-        linfo::bench::SListItem* p = out.add_list();
+        auto* p = out.add_list();
         p->set_sid(e.sid);
         p->set_asid(e.asid);
         p->set_pid(e.pid);
@@ -62,26 +65,9 @@ linfo::bench::SyncSListRes toProto(const PSyncSListRes& res) {
     return out;
 }
 
+linfo::bench::SyncSListRes toProto(const PSyncSListRes& res) { return toProtoAs<linfo::bench::SyncSListRes>(res); }
 linfo::bench::SyncSListResFixed toProtoFixed(const PSyncSListRes& res) {
-    linfo::bench::SyncSListResFixed out;
-    for (const PSListItem& e : res.list) {
-        linfo::bench::SListItemFixed* p = out.add_list();
-        p->set_sid(e.sid);
-        p->set_asid(e.asid);
-        p->set_pid(e.pid);
-        p->set_users(e.users);
-        p->set_name(e.name);
-        p->set_owner(e.owner);
-        p->set_type(e.type);
-        p->set_limit(e.limit);
-        p->set_is_public(e.isPublic);
-        p->set_logo_index(e.logoIndex);
-        p->set_cust_logo_url(e.custLogoUrl);
-        p->set_remark(e.remark);
-        p->set_collected_type(e.collectedType);
-    }
-    out.set_trailer(res.trailer);
-    return out;
+    return toProtoAs<linfo::bench::SyncSListResFixed>(res);
 }
 
 linfo::bench::PropSet toProto(const PropSet& props) {
