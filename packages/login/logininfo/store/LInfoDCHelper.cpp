@@ -609,22 +609,44 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
     Data::WriteLock writer(m_pQListTable->getWriter());
     if (!writer) return;
     writer->removeRowsNotIn(fresh.data(), fresh.size());
+    // The last entry of each sid, in ascending sid order; of those, the ones
+    // that differ from their row are written in one pass over the table.
+    std::vector<uint32_t> sids;
+    sids.reserve(list.size());
+    for (const PQListItem& item : list) sids.push_back(item.sid);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
     std::u16string name;
-    for (const PQListItem& item : list) {
-        ProtoA2U::net2app(item.name, name);
+    LInfoSyncOrder::KeyOrder changed;
+    changed.identity = false;
+    for (std::size_t i = 0; i < order.size; ++i) {
+        const PQListItem& item = list[order.position(i)];
         if (comptr<Data::IRow> row = writer->findRow(key(item.sid))) {
+            ProtoA2U::net2app(item.name, name);
             if (row->getDword(names::qlist::dwAsid) == item.asid && row->getDword(names::qlist::dwTid) == item.tid &&
                 row->getString(names::qlist::strName) == name) {
                 continue;
             }
         }
-        const Data::CellValue cells[] = {
-            Data::CellValue::dword(names::qlist::dwAsid, item.asid),
-            Data::CellValue::dword(names::qlist::dwTid, item.tid),
-            Data::CellValue::string(names::qlist::strName, name),
-        };
-        writer->writeRow(key(item.sid), cells, std::size(cells));
+        changed.ownKeys.push_back(item.sid);
+        changed.positions.push_back(order.position(i));
     }
+    changed.keys = changed.ownKeys.data();
+    changed.size = changed.ownKeys.size();
+    Data::CellValue cells[] = {
+        Data::CellValue::dword(names::qlist::dwAsid, 0),
+        Data::CellValue::dword(names::qlist::dwTid, 0),
+        Data::CellValue::string(names::qlist::strName, u""),
+    };
+    OrderedRows rows(changed, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
+        const PQListItem& item = list[changed.position(i)];
+        ProtoA2U::net2app(item.name, name);
+        cells[0].number = item.asid;
+        cells[1].number = item.tid;
+        cells[2].data = name.data();
+        cells[2].length = name.size();
+        return cells;
+    });
+    if (changed.size > 0) writer->writeRows(rows);
 }
 
 void LInfoDCHelper::addQList(const PQListItem& entry) {
@@ -651,18 +673,36 @@ void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
     if (missing(m_pLeaveTable, "LInfoDCHelper::setLeaveList, m_pLeaveTable == NULL.")) return;
     Data::WriteLock writer(m_pLeaveTable->getWriter());
     if (!writer) return;
-    for (const PLeaveItem& item : list) {
-        comptr<Data::IRow> row = writer->addRow(key(item.sid));
-        if (!row) continue;
-        row->setDword(names::leave::dwAsid, item.asid);
-        row->setString(names::leave::strName, ProtoA2U::net2app(item.name));
-        row->setDword(names::leave::dwRoler, item.roler);
-        row->setDword(names::leave::dwJifen, item.jifen);
-        row->setDword(names::leave::dwLeaveTime, item.leaveTime);
-        row->setDword(names::leave::dwClearJifenTime, item.clearJifenTime);
-        row->setString(names::leave::strAdminName, ProtoA2U::net2app(item.adminName));
-        row->setDword(names::leave::dwLeaveOpUid, item.leaveOpUid);
-    }
+    // One pass over the table in ascending sid order, the last entry of a
+    // sid (which overwrites the others) only.
+    std::vector<uint32_t> sids;
+    sids.reserve(list.size());
+    for (const PLeaveItem& item : list) sids.push_back(item.sid);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    std::u16string name;
+    std::u16string adminName;
+    namespace l = names::leave;
+    Data::CellValue cells[] = {
+        Data::CellValue::dword(l::dwAsid, 0),          Data::CellValue::string(l::strName, u""),
+        Data::CellValue::dword(l::dwRoler, 0),         Data::CellValue::dword(l::dwJifen, 0),
+        Data::CellValue::dword(l::dwLeaveTime, 0),     Data::CellValue::dword(l::dwClearJifenTime, 0),
+        Data::CellValue::string(l::strAdminName, u""), Data::CellValue::dword(l::dwLeaveOpUid, 0),
+    };
+    OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
+        const PLeaveItem& item = list[order.position(i)];
+        ProtoA2U::net2app(item.name, name);
+        ProtoA2U::net2app(item.adminName, adminName);
+        const uint64_t numbers[] = {item.asid,      item.roler,          item.jifen,
+                                    item.leaveTime, item.clearJifenTime, item.leaveOpUid};
+        const std::size_t numberCells[] = {0, 2, 3, 4, 5, 7};
+        for (std::size_t c = 0; c < std::size(numberCells); ++c) cells[numberCells[c]].number = numbers[c];
+        cells[1].data = name.data();
+        cells[1].length = name.size();
+        cells[6].data = adminName.data();
+        cells[6].length = adminName.size();
+        return cells;
+    });
+    writer->writeRows(rows);
 }
 
 // ---- the open applications -------------------------------------------------
@@ -671,16 +711,38 @@ void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
     if (missing(m_pApplyTable, "LInfoDCHelper::setApplyList, m_pApplyTable == NULL.")) return;
     Data::WriteLock writer(m_pApplyTable->getWriter());
     if (!writer) return;
-    for (const ApplyItem& item : items) {
-        uint32_t sid = readInt64Low32(item.sid);
-        uint32_t asid = readInt64Low32(item.asid);
+    // The entries with a sid, written in one pass over the table in
+    // ascending sid order, the last entry of a sid only.
+    std::vector<uint32_t> sids;
+    std::vector<std::size_t> entries;
+    sids.reserve(items.size());
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const uint32_t sid = readInt64Low32(items[i].sid);
         if (sid == 0 || sid == 0xFFFFFFFFu) continue;
-        comptr<Data::IRow> row = writer->addRow(key(sid));
-        if (!row) continue;
-        row->setDword(names::apply::dwAsid, asid);
-        row->setString(names::apply::strName, ProtoA2U::net2app(item.name));
-        row->setString(names::apply::strReason, ProtoA2U::net2app(item.reason));
+        sids.push_back(sid);
+        entries.push_back(i);
     }
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    std::u16string name;
+    std::u16string reason;
+    Data::CellValue cells[] = {
+        Data::CellValue::dword(names::apply::dwAsid, 0),
+        Data::CellValue::string(names::apply::strName, u""),
+        Data::CellValue::string(names::apply::strReason, u""),
+    };
+    OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
+        const ApplyItem& item = items[entries[order.position(i)]];
+        ProtoA2U::net2app(item.name, name);
+        ProtoA2U::net2app(item.reason, reason);
+        cells[0].number = readInt64Low32(item.asid);
+        cells[1].data = name.data();
+        cells[1].length = name.size();
+        cells[2].data = reason.data();
+        cells[2].length = reason.size();
+        return cells;
+    });
+    writer->writeRows(rows);
 }
 
 void LInfoDCHelper::removeApplyList(uint32_t sid) {
