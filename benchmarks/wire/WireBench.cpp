@@ -257,9 +257,8 @@ BENCHMARK(FavMemcpy)->Name("Wire/FavList1000/memcpy");
 // "utf16" fills entries whose texts are UTF-16, as the user interface reads
 // them (ProtoA2U, the module's own conversion).
 
-// The favourite list's least entry: four uint32, three empty texts, a byte,
-// two flags and two uint32.
-constexpr std::size_t kLeastItem = 4 * 4 + 3 * 2 + 1 + 2 + 2 * 4;
+// The favourite list's least entry on the wire, as its fields declare it.
+constexpr std::size_t kLeastItem = PSListItem::minWireSize();
 
 class HandReader {
 public:

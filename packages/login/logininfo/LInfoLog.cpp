@@ -66,8 +66,8 @@ LInfoLogLine& LInfoLogLine::append(uint64_t value) {
 }
 
 void LInfoLogLine::write() {
-    DoLog(linfo::kLogLevel, linfo::kLogModule, linfo::kLogFile, m_lineNumber, linfo::kLogMacro,
-          m_enabled ? m_data : u"");
+    if (!m_enabled) return linfo::logDisabled(m_lineNumber);
+    DoLog(linfo::kLogLevel, linfo::kLogModule, linfo::kLogFile, m_lineNumber, linfo::kLogMacro, m_data);
 }
 
 namespace linfo {

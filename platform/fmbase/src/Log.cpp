@@ -28,8 +28,6 @@ namespace {
 // with no guard of a function-local static to check), as the threshold is.
 std::atomic<bool> g_everyLine{true};
 
-bool levelEnabled(int level) { return fmbase::logLevelEnabled(level); }
-
 // The record's string takes `from` (null: empty). Most lines of a program
 // name the same module, file and macro as the line before: a string that
 // already holds the text (compared with its terminator) is left as it is.
@@ -70,7 +68,7 @@ public:
         Guard<NestingMutex> lock(m_lock);
         // The sink may have been replaced since DoLog looked: the line goes
         // only to a sink that takes it.
-        if (!m_everyLine && !levelEnabled(level)) return;
+        if (!g_everyLine.load(std::memory_order_relaxed) && !fmbase::logLevelEnabled(level)) return;
         // A sink that logs finds the logger's record in use: its line gets a
         // record of its own.
         if (m_recordInUse) {
@@ -95,7 +93,6 @@ public:
         auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
         Guard<NestingMutex> lock(m_lock);
         std::shared_ptr<const LogSink> previous = std::exchange(m_sink, std::move(next));
-        m_everyLine = every;
         g_everyLine.store(every, std::memory_order_relaxed);
         LogSink returned = previous ? *previous : LogSink();
         // A sink that replaces itself while it runs is kept alive until the
@@ -165,7 +162,6 @@ private:
     NestingMutex m_lock;
     LogRecord m_record FM_GUARDED_BY(m_lock);
     bool m_recordInUse FM_GUARDED_BY(m_lock) = false;
-    bool m_everyLine FM_GUARDED_BY(m_lock) = true;
     std::shared_ptr<const LogSink> m_sink FM_GUARDED_BY(m_lock);
     int m_delivering FM_GUARDED_BY(m_lock) = 0;
     std::vector<std::shared_ptr<const LogSink>> m_retired FM_GUARDED_BY(m_lock);
@@ -192,11 +188,11 @@ namespace {
 
 void DoLog(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
     // A line of a disabled level that the sink does not take ends here.
-    if (!g_everyLine.load(std::memory_order_relaxed) && !levelEnabled(level)) return;
+    if (!g_everyLine.load(std::memory_order_relaxed) && !fmbase::logLevelEnabled(level)) return;
     writeLine(level, module, file, line, macro, text);
 }
 
-bool IsLogLevelEnabled(int level) { return levelEnabled(level); }
+bool IsLogLevelEnabled(int level) { return fmbase::logLevelEnabled(level); }
 
 LogSink SetLogSink(LogSink sink, LogSinkLines lines) { return logger().replace(std::move(sink), lines); }
 

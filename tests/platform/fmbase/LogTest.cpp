@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <iterator>
 #include <condition_variable>
 #include <mutex>
@@ -211,12 +213,16 @@ TEST(Log, DisabledLineForAnEnabledOnlySinkTakesNoLockAndReadsNoString) {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return inSink; });
     }
-    DoLog(2, narrow, narrow, 2, narrow, wide);
+    // On a thread of its own, so that a DoLog that waited for the lock fails
+    // the test at a deadline that only such a wait reaches, not by hanging.
+    auto disabled = std::async(std::launch::async, [&] { DoLog(2, narrow, narrow, 2, narrow, wide); });
+    EXPECT_EQ(disabled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     {
         std::lock_guard<std::mutex> lock(m);
         release = true;
     }
     cv.notify_all();
+    disabled.get();
     holder.join();
     SetLogSink(previous);
     SetLogLevel(level);

@@ -210,6 +210,8 @@ private:
 };
 
 ServeServer::ServeServer(const Options& options) {
+    // Made first: nothing is left to undo if it throws.
+    std::string token = ServeToken::make();
     nlohmann::json config = {{"backend", "emulator"},
                              {"module", options.modulePath},
                              {"clock", options.simulatedClock ? "simulated" : "wall"},
@@ -231,7 +233,7 @@ ServeServer::ServeServer(const Options& options) {
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " +
                                  e.code().message());
     }
-    m_guard = std::make_unique<ServeGuard>(ServeToken::make(), m_port);
+    m_guard = std::make_unique<ServeGuard>(std::move(token), m_port);
 }
 
 ServeServer::~ServeServer() {

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+
+#include "sim/HexText.h"
 
 std::string ServeToken::make() {
     unsigned char bytes[32];
@@ -17,12 +20,7 @@ std::string ServeToken::make() {
         }
         got += static_cast<std::size_t>(n);
     }
-    static const char digits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
-    }
+    std::string token = HexText::encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
     explicit_bzero(bytes, sizeof bytes);
     return token;
 }

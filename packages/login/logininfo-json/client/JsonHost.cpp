@@ -27,7 +27,13 @@ public:
     DelayedCall(JsonHost& host, Json extra, std::function<void()> fn)
         : m_host(host), m_extra(std::move(extra)), m_fn(std::move(fn)) {}
     void run() override {
-        m_done = true;
+        // Done once the call has returned, whatever way: a delayed answer
+        // whose handler makes another delayed call must not find this one
+        // done (and dropped) while it still runs.
+        struct MarkDone {
+            bool& done;
+            ~MarkDone() { done = true; }
+        } markDone{m_done};
         m_host.runStep(
             m_extra,
             [this] {
