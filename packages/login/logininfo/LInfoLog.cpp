@@ -55,13 +55,8 @@ LInfoLogLine& LInfoLogLine::append(std::string_view text) {
 
 LInfoLogLine& LInfoLogLine::append(uint64_t value) {
     if (!m_enabled) return *this;
-    // Two digits a step (std::to_chars), then widened into the line.
-    char digits[20];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto n = static_cast<std::size_t>(end - digits);
-    char16_t* out = room(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(digits[i]);
-    commit(n);
+    char16_t digits[20];
+    appendUnits(digits, static_cast<std::size_t>(linfo::detail::writeDecimal(digits, value) - digits));
     return *this;
 }
 
@@ -71,6 +66,15 @@ void LInfoLogLine::write() {
 }
 
 namespace linfo {
+
+char16_t* detail::writeDecimal(char16_t* out, uint64_t value) {
+    // Two digits a step (std::to_chars), then widened.
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto n = static_cast<std::size_t>(end - digits);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(digits[i]);
+    return out + n;
+}
 
 void detail::logText(std::string_view message) {
     LInfoLogLine line(kLogLineText);

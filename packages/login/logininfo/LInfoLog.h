@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +94,48 @@ inline bool logEnabled() { return fmbase::logLevelEnabled(kLogLevel); }
 // text, and no line built.
 inline void logDisabled(int lineNumber) { DoLog(kLogLevel, kLogModule, kLogFile, lineNumber, kLogMacro, u""); }
 
+// A message written in the code, as a template argument: log<"text">(...).
+// Its line's constant part ("[login] " + message, and the space before a
+// value) is built in UTF-16 when the module compiles, so that an enabled
+// line copies it as it stands instead of widening the message again. Such a
+// message is ASCII (anything else does not compile); a message made at run
+// time goes through the overloads that take a std::string_view.
+template <std::size_t N>
+struct LogLiteral {
+    char text[N] = {};
+    consteval LogLiteral(const char (&s)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (static_cast<unsigned char>(s[i]) >= 0x80) throw "a log message written in the code is ASCII";
+            text[i] = s[i];
+        }
+    }
+    static constexpr std::size_t size() { return N - 1; }
+};
+
 namespace detail {
+
+// The decimal digits of value written at out; returns the end.
+char16_t* writeDecimal(char16_t* out, uint64_t value);
+
+// prefix + message + suffix in UTF-16, terminated.
+template <LogLiteral M, std::size_t Suffix>
+consteval auto wideLine(std::u16string_view suffix) {
+    std::array<char16_t, kLogPrefix.size() + M.size() + Suffix + 1> out{};
+    std::size_t n = 0;
+    for (char16_t u : kLogPrefix) out[n++] = u;
+    for (std::size_t i = 0; i < M.size(); ++i) out[n++] = static_cast<char16_t>(M.text[i]);
+    for (char16_t u : suffix) out[n++] = u;
+    out[n] = u'\0';
+    return out;
+}
+// "[login] " + message, the whole text of a text-only line.
+template <LogLiteral M>
+inline constexpr auto kTextLine = wideLine<M, 0>(u"");
+// "[login] " + message + " ", the start of a line with values.
+template <LogLiteral M>
+inline constexpr auto kValueLead = wideLine<M, kLogSpace.size()>(kLogSpace);
+template <LogLiteral M>
+inline constexpr std::u16string_view kValueLeadText{kValueLead<M>.data(), kValueLead<M>.size() - 1};
 
 // The lines built while logging is enabled, out of line so that each call
 // site is only the check and a call.
@@ -119,6 +162,31 @@ template <class A, class B, class C>
     line.write();
 }
 
+// The lines of a message written in the code: the lead copied, the values
+// after it.
+template <class V>
+[[gnu::noinline]] void logLeadOneValue(std::u16string_view lead, const V& value) {
+    LInfoLogLine line(kLogLineOneValue);
+    if (line.enabled()) line.append(lead).append(value);
+    line.write();
+}
+// A number after a lead of known length: the line is built in a buffer
+// sized for the longest number, with no check of room on the way.
+template <std::size_t Lead>
+[[gnu::noinline]] void logLeadNumber(const char16_t* lead, uint64_t value) {
+    char16_t units[Lead + 21];
+    std::memcpy(units, lead, Lead * sizeof(char16_t));
+    char16_t* end = writeDecimal(units + Lead, value);
+    *end = u'\0';
+    DoLog(kLogLevel, kLogModule, kLogFile, kLogLineOneValue, kLogMacro, units);
+}
+template <class A, class B, class C>
+[[gnu::noinline]] void logLeadThreeValues(std::u16string_view lead, const A& a, const B& b, const C& c) {
+    LInfoLogLine line(kLogLineThreeValues);
+    if (line.enabled()) line.append(lead).append(a).append(kLogComma).append(b).append(kLogComma).append(c);
+    line.write();
+}
+
 }  // namespace detail
 
 // "[login] " + message.
@@ -137,6 +205,27 @@ template <class A, class B, class C>
 void log(std::string_view message, const A& a, const B& b, const C& c) {
     if (!logEnabled()) return logDisabled(kLogLineThreeValues);
     detail::logThreeValues(message, a, b, c);
+}
+
+// The same three forms for a message written in the code: log<"text">(...).
+template <LogLiteral M>
+void log() {
+    if (!logEnabled()) return logDisabled(kLogLineText);
+    DoLog(kLogLevel, kLogModule, kLogFile, kLogLineText, kLogMacro, detail::kTextLine<M>.data());
+}
+template <LogLiteral M, class V>
+void log(const V& value) {
+    if (!logEnabled()) return logDisabled(kLogLineOneValue);
+    if constexpr (std::is_same_v<V, uint64_t> || std::is_same_v<V, uint32_t> || std::is_same_v<V, uint16_t> ||
+                  std::is_same_v<V, uint8_t>)
+        detail::logLeadNumber<detail::kValueLeadText<M>.size()>(detail::kValueLead<M>.data(), value);
+    else
+        detail::logLeadOneValue(detail::kValueLeadText<M>, value);
+}
+template <LogLiteral M, class A, class B, class C>
+void log(const A& a, const B& b, const C& c) {
+    if (!logEnabled()) return logDisabled(kLogLineThreeValues);
+    detail::logLeadThreeValues(detail::kValueLeadText<M>, a, b, c);
 }
 
 }  // namespace linfo

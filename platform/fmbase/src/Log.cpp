@@ -30,10 +30,11 @@ std::atomic<bool> g_everyLine{true};
 
 // The record's string takes `from` (null: empty). Most lines of a program
 // name the same module, file and macro as the line before: a string that
-// already holds the text (compared with its terminator) is left as it is.
+// already holds the text (compared up to the terminator of either) is left
+// as it is.
 void assignText(std::string& to, const char* from) {
     if (!from) from = "";
-    if (std::strncmp(to.c_str(), from, to.size() + 1) == 0) return;
+    if (std::strcmp(to.c_str(), from) == 0) return;
     to.assign(from);
 }
 

@@ -29,7 +29,7 @@ void LInfoUserMgr::startSyncUInfo(uint32_t uid) {
 }
 
 void LInfoUserMgr::syncUInfo(uint32_t uid) {
-    linfo::log("LInfoUserMgr::syncUInfo, uid=", uid);
+    linfo::log<"LInfoUserMgr::syncUInfo, uid=">(uid);
     PGetAndCheckUInfoReq req;
     req.ver = 0;
     req.uid = uid;
@@ -39,13 +39,13 @@ void LInfoUserMgr::syncUInfo(uint32_t uid) {
 }
 
 void LInfoUserMgr::updateUInfo(uint32_t uid, const sox::Marshallable& message) {
-    linfo::log("LInfoUserMgr::updateUInfo, uid=", uid);
+    linfo::log<"LInfoUserMgr::updateUInfo, uid=">(uid);
     m_pContext->sender()->send<linfo::uri::kUpdateUInfo>(message);
 }
 
 void LInfoUserMgr::onRetryMyInfoTimer() {
     ++m_retryCount;
-    linfo::log("LInfoUserMgr::onRetryMyInfoTimer count=", m_retryCount);
+    linfo::log<"LInfoUserMgr::onRetryMyInfoTimer count=">(m_retryCount);
     if (m_retryCount > 2) {
         stopRetryMyInfoTimer();
     } else {
@@ -56,36 +56,36 @@ void LInfoUserMgr::onRetryMyInfoTimer() {
 void LInfoUserMgr::stopRetryMyInfoTimer() { m_pContext->host()->getTaskThread()->remove(&m_retryTimer); }
 
 void LInfoUserMgr::onGetAndCheckUInfo(const PGetAndCheckUInfoRes& res) {
-    linfo::log("LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret=", res.ver, res.uid, res.ret);
+    linfo::log<"LInfoUserMgr::onGetAndCheckUInfo, ver/uid/ret=">(res.ver, res.uid, res.ret);
     if (res.ret == 0 && res.uid == m_pContext->session()->uid()) {
         stopRetryMyInfoTimer();
         m_pContext->notifier()->notifyUInfo(res.uid, res.ret, res);
         m_pContext->store()->setUInfo(res.uid, res);
     } else if (res.ret == 1 && res.uid == m_pContext->session()->uid()) {
-        linfo::log("LInfoUserMgr::onGetAndCheckUInfo, password error");
+        linfo::log<"LInfoUserMgr::onGetAndCheckUInfo, password error">();
     }
 }
 
 void LInfoUserMgr::onUpdateUInfo(const PUpdateUInfoRes& res) {
-    linfo::log("LInfoUserMgr::onUpdateUInfo, res=", res.res);
+    linfo::log<"LInfoUserMgr::onUpdateUInfo, res=">(res.res);
     if (res.res == 0) {
         m_pContext->notifier()->notifyUInfo(m_pContext->session()->uid(), 0, res);
         m_pContext->store()->setUInfo(m_pContext->session()->uid(), res);
     } else {
-        linfo::log("LInfoUserMgr::onUpdateUInfo failed, errorcode=", res.res);
+        linfo::log<"LInfoUserMgr::onUpdateUInfo failed, errorcode=">(res.res);
         m_pContext->notifier()->notifyUpdateUInfoFailed(res.res, res.text);
     }
 }
 
 void LInfoUserMgr::prepareCheck(uint32_t sid) {
-    linfo::log("LInfoUserMgr::prepareCheck");
+    linfo::log<"LInfoUserMgr::prepareCheck">();
     PUint32 req;
     req.value = sid;
     m_pContext->sender()->send<linfo::uri::kPrepareCheck>(req);
 }
 
 void LInfoUserMgr::applyGuild(uint32_t sid, const std::u16string& reason) {
-    linfo::log("LInfoUserMgr::applyGuild, sid=", sid);
+    linfo::log<"LInfoUserMgr::applyGuild, sid=">(sid);
     PUint32String req;
     req.value = sid;
     req.text = ProtoA2U::app2net(reason);
@@ -97,7 +97,7 @@ void LInfoUserMgr::applyGuild(uint32_t sid, const std::u16string& reason) {
 }
 
 void LInfoUserMgr::inviteCodeApply(uint32_t sid, const std::u16string& code) {
-    linfo::log("LInfoUserMgr::inviteCodeApply");
+    linfo::log<"LInfoUserMgr::inviteCodeApply">();
     PUint32String req;
     req.value = sid;
     req.text = ProtoA2U::app2net(code);
@@ -105,42 +105,42 @@ void LInfoUserMgr::inviteCodeApply(uint32_t sid, const std::u16string& code) {
 }
 
 void LInfoUserMgr::applyList() {
-    linfo::log("LInfoUserMgr::applyList");
+    linfo::log<"LInfoUserMgr::applyList">();
     PUint32 req;
     req.value = 0;
     m_pContext->sender()->send<linfo::uri::kApplyList>(req);
 }
 
 void LInfoUserMgr::abandon(uint32_t sid) {
-    linfo::log("LInfoUserMgr::abandon");
+    linfo::log<"LInfoUserMgr::abandon">();
     PUint32 req;
     req.value = sid;
     m_pContext->sender()->send<linfo::uri::kAbandon>(req);
 }
 
 void LInfoUserMgr::onApplyRes(const PUint32Pair& res) {
-    linfo::log("LInfoUserMgr::onApplyRes");
+    linfo::log<"LInfoUserMgr::onApplyRes">();
     m_pContext->notifier()->notifyApplyRes(res.first, res.second);
 }
 
 void LInfoUserMgr::onPreCheckApplyRes(const PUint32Pair& res) {
-    linfo::log("LInfoUserMgr::onPreCheckApplyRes");
+    linfo::log<"LInfoUserMgr::onPreCheckApplyRes">();
     m_pContext->notifier()->notifyPreCheckApplyRes(res.first, res.second);
 }
 
 void LInfoUserMgr::onInviteCodeApplyRes(const PInviteCodeApplyRes& res) {
-    linfo::log("LInfoUserMgr::onInviteCodeApplyRes");
+    linfo::log<"LInfoUserMgr::onInviteCodeApplyRes">();
     m_pContext->notifier()->notifyInviteCodeApplyRes(res.first, res.second, res.code, res.text);
 }
 
 void LInfoUserMgr::onApplyListRes(const PApplyListRes& res) {
-    linfo::log("LInfoUserMgr::onApplyListRes");
+    linfo::log<"LInfoUserMgr::onApplyListRes">();
     m_pContext->store()->setApplyList(res.items);
     m_pContext->notifier()->notifyApplyList(res.items);
 }
 
 void LInfoUserMgr::onAbandonApplyRes(const PUint32& res) {
-    linfo::log("LInfoUserMgr::onAbandonApplyRes");
+    linfo::log<"LInfoUserMgr::onAbandonApplyRes">();
     m_pContext->store()->removeApplyList(res.value);
     std::vector<ApplyItem> items;
     m_pContext->store()->getApplyList(items);

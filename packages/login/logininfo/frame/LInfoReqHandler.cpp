@@ -178,7 +178,7 @@ LInfoReqHandler::LInfoReqHandler(LInfoContext* context) : m_pContext(context) {
     m_handlers.balance();
 }
 
-LInfoReqHandler::~LInfoReqHandler() { linfo::log("LInfoReqHandler::~LInfoReqHandler"); }
+LInfoReqHandler::~LInfoReqHandler() { linfo::log<"LInfoReqHandler::~LInfoReqHandler">(); }
 
 void LInfoReqHandler::dispatch(const LInfoRequest* record) {
     if (!record) return;

@@ -25,7 +25,7 @@ public:
     void dispatch(IProtoPacket* packet) {
         if (!packet) return;
         uint32_t uri = packet->getUri();
-        linfo::log("uri, ", uri);
+        linfo::log<"uri, ">(uri);
         if (auto handler = m_handlers.find(uri)) handler(*this, packet);
     }
 

@@ -37,19 +37,19 @@ void LInfoQlistMgr::onSyncTimer() {
 }
 
 void LInfoQlistMgr::syncQList() {
-    linfo::log("LInfoQlistMgr::syncQList");
+    linfo::log<"LInfoQlistMgr::syncQList">();
     PEmpty req;
     m_pContext->sender()->send<linfo::uri::kSyncQList>(req);
 }
 
 void LInfoQlistMgr::onSyncQListRes(const PSyncQListRes& res) {
-    linfo::log("LInfoQlistMgr::onSyncQListRes");
+    linfo::log<"LInfoQlistMgr::onSyncQListRes">();
     m_synced = true;
     m_pContext->store()->syncQList(res.list);
 }
 
 void LInfoQlistMgr::addQList(uint32_t sid, uint32_t tid) {
-    linfo::log("LInfoQlistMgr::addQList, sid=", sid);
+    linfo::log<"LInfoQlistMgr::addQList, sid=">(sid);
     PQListItem req;
     req.asid = 0;
     req.sid = sid;
@@ -58,12 +58,12 @@ void LInfoQlistMgr::addQList(uint32_t sid, uint32_t tid) {
 }
 
 void LInfoQlistMgr::onAddQListRes(const PQListItem& res) {
-    linfo::log("LInfoQlistMgr::onAddQListRes");
+    linfo::log<"LInfoQlistMgr::onAddQListRes">();
     m_pContext->store()->addQList(res);
 }
 
 void LInfoQlistMgr::removeQList(uint32_t sid, uint32_t tid) {
-    linfo::log("LInfoQlistMgr::removeQList, sid=", sid);
+    linfo::log<"LInfoQlistMgr::removeQList, sid=">(sid);
     PQListItem req;
     req.asid = 0;
     req.sid = sid;
@@ -72,6 +72,6 @@ void LInfoQlistMgr::removeQList(uint32_t sid, uint32_t tid) {
 }
 
 void LInfoQlistMgr::onRemoveQListRes(const PQListItem& res) {
-    linfo::log("LInfoQlistMgr::onRemoveQListRes");
+    linfo::log<"LInfoQlistMgr::onRemoveQListRes">();
     m_pContext->store()->removeQList(res.sid);
 }

@@ -53,33 +53,33 @@ void LInfoSlistMgr::onSyncTimer() {
 }
 
 void LInfoSlistMgr::syncSList() {
-    linfo::log("LInfoSlistMgr::syncSList");
+    linfo::log<"LInfoSlistMgr::syncSList">();
     PEmpty req;
     m_pContext->sender()->send<linfo::uri::kSyncSList>(req);
 }
 
 void LInfoSlistMgr::syncMList() {
-    linfo::log("LInfoSlistMgr::syncMList");
+    linfo::log<"LInfoSlistMgr::syncMList">();
     PSyncMListReq req;
     req.uid = m_pContext->session()->uid();
     m_pContext->sender()->send<linfo::uri::kSyncMList>(req);
 }
 
 void LInfoSlistMgr::onSyncSListRes(const PSyncSListView& res) {
-    linfo::log("LInfoSlistMgr::onSyncSListRes");
+    linfo::log<"LInfoSlistMgr::onSyncSListRes">();
     m_sListSynced = true;
     m_pContext->store()->syncSList(res);
 }
 
 void LInfoSlistMgr::onSyncMyListRes(const PSyncMListRes& res) {
-    linfo::log("LInfoSlistMgr::onSyncMyListRes");
+    linfo::log<"LInfoSlistMgr::onSyncMyListRes">();
     m_myListSynced = true;
     m_pContext->store()->syncGuild(res.list);
     m_pContext->store()->setGuildList(res.list);
 }
 
 void LInfoSlistMgr::addFavor(uint32_t sid, uint32_t collectedType) {
-    linfo::log("LInfoSlistMgr::addFavor, sid=", sid);
+    linfo::log<"LInfoSlistMgr::addFavor, sid=">(sid);
     PAddSess req;
     req.sid = sid;
     req.asid = 0;
@@ -91,12 +91,12 @@ void LInfoSlistMgr::addFavor(uint32_t sid, uint32_t collectedType) {
 }
 
 void LInfoSlistMgr::onAddSessRes(const PAddSess& res) {
-    linfo::log("LInfoSlistMgr::onAddSessRes");
+    linfo::log<"LInfoSlistMgr::onAddSessRes">();
     m_pContext->store()->addSList(res);
 }
 
 void LInfoSlistMgr::removeFavor(uint32_t sid) {
-    linfo::log("LInfoSlistMgr::removeFavor, sid=", sid);
+    linfo::log<"LInfoSlistMgr::removeFavor, sid=">(sid);
     PRemoveSess req;
     req.sid = sid;
     req.value = kOwnRequestMark;
@@ -104,12 +104,12 @@ void LInfoSlistMgr::removeFavor(uint32_t sid) {
 }
 
 void LInfoSlistMgr::onRemoveSessRes(const PRemoveSess& res) {
-    linfo::log("LInfoSlistMgr::onRemoveSessRes");
+    linfo::log<"LInfoSlistMgr::onRemoveSessRes">();
     m_pContext->store()->removeSList(res.sid);
 }
 
 void LInfoSlistMgr::changeSidRemarkName(uint32_t first, uint32_t sid, const std::u16string& remark) {
-    linfo::log("LInfoSlistMgr::changeSidRemarkName, sid=", sid);
+    linfo::log<"LInfoSlistMgr::changeSidRemarkName, sid=">(sid);
     PRemarkSListSidName req;
     req.first = first;
     req.sid = sid;
@@ -118,7 +118,7 @@ void LInfoSlistMgr::changeSidRemarkName(uint32_t first, uint32_t sid, const std:
 }
 
 void LInfoSlistMgr::onRemarkSListSidNameRes(const PRemarkSListSidName& res) {
-    linfo::log("LInfoSlistMgr::onRemarkSListSidNameRes");
+    linfo::log<"LInfoSlistMgr::onRemarkSListSidNameRes">();
     if (res.first != 0) return;
     PropSet props;
     props.set(linfo::prop::channel::kSid, ProtoHelper::toString(res.sid));
@@ -128,19 +128,19 @@ void LInfoSlistMgr::onRemarkSListSidNameRes(const PRemarkSListSidName& res) {
 }
 
 void LInfoSlistMgr::getSessionInfo(uint32_t sid) {
-    linfo::log("LInfoSlistMgr::getSessionInfo, sid=", sid);
+    linfo::log<"LInfoSlistMgr::getSessionInfo, sid=">(sid);
     PSessionInfoReq req;
     req.sid = sid;
     m_pContext->sender()->send<linfo::uri::kSessionInfo>(req);
 }
 
 void LInfoSlistMgr::onSyncSInfoRes(const PropSet& props) {
-    linfo::log("LInfoSlistMgr::onSyncSInfoRes");
+    linfo::log<"LInfoSlistMgr::onSyncSInfoRes">();
     m_pContext->notifier()->notifySessionInfo(props.getNumber(linfo::prop::channel::kSid),
                                               props.getNumber(linfo::prop::channel::kAsid), props);
 }
 
 void LInfoSlistMgr::onResyncSList(const PEmpty&) {
-    linfo::log("LInfoSlistMgr::onResyncSList");
+    linfo::log<"LInfoSlistMgr::onResyncSList">();
     startSync();
 }

@@ -35,7 +35,7 @@ void LInfoMiscMgr::post(const void* record) { m_pContext->host()->postEvent(reco
 // ---- online status and client control ---------------------------------------
 
 void LInfoMiscMgr::getOnlineStatus(const std::string& text) {
-    linfo::log("LInfoMiscMgr::getOnlineStatus");
+    linfo::log<"LInfoMiscMgr::getOnlineStatus">();
     PGetOnlineSt req;
     req.uid = m_pContext->session()->uid();
     req.text = text;
@@ -51,12 +51,12 @@ void LInfoMiscMgr::kickSomeClient(const std::string& first, const std::string& s
 }
 
 void LInfoMiscMgr::sendXJOpenLinkMsg(const std::string& packet) {
-    linfo::log("LInfoMiscMgr::sendXJOpenLinkMsg");
+    linfo::log<"LInfoMiscMgr::sendXJOpenLinkMsg">();
     m_pContext->sender()->sendRaw<linfo::uri::kOpenLinkUp>(packet);
 }
 
 void LInfoMiscMgr::onGetOnlineStRes(const PGetOnlineStRes& res) {
-    linfo::log("LInfoMiscMgr::onGetOnlineStRes");
+    linfo::log<"LInfoMiscMgr::onGetOnlineStRes">();
     LInfoEvtGetOnlineSt e;
     e.texts = res.texts;
     e.numbers = res.numbers;
@@ -64,12 +64,12 @@ void LInfoMiscMgr::onGetOnlineStRes(const PGetOnlineStRes& res) {
 }
 
 void LInfoMiscMgr::onOnlineStatusNotify(const POnlineStatusNotify& res) {
-    linfo::log("onOnlineStatusNotify, state=", res.state);
-    linfo::log("onOnlineStatusNotify, platform=", res.platform);
-    linfo::log("onOnlineStatusNotify, client=", res.client);
-    linfo::log("onOnlineStatusNotify, appId=", res.appId);
-    linfo::log("onOnlineStatusNotify, appDescription=", res.appDescription);
-    linfo::log("onOnlineStatusNotify, clientFrom=", res.clientFrom);
+    linfo::log<"onOnlineStatusNotify, state=">(res.state);
+    linfo::log<"onOnlineStatusNotify, platform=">(res.platform);
+    linfo::log<"onOnlineStatusNotify, client=">(res.client);
+    linfo::log<"onOnlineStatusNotify, appId=">(res.appId);
+    linfo::log<"onOnlineStatusNotify, appDescription=">(res.appDescription);
+    linfo::log<"onOnlineStatusNotify, clientFrom=">(res.clientFrom);
     LInfoEvtOnlineStatusNotify e;
     e.state = res.state;
     e.platform = res.platform;
@@ -81,7 +81,7 @@ void LInfoMiscMgr::onOnlineStatusNotify(const POnlineStatusNotify& res) {
 }
 
 void LInfoMiscMgr::onKickSomeClientRes(const PUint32& res) {
-    linfo::log("LInfoMiscMgr::onKickSomeClientRes");
+    linfo::log<"LInfoMiscMgr::onKickSomeClientRes">();
     LInfoEvtKickSomeClient e;
     e.result = res.value;
     post(&e);
@@ -89,7 +89,7 @@ void LInfoMiscMgr::onKickSomeClientRes(const PUint32& res) {
 
 // The user interface gets the packet packed again, not its fields.
 void LInfoMiscMgr::onXjopenLinkdDown(const PXjopenLinkdDown& res) {
-    linfo::log("LInfoMiscMgr::onXjopenLinkdDown, ruri=", res.ruri);
+    linfo::log<"LInfoMiscMgr::onXjopenLinkdDown, ruri=">(res.ruri);
     LInfoEvtXjopenLinkdDown e;
     e.packed = sox::packToString(res);
     post(&e);
@@ -98,7 +98,7 @@ void LInfoMiscMgr::onXjopenLinkdDown(const PXjopenLinkdDown& res) {
 // ---- roaming configuration ------------------------------------------------------
 
 void LInfoMiscMgr::syncRoamConfig(uint32_t item) {
-    linfo::log("LInfoMiscMgr::syncRoamConfig");
+    linfo::log<"LInfoMiscMgr::syncRoamConfig">();
     PUint32Pair req;
     req.first = m_pContext->session()->uid();
     req.second = item;
@@ -106,7 +106,7 @@ void LInfoMiscMgr::syncRoamConfig(uint32_t item) {
 }
 
 void LInfoMiscMgr::setRoamConfig(uint32_t item, const std::string& text) {
-    linfo::log("LInfoMiscMgr::setRoamConfig");
+    linfo::log<"LInfoMiscMgr::setRoamConfig">();
     PRoamingData req;
     req.first = m_pContext->session()->uid();
     req.second = item;
@@ -115,7 +115,7 @@ void LInfoMiscMgr::setRoamConfig(uint32_t item, const std::string& text) {
 }
 
 void LInfoMiscMgr::setRoamConfig2(uint32_t first, uint32_t second, uint64_t value, const std::string& text) {
-    linfo::log("LInfoMiscMgr::setRoamConfig2");
+    linfo::log<"LInfoMiscMgr::setRoamConfig2">();
     PSetRoamConfig2 req;
     req.first = first;
     req.uid = m_pContext->session()->uid();
@@ -126,7 +126,7 @@ void LInfoMiscMgr::setRoamConfig2(uint32_t first, uint32_t second, uint64_t valu
 }
 
 void LInfoMiscMgr::onSyncRoamingDataRes(const PRoamingData& res) {
-    linfo::log("LInfoMiscMgr::onSyncRoamingDataRes");
+    linfo::log<"LInfoMiscMgr::onSyncRoamingDataRes">();
     LInfoEvtSyncRoamingData e;
     e.second = res.second;
     e.text = res.text;
@@ -134,7 +134,7 @@ void LInfoMiscMgr::onSyncRoamingDataRes(const PRoamingData& res) {
 }
 
 void LInfoMiscMgr::onSetRoamingDataRes(const PSetRoamingDataRes& res) {
-    linfo::log("LInfoMiscMgr::onSetRoamingDataRes");
+    linfo::log<"LInfoMiscMgr::onSetRoamingDataRes">();
     LInfoEvtSetRoamingData e;
     e.second = res.second;
     e.flag = res.flag ? 1 : 0;
@@ -142,7 +142,7 @@ void LInfoMiscMgr::onSetRoamingDataRes(const PSetRoamingDataRes& res) {
 }
 
 void LInfoMiscMgr::onSetRoamingDataRes2(const PSetRoamingDataRes2& res) {
-    linfo::log("LInfoMiscMgr::onSetRoamingDataRes2");
+    linfo::log<"LInfoMiscMgr::onSetRoamingDataRes2">();
     LInfoEvtSetRoamingData2 e;
     e.value3 = res.value3;
     e.value4 = res.value4;
@@ -153,7 +153,7 @@ void LInfoMiscMgr::onSetRoamingDataRes2(const PSetRoamingDataRes2& res) {
 // ---- components and templates ---------------------------------------------------
 
 void LInfoMiscMgr::getComponentInfo(const std::vector<LInfoComponentItem>& items) {
-    linfo::log("LInfoMiscMgr::getComponentInfo");
+    linfo::log<"LInfoMiscMgr::getComponentInfo">();
     PGetComponentInfo req;
     req.kind = 1;
     req.uid = m_pContext->session()->uid();
@@ -207,7 +207,7 @@ void LInfoMiscMgr::componentDownload2(uint32_t first, uint32_t second, uint8_t t
 }
 
 void LInfoMiscMgr::onGetZipComponentInfoBigRes(const PGetZipComponentInfoBigRes& res) {
-    linfo::log("LInfoMiscMgr::onGetZipComponentInfoBigRes");
+    linfo::log<"LInfoMiscMgr::onGetZipComponentInfoBigRes">();
     LInfoEvtZipComponentInfo e;
     e.text = &res.text;
     e.values = &res.values;
@@ -215,7 +215,7 @@ void LInfoMiscMgr::onGetZipComponentInfoBigRes(const PGetZipComponentInfoBigRes&
 }
 
 void LInfoMiscMgr::onGetTemplateInfoRes(const PGetTemplateInfoRes& res) {
-    linfo::log("LInfoMiscMgr::onGetTemplateInfoRes");
+    linfo::log<"LInfoMiscMgr::onGetTemplateInfoRes">();
     LInfoEvtTemplateInfo e;
     e.text1 = &res.text1;
     e.text2 = &res.text2;
@@ -226,7 +226,7 @@ void LInfoMiscMgr::onGetTemplateInfoRes(const PGetTemplateInfoRes& res) {
 }
 
 void LInfoMiscMgr::onComponentDownloadRes(const PComponentDownloadRes& res) {
-    linfo::log("LInfoMiscMgr::onComponentDownloadRes");
+    linfo::log<"LInfoMiscMgr::onComponentDownloadRes">();
     LInfoEvtComponentDownload e;
     e.value2 = res.value2;
     e.value3 = res.value3;
@@ -297,7 +297,7 @@ void LInfoMiscMgr::pushDataToServer(const std::string& key, const std::string& d
 }
 
 void LInfoMiscMgr::onAirTicketGetSidRes(const PAirTicketGetSidRes& res) {
-    linfo::log("LInfoMiscMgr::onAirTicketGetSidRes");
+    linfo::log<"LInfoMiscMgr::onAirTicketGetSidRes">();
     LInfoEvtAirTicketGetSid e;
     e.second = res.second;
     e.first = res.result == 0 ? res.first : 0;
@@ -305,7 +305,7 @@ void LInfoMiscMgr::onAirTicketGetSidRes(const PAirTicketGetSidRes& res) {
 }
 
 void LInfoMiscMgr::onAirTicketBatchGetSidRes(const PAirTicketBatchGetSidRes& res) {
-    linfo::log("LInfoMiscMgr::onAirTicketBatchGetSidRes");
+    linfo::log<"LInfoMiscMgr::onAirTicketBatchGetSidRes">();
     LInfoEvtAirTicketBatchGetSid e;
     e.result = res.result;
     e.sids = &res.sids;
@@ -313,7 +313,7 @@ void LInfoMiscMgr::onAirTicketBatchGetSidRes(const PAirTicketBatchGetSidRes& res
 }
 
 void LInfoMiscMgr::onGetQuerySafetyLevelRes(const PGetQuerySafetyLevelRes& res) {
-    linfo::log("LInfoMiscMgr::onGetQuerySafetyLevelRes resCode=", res.resCode);
+    linfo::log<"LInfoMiscMgr::onGetQuerySafetyLevelRes resCode=">(res.resCode);
     if (res.resCode != kSafetyLevelOk) return;
     LInfoEvtQuerySafetyLevel e;
     e.text1 = &res.text1;
@@ -324,14 +324,14 @@ void LInfoMiscMgr::onGetQuerySafetyLevelRes(const PGetQuerySafetyLevelRes& res) 
 }
 
 void LInfoMiscMgr::onCheckBeginnerRes(const PCheckBeginnerRes& res) {
-    linfo::log("LInfoMiscMgr::onCheckBeginnerRes");
+    linfo::log<"LInfoMiscMgr::onCheckBeginnerRes">();
     LInfoEvtCheckBeginner e;
     e.flag = res.flag ? 1 : 0;
     post(&e);
 }
 
 void LInfoMiscMgr::onGetCodeRes(const PUint32String& res) {
-    linfo::log("LInfoMiscMgr::onGetCodeRes");
+    linfo::log<"LInfoMiscMgr::onGetCodeRes">();
     LInfoEvtGetCode e;
     e.value = res.value;
     e.code = res.text;
@@ -339,14 +339,14 @@ void LInfoMiscMgr::onGetCodeRes(const PUint32String& res) {
 }
 
 void LInfoMiscMgr::onPushVersionInfo(const PPushVersionInfo& res) {
-    linfo::log("LInfoMiscMgr::onPushVersionInfo");
+    linfo::log<"LInfoMiscMgr::onPushVersionInfo">();
     LInfoEvtPushVersionInfo e;
     e.version = &res.text;
     post(&e);
 }
 
 void LInfoMiscMgr::onPushDataToClient(const PTextPair& res) {
-    linfo::log("LInfoMiscMgr::onPushDataToClient");
+    linfo::log<"LInfoMiscMgr::onPushDataToClient">();
     LInfoEvtPushDataToClient e;
     e.key = &res.key;
     e.data = &res.data;

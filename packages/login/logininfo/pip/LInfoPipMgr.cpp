@@ -23,7 +23,7 @@ std::string machineId() { return FmUtility::minfo::getGlobalMid(); }
 // ---- channels -------------------------------------------------------------------
 
 void LInfoPipMgr::allocateChannel(const std::u16string& name) {
-    linfo::log("LInfoPipMgr::allocateChannel");
+    linfo::log<"LInfoPipMgr::allocateChannel">();
     PPipAllocateChannel req;
     req.name = ProtoA2U::app2net(name);
     req.mid = machineId();
@@ -31,7 +31,7 @@ void LInfoPipMgr::allocateChannel(const std::u16string& name) {
 }
 
 void LInfoPipMgr::allocateChannel(const std::u16string& second, const std::u16string& third) {
-    linfo::log("LInfoPipMgr::allocateChannel");
+    linfo::log<"LInfoPipMgr::allocateChannel">();
     PPipAllocateChannel20 req;
     req.name = ProtoA2U::app2net(third);
     req.text = ProtoA2U::app2net(second);
@@ -41,7 +41,7 @@ void LInfoPipMgr::allocateChannel(const std::u16string& second, const std::u16st
 }
 
 void LInfoPipMgr::refreshChannel(uint32_t channel) {
-    linfo::log("LInfoPipMgr::refreshChannel");
+    linfo::log<"LInfoPipMgr::refreshChannel">();
     PUint32String req;
     req.value = channel;
     req.text = machineId();
@@ -49,7 +49,7 @@ void LInfoPipMgr::refreshChannel(uint32_t channel) {
 }
 
 void LInfoPipMgr::releaseChannelName(const std::u16string& name, uint32_t number) {
-    linfo::log("LInfoPipMgr::releaseChannelName");
+    linfo::log<"LInfoPipMgr::releaseChannelName">();
     PPipReleaseChannelName req;
     req.name = ProtoA2U::app2net(name);
     req.number = number;
@@ -58,7 +58,7 @@ void LInfoPipMgr::releaseChannelName(const std::u16string& name, uint32_t number
 }
 
 void LInfoPipMgr::destroyChannel(uint32_t channel) {
-    linfo::log("LInfoPipMgr::destroyChannel");
+    linfo::log<"LInfoPipMgr::destroyChannel">();
     PUint32String req;
     req.value = channel;
     req.text = machineId();
@@ -66,34 +66,34 @@ void LInfoPipMgr::destroyChannel(uint32_t channel) {
 }
 
 void LInfoPipMgr::onPipAllocateChannelResp(const PPipAllocateChannelResp& res) {
-    linfo::log("LInfoPipMgr::onPipAllocateChannelResp");
+    linfo::log<"LInfoPipMgr::onPipAllocateChannelResp">();
     m_pContext->notifier()->notifyPipAllocateChannel(res.value1, res.value2, res.value3);
 }
 
 void LInfoPipMgr::onPipAllocateChannel20Resp(const PPipAllocateChannel20Resp& res) {
-    linfo::log("LInfoPipMgr::onPipAllocateChannel20Resp");
+    linfo::log<"LInfoPipMgr::onPipAllocateChannel20Resp">();
     m_pContext->notifier()->notifyPipAllocateChannel20(res.text, res.value1, res.value2, res.value3, res.value4);
 }
 
 void LInfoPipMgr::onPipRefreshChannelResp(const PPipResp& res) {
-    linfo::log("LInfoPipMgr::onPipRefreshChannelResp");
+    linfo::log<"LInfoPipMgr::onPipRefreshChannelResp">();
     m_pContext->notifier()->notifyPipRefreshChannel(res.result);
 }
 
 void LInfoPipMgr::onPipReleaseChannelNameResp(const PPipResp& res) {
-    linfo::log("LInfoPipMgr::onPipReleaseChannelNameResp");
+    linfo::log<"LInfoPipMgr::onPipReleaseChannelNameResp">();
     m_pContext->notifier()->notifyPipReleaseChannelName(res.result);
 }
 
 void LInfoPipMgr::onPipDestroyChannelResp(const PPipResp& res) {
-    linfo::log("LInfoPipMgr::onPipDestroyChannelResp");
+    linfo::log<"LInfoPipMgr::onPipDestroyChannelResp">();
     m_pContext->notifier()->notifyPipDestroyChannel(res.result);
 }
 
 // ---- users and generic information ------------------------------------------------
 
 void LInfoPipMgr::registerUser(const std::u16string& first, const std::u16string& second) {
-    linfo::log("LInfoPipMgr::registerUser");
+    linfo::log<"LInfoPipMgr::registerUser">();
     PPipRegisterUser req;
     req.text1 = ProtoA2U::app2net(first);
     req.text2 = ProtoA2U::app2net(second);
@@ -103,7 +103,7 @@ void LInfoPipMgr::registerUser(const std::u16string& first, const std::u16string
 }
 
 void LInfoPipMgr::refreshUser(uint32_t user) {
-    linfo::log("LInfoPipMgr::refreshUser");
+    linfo::log<"LInfoPipMgr::refreshUser">();
     PUint32String req;
     req.value = user;
     req.text = machineId();
@@ -111,7 +111,7 @@ void LInfoPipMgr::refreshUser(uint32_t user) {
 }
 
 void LInfoPipMgr::destroyUser(uint32_t user) {
-    linfo::log("LInfoPipMgr::destroyUser");
+    linfo::log<"LInfoPipMgr::destroyUser">();
     PUint32String req;
     req.value = user;
     req.text = machineId();
@@ -119,52 +119,52 @@ void LInfoPipMgr::destroyUser(uint32_t user) {
 }
 
 void LInfoPipMgr::sendAuthTokenReq(const std::string& text) {
-    linfo::log("LInfoPipMgr::sendAuthTokenReq");
+    linfo::log<"LInfoPipMgr::sendAuthTokenReq">();
     PString req;
     req.text = text;
     m_pContext->sender()->send<linfo::uri::kAuthToken>(req);
 }
 
 void LInfoPipMgr::getInfoGeneric(const std::string& text) {
-    linfo::log("LInfoPipMgr::getInfoGeneric");
+    linfo::log<"LInfoPipMgr::getInfoGeneric">();
     PString req;
     req.text = text;
     m_pContext->sender()->send<linfo::uri::kGetInfoGeneric>(req);
 }
 
 void LInfoPipMgr::setInfoGeneric(const std::string& text) {
-    linfo::log("LInfoPipMgr::setInfoGeneric");
+    linfo::log<"LInfoPipMgr::setInfoGeneric">();
     PString req;
     req.text = text;
     m_pContext->sender()->send<linfo::uri::kSetInfoGeneric>(req);
 }
 
 void LInfoPipMgr::onRegisterFenmarUdbResp(const PRegisterFenmarUdbRes& res) {
-    linfo::log("LInfoPipMgr::onRegisterFenmarUdbResp");
+    linfo::log<"LInfoPipMgr::onRegisterFenmarUdbResp">();
     m_pContext->notifier()->notifyRegisterFenmarUdb(res.text, res.result);
 }
 
 void LInfoPipMgr::onPipRefreshUserResp(const PPipResp& res) {
-    linfo::log("LInfoPipMgr::onPipRefreshUserResp");
+    linfo::log<"LInfoPipMgr::onPipRefreshUserResp">();
     m_pContext->notifier()->notifyPipRefreshUser(res.result);
 }
 
 void LInfoPipMgr::onPipDestroyUserResp(const PPipResp& res) {
-    linfo::log("LInfoPipMgr::onPipDestroyUserResp");
+    linfo::log<"LInfoPipMgr::onPipDestroyUserResp">();
     m_pContext->notifier()->notifyPipDestroyUser(res.result);
 }
 
 void LInfoPipMgr::onAuthTokenRes(const PString& res) {
-    linfo::log("LInfoPipMgr::onAuthTokenRes");
+    linfo::log<"LInfoPipMgr::onAuthTokenRes">();
     m_pContext->notifier()->notifyAuthToken(res.text);
 }
 
 void LInfoPipMgr::onGetInfoGenericRes(const PString& res) {
-    linfo::log("LInfoPipMgr::onGetInfoGenericRes");
+    linfo::log<"LInfoPipMgr::onGetInfoGenericRes">();
     m_pContext->notifier()->notifyGetInfoGeneric(res.text);
 }
 
 void LInfoPipMgr::onSetInfoGenericRes(const PString& res) {
-    linfo::log("LInfoPipMgr::onSetInfoGenericRes");
+    linfo::log<"LInfoPipMgr::onSetInfoGenericRes">();
     m_pContext->notifier()->notifySetInfoGeneric(res.text);
 }

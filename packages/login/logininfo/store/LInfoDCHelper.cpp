@@ -59,7 +59,7 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
     // account's data.
     if (m_pDatabase && uid != m_databaseId) dropTables();
     if (m_bCreated) {
-        linfo::log("LInfoDCHelper::createTables, createDatabase, m_bCreated=true.");
+        linfo::log<"LInfoDCHelper::createTables, createDatabase, m_bCreated=true.">();
         return true;
     }
     if (!m_pDatabase) m_pDatabase = Data::queryDatabase(uid);
@@ -68,12 +68,12 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
     // and the create: it is then the one to use.
     if (!m_pDatabase) m_pDatabase = Data::queryDatabase(uid);
     if (!m_pDatabase) {
-        linfo::log("LInfoDCHelper::createTables, createDatabase failed, uid=", uid);
+        linfo::log<"LInfoDCHelper::createTables, createDatabase failed, uid=">(uid);
         return false;
     }
     m_databaseId = uid;
     if (m_pDatabase->loadDataTemplateFromRes(u"LOGINTABLE") == 0) {
-        linfo::log("LInfoDCHelper::createTables, loadDataTemplateFromRes failed.");
+        linfo::log<"LInfoDCHelper::createTables, loadDataTemplateFromRes failed.">();
         return false;
     }
     m_bCreated = true;
@@ -219,13 +219,13 @@ void LInfoDCHelper::writeUInfo(Write&& write) {
 }
 
 void LInfoDCHelper::setUdb(const std::string& udb) {
-    linfo::log("LInfoDCHelper::setUdb, udb=", udb);
+    linfo::log<"LInfoDCHelper::setUdb, udb=">(udb);
     if (!m_pUinfoTable || udb.empty()) return;
     writeUInfo([&](Data::IFieldSet& t) { t.setString(names::uinfo::strUdb, ProtoA2U::net2app(udb)); });
 }
 
 void LInfoDCHelper::setWlanI(uint32_t ip) {
-    linfo::log("LInfoDCHelper::setWlanI, ip = ", dotted(ip));
+    linfo::log<"LInfoDCHelper::setWlanI, ip = ">(dotted(ip));
     if (!m_pUinfoTable || ip == 0) return;
     writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwWANIp, ip); });
 }
@@ -236,13 +236,13 @@ void LInfoDCHelper::setImid(uint32_t imid) {
 }
 
 void LInfoDCHelper::setMLinkdIp(uint32_t ip) {
-    linfo::log("LInfoDCHelper::setMLinkdIp, ip = ", ip);
+    linfo::log<"LInfoDCHelper::setMLinkdIp, ip = ">(ip);
     if (!m_pUinfoTable || ip == 0) return;
     writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwMLinkdIp, ip); });
 }
 
 void LInfoDCHelper::setIspType(uint32_t isp) {
-    linfo::log("LInfoDCHelper::setIspType, isp=", isp);
+    linfo::log<"LInfoDCHelper::setIspType, isp=">(isp);
     if (!m_pUinfoTable) return;
     writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwIspType, isp); });
 }
@@ -312,7 +312,7 @@ uint32_t readInt64Low32(const std::string& text) {
 // ---- the favourite list ----------------------------------------------------
 
 void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
-    linfo::log("LInfoDCHelper::syncSList, count = ", static_cast<uint32_t>(list.size()));
+    linfo::log<"LInfoDCHelper::syncSList, count = ">(static_cast<uint32_t>(list.size()));
     if (missing(m_pSListTable, "LInfoDCHelper::syncSList, m_pSListTable == NULL.")) return;
     dropRowsNotIn(*m_pSListTable, list);
 }
@@ -409,9 +409,9 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
 }
 
 void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
-    linfo::log("LInfoDCHelper::syncSList, count = ", static_cast<uint32_t>(answer.size()));
+    linfo::log<"LInfoDCHelper::syncSList, count = ">(static_cast<uint32_t>(answer.size()));
     if (missing(m_pSListTable, "LInfoDCHelper::syncSList, m_pSListTable == NULL.")) {
-        linfo::log("LInfoDCHelper::addSList, m_pSListTable == NULL.");
+        linfo::log<"LInfoDCHelper::addSList, m_pSListTable == NULL.">();
         return;
     }
     // One order for both scopes: the listed sids ascending, each with the
@@ -495,7 +495,7 @@ void LInfoDCHelper::setSList(const PropSet& props) {
     if (sid == 0) return;
     comptr<Data::IRow> row = writer->addRow(key(sid));
     if (!row) {
-        linfo::log("LInfoDCHelper::setSList, insert row failed, sid=", sid);
+        linfo::log<"LInfoDCHelper::setSList, insert row failed, sid=">(sid);
         return;
     }
     auto number = [&](uint16_t k, NameId col) {
@@ -522,7 +522,7 @@ void LInfoDCHelper::setSList(const PropSet& props) {
 // ---- the guild list --------------------------------------------------------
 
 void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
-    linfo::log("LInfoDCHelper::syncGuild, guild count = ", static_cast<uint32_t>(list.size()));
+    linfo::log<"LInfoDCHelper::syncGuild, guild count = ">(static_cast<uint32_t>(list.size()));
     if (missing(m_pGuildTable, "LInfoDCHelper::syncGuild, m_pGuildTable == NULL.")) return;
     dropRowsNotIn(*m_pGuildTable, list);
 }
@@ -595,7 +595,7 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     });
     writer->writeRows(guilds);
     comptr<Data::IRowSet> rows = m_pGuildTable->getRows();
-    linfo::log("LInfoDCHelper::setGuildList done, rows=", rows ? rows->count() : 0u);
+    linfo::log<"LInfoDCHelper::setGuildList done, rows=">(rows ? rows->count() : 0u);
 }
 
 // ---- the quick list --------------------------------------------------------
@@ -669,7 +669,7 @@ void LInfoDCHelper::removeQList(uint32_t sid) {
 // ---- the leave list --------------------------------------------------------
 
 void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
-    linfo::log("LInfoDCHelper::setLeaveList, size=", static_cast<uint32_t>(list.size()));
+    linfo::log<"LInfoDCHelper::setLeaveList, size=">(static_cast<uint32_t>(list.size()));
     if (missing(m_pLeaveTable, "LInfoDCHelper::setLeaveList, m_pLeaveTable == NULL.")) return;
     Data::WriteLock writer(m_pLeaveTable->getWriter());
     if (!writer) return;
