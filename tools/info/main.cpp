@@ -62,10 +62,13 @@ int main(int argc, char** argv) {
     app.add_option("--module", path, "path of liblogininfo.so")->capture_default_str();
     app.set_version_flag("--version", "logininfo-info " LOGININFO_VERSION_STRING);
     CLI11_PARSE(app, argc, argv);
-    // The module's log lines go to standard output, in order with the rest.
-    SetLogSink([](const LogRecord& r) {
-        if (!r.text.empty()) std::printf("log: %s\n", ProtoA2U::app2net(r.text).c_str());
-    });
+    // The module's log lines go to standard output, in order with the rest;
+    // the sink takes only the lines of enabled levels (the others are empty).
+    SetLogSink(
+        [](const LogRecord& r) {
+            if (!r.text.empty()) std::printf("log: %s\n", ProtoA2U::app2net(r.text).c_str());
+        },
+        LogSinkLines::EnabledOnly);
 
     std::printf("module: %s\n", path.c_str());
     std::vector<std::string> exported;

@@ -33,12 +33,15 @@ SimHost::SimHost(Transcript& transcript, Emulator& emulator, std::string moduleP
     m_texts[linfo::kPropClientVersion] = "logininfo-sim";
     m_out.setClock([this] { return m_loop.now(); });
     m_startTime = emulator.state().time;
-    SetLogSink([this](const LogRecord& r) {
-        if (r.text.empty()) return;
-        std::string text = ProtoA2U::app2net(r.text);
-        m_logLines.push_back(text);
-        m_out.log(text);
-    });
+    // Only the lines of enabled levels: the others carry no text.
+    SetLogSink(
+        [this](const LogRecord& r) {
+            if (r.text.empty()) return;
+            std::string text = ProtoA2U::app2net(r.text);
+            m_logLines.push_back(text);
+            m_out.log(text);
+        },
+        LogSinkLines::EnabledOnly);
 }
 
 SimHost::~SimHost() {

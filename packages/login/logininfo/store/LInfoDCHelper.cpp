@@ -319,69 +319,68 @@ void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
 
 namespace {
 
-// The favourite list's rows for ITableWriter::writeRows, one per sid in the
-// order given: each entry's values as its twelve columns, the texts
-// converted into buffers kept from row to row. `read(i, texts)` returns the
-// entry of row i (of order.positions[i] in the list), its texts as views.
-template <class Read>
-class SListRows final : public Data::IRowSource {
+// A list's rows for ITableWriter::writeRows in a given order: `values(i)`
+// fills the values of row i and returns them.
+template <class Values>
+class OrderedRows final : public Data::IRowSource {
 public:
-    SListRows(const LInfoSyncOrder::KeyOrder& order, Read read, std::u16string* buffers)
-        : m_order(order), m_read(std::move(read)), m_name(buffers[0]), m_custLogoUrl(buffers[1]), m_remark(buffers[2]) {
-        namespace s = names::slist;
-        const Data::CellValue cells[kColumns] = {
-            Data::CellValue::dword(s::dwAsid, 0),       Data::CellValue::dword(s::dwPid, 0),
-            Data::CellValue::dword(s::dwUsers, 0),      Data::CellValue::string(s::strName, u""),
-            Data::CellValue::dword(s::dwOwner, 0),      Data::CellValue::dword(s::dwType, 0),
-            Data::CellValue::boolean(s::bLimit, false), Data::CellValue::boolean(s::bPublic, false),
-            Data::CellValue::dword(s::dwLogoIndex, 0),  Data::CellValue::string(s::strCustLogoUrl, u""),
-            Data::CellValue::string(s::strRemark, u""), Data::CellValue::dword(s::dwCollectedType, 0),
-        };
-        std::copy(std::begin(cells), std::end(cells), m_cells);
-    }
-
+    OrderedRows(const LInfoSyncOrder::KeyOrder& order, std::size_t columns, Values values)
+        : m_order(order), m_columns(columns), m_values(std::move(values)) {}
     std::size_t rowCount() const override { return m_order.size; }
     uint32_t rowKey(std::size_t i) const override { return m_order.keys[i]; }
     std::size_t rowValues(std::size_t i, const Data::CellValue** values) override {
-        std::string_view texts[3];
-        const PSListItem& item = m_read(i, texts);
-        ProtoA2U::net2app(texts[0], m_name);
-        ProtoA2U::net2app(texts[1], m_custLogoUrl);
-        ProtoA2U::net2app(texts[2], m_remark);
-        m_cells[0].number = item.asid;
-        m_cells[1].number = item.pid;
-        m_cells[2].number = item.users;
-        text(m_cells[3], m_name);
-        m_cells[4].number = item.owner;
-        m_cells[5].number = item.type;
-        m_cells[6].number = item.limit ? 1 : 0;
-        m_cells[7].number = item.isPublic ? 1 : 0;
-        m_cells[8].number = item.logoIndex;
-        text(m_cells[9], m_custLogoUrl);
-        text(m_cells[10], m_remark);
-        m_cells[11].number = item.collectedType;
-        *values = m_cells;
-        return kColumns;
+        *values = m_values(i);
+        return m_columns;
     }
 
 private:
-    static constexpr std::size_t kColumns = 12;
-    static void text(Data::CellValue& cell, const std::u16string& value) {
-        cell.data = value.data();
-        cell.length = value.size();
-    }
-
     const LInfoSyncOrder::KeyOrder& m_order;
-    Read m_read;
-    Data::CellValue m_cells[kColumns];
-    std::u16string& m_name;
-    std::u16string& m_custLogoUrl;
-    std::u16string& m_remark;
+    std::size_t m_columns;
+    Values m_values;
 };
 
+// Writes the favourite list's rows, one per sid in the order given: each
+// entry's values as its twelve columns, the texts converted into buffers
+// kept from row to row. `read(i, texts)` returns the entry of row i (of
+// order.positions[i] in the list), its texts as views.
 template <class Read>
 void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read, std::u16string* buffers) {
-    SListRows<Read> rows(order, std::move(read), buffers);
+    namespace s = names::slist;
+    Data::CellValue cells[] = {
+        Data::CellValue::dword(s::dwAsid, 0),       Data::CellValue::dword(s::dwPid, 0),
+        Data::CellValue::dword(s::dwUsers, 0),      Data::CellValue::string(s::strName, u""),
+        Data::CellValue::dword(s::dwOwner, 0),      Data::CellValue::dword(s::dwType, 0),
+        Data::CellValue::boolean(s::bLimit, false), Data::CellValue::boolean(s::bPublic, false),
+        Data::CellValue::dword(s::dwLogoIndex, 0),  Data::CellValue::string(s::strCustLogoUrl, u""),
+        Data::CellValue::string(s::strRemark, u""), Data::CellValue::dword(s::dwCollectedType, 0),
+    };
+    std::u16string& name = buffers[0];
+    std::u16string& custLogoUrl = buffers[1];
+    std::u16string& remark = buffers[2];
+    const auto text = [](Data::CellValue& cell, const std::u16string& value) {
+        cell.data = value.data();
+        cell.length = value.size();
+    };
+    OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
+        std::string_view texts[3];
+        const PSListItem& item = read(i, texts);
+        ProtoA2U::net2app(texts[0], name);
+        ProtoA2U::net2app(texts[1], custLogoUrl);
+        ProtoA2U::net2app(texts[2], remark);
+        cells[0].number = item.asid;
+        cells[1].number = item.pid;
+        cells[2].number = item.users;
+        text(cells[3], name);
+        cells[4].number = item.owner;
+        cells[5].number = item.type;
+        cells[6].number = item.limit ? 1 : 0;
+        cells[7].number = item.isPublic ? 1 : 0;
+        cells[8].number = item.logoIndex;
+        text(cells[9], custLogoUrl);
+        text(cells[10], remark);
+        cells[11].number = item.collectedType;
+        return cells;
+    });
     writer.writeRows(rows);
 }
 
@@ -526,30 +525,6 @@ void LInfoDCHelper::syncGuild(const std::vector<PGuildItem>& list) {
     if (missing(m_pGuildTable, "LInfoDCHelper::syncGuild, m_pGuildTable == NULL.")) return;
     dropRowsNotIn(*m_pGuildTable, list);
 }
-
-namespace {
-
-// A list's rows for ITableWriter::writeRows in a given order: `values(i)`
-// fills the values of row i and returns them.
-template <class Values>
-class OrderedRows final : public Data::IRowSource {
-public:
-    OrderedRows(const LInfoSyncOrder::KeyOrder& order, std::size_t columns, Values values)
-        : m_order(order), m_columns(columns), m_values(std::move(values)) {}
-    std::size_t rowCount() const override { return m_order.size; }
-    uint32_t rowKey(std::size_t i) const override { return m_order.keys[i]; }
-    std::size_t rowValues(std::size_t i, const Data::CellValue** values) override {
-        *values = m_values(i);
-        return m_columns;
-    }
-
-private:
-    const LInfoSyncOrder::KeyOrder& m_order;
-    std::size_t m_columns;
-    Values m_values;
-};
-
-}  // namespace
 
 void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     if (missing(m_pGuildTable, "LInfoDCHelper::setGuildList, m_pGuildTable == NULL.")) return;

@@ -55,6 +55,14 @@ public:
         std::vector<uint32_t> ownKeys;
         std::vector<uint32_t> positions;
 
+        // Moved, never copied: `keys` may point into ownKeys' buffer, which
+        // a move carries along and a copy would not.
+        KeyOrder() = default;
+        KeyOrder(KeyOrder&&) noexcept = default;
+        KeyOrder& operator=(KeyOrder&&) noexcept = default;
+        KeyOrder(const KeyOrder&) = delete;
+        KeyOrder& operator=(const KeyOrder&) = delete;
+
         uint32_t position(std::size_t i) const { return identity ? static_cast<uint32_t>(i) : positions[i]; }
     };
     static KeyOrder lastByKey(std::span<const uint32_t> keys) {
