@@ -286,9 +286,9 @@ Data::RowKey key(uint32_t sid) { return Data::RowKey{sid, 1}; }
 // Drops, in one pass, the rows of a table whose sid is not in the list.
 template <class Item>
 void dropRowsNotIn(Data::ITable& table, const std::vector<Item>& list) {
-    const LInfoSyncOrder::SidSet fresh = LInfoSyncOrder::sids(list);
+    const LInfoSyncOrder::KeyOrder fresh = LInfoSyncOrder::bySid(list);
     Data::WriteLock writer(table.getWriter());
-    if (writer) writer->removeRowsNotIn(fresh.data(), fresh.size());
+    if (writer) writer->removeRowsNotIn(fresh.keys, fresh.size);
 }
 
 // A number read from decimal text as a signed 64-bit value: leading blanks
@@ -391,10 +391,7 @@ void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
     // All rows in one pass over the table, in ascending sid order.
-    std::vector<uint32_t> sids;
-    sids.reserve(list.size());
-    for (const PSListItem& item : list) sids.push_back(item.sid);
-    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
     writeSList(
         *writer.writer(), order,
         [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
@@ -532,10 +529,7 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     if (!writer) return;
     // All rows in one pass over the table, in ascending sid order, the last
     // entry of a sid (which overwrites the others) only.
-    std::vector<uint32_t> sids;
-    sids.reserve(list.size());
-    for (const PGuildItem& item : list) sids.push_back(item.sid);
-    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
     std::u16string name;
     std::u16string custLogoUrl;
     namespace g = names::guild;
@@ -580,16 +574,13 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
     // One scope, so that a reader sees the old list or the new one, never
     // an empty one between them, and a notice counts only real changes: the
     // rows no longer listed go, a listed row is written only when it differs.
-    const LInfoSyncOrder::SidSet fresh = LInfoSyncOrder::sids(list);
+    // The last entry of each sid, in ascending sid order: its sids are the
+    // listed ones, the others' rows go; of the entries, the ones that differ
+    // from their row are written in one pass over the table.
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
     Data::WriteLock writer(m_pQListTable->getWriter());
     if (!writer) return;
-    writer->removeRowsNotIn(fresh.data(), fresh.size());
-    // The last entry of each sid, in ascending sid order; of those, the ones
-    // that differ from their row are written in one pass over the table.
-    std::vector<uint32_t> sids;
-    sids.reserve(list.size());
-    for (const PQListItem& item : list) sids.push_back(item.sid);
-    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    writer->removeRowsNotIn(order.keys, order.size);
     std::u16string name;
     LInfoSyncOrder::KeyOrder changed;
     changed.identity = false;
@@ -650,10 +641,7 @@ void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
     if (!writer) return;
     // One pass over the table in ascending sid order, the last entry of a
     // sid (which overwrites the others) only.
-    std::vector<uint32_t> sids;
-    sids.reserve(list.size());
-    for (const PLeaveItem& item : list) sids.push_back(item.sid);
-    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
     std::u16string name;
     std::u16string adminName;
     namespace l = names::leave;

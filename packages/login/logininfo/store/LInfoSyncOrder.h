@@ -8,41 +8,13 @@
 #include <vector>
 
 // How the store walks a list answer so that a large list costs about as
-// much per entry as a small one: the sids of the list as one sorted vector
-// (for dropping the rows no longer listed in one merge), and the entries in
-// ascending sid order, one per sid (so that the table takes them all in one
-// pass, ITableWriter::writeRows). None of this changes what is stored; it
+// much per entry as a small one: the entries in ascending sid order, one per
+// sid, so that the table takes them all in one pass (ITableWriter::
+// writeRows), and the same sids, sorted without repeats, drop the rows no
+// longer listed in one merge. None of this changes what is stored; it
 // is the speed of the syncs only.
 class LInfoSyncOrder {
 public:
-    // An ordered set of sids, kept as a sorted vector without repeats: one
-    // allocation and one pass, where a tree would allocate per sid.
-    class SidSet {
-    public:
-        void insert(uint32_t sid) { m_sids.push_back(sid); }
-        void seal() {
-            // A list that arrives in order needs no sort.
-            if (!std::is_sorted(m_sids.begin(), m_sids.end())) std::sort(m_sids.begin(), m_sids.end());
-            m_sids.erase(std::unique(m_sids.begin(), m_sids.end()), m_sids.end());
-        }
-        void reserve(std::size_t n) { m_sids.reserve(n); }
-        const uint32_t* data() const { return m_sids.data(); }
-        std::size_t size() const { return m_sids.size(); }
-
-    private:
-        std::vector<uint32_t> m_sids;
-    };
-
-    // The sids of a list's entries.
-    template <class Item>
-    static SidSet sids(const std::vector<Item>& list) {
-        SidSet out;
-        out.reserve(list.size());
-        for (const Item& item : list) out.insert(item.sid);
-        out.seal();
-        return out;
-    }
-
     // The order a list's entries are written in: their keys ascending, one
     // entry per key (the last of entries with the same key, which overwrites
     // the ones before it), and the position of that entry in the list. A
@@ -97,6 +69,22 @@ public:
         }
         out.keys = out.ownKeys.data();
         out.size = out.ownKeys.size();
+        return out;
+    }
+
+    // The order of a list's entries by their sid, as lastByKey gives it;
+    // the sids it names are its own. Its keys are also the listed sids as a
+    // sorted set without repeats (what removeRowsNotIn takes).
+    template <class Item>
+    static KeyOrder bySid(const std::vector<Item>& list) {
+        std::vector<uint32_t> sids;
+        sids.reserve(list.size());
+        for (const Item& item : list) sids.push_back(item.sid);
+        KeyOrder out = lastByKey(sids);
+        if (out.identity) {
+            out.ownKeys = std::move(sids);
+            out.keys = out.ownKeys.data();
+        }
         return out;
     }
 
