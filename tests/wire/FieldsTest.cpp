@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WireTestSupport.h"
+#include "replaced_new/ReplacedNew.h"
 #include "sox/Fields.h"
 #include "sox/PacketError.h"
 
@@ -341,6 +342,64 @@ TEST(FieldsContainers, AReusedVectorDecodesAsAFreshOneAndKeepsItsElements) {
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// While it lives, every allocation through operator new fails.
+class AllocationsFail {
+public:
+    AllocationsFail() { replaced_new::setHooks(&kHooks); }
+    ~AllocationsFail() { replaced_new::setHooks(nullptr); }
+    AllocationsFail(const AllocationsFail&) = delete;
+    AllocationsFail& operator=(const AllocationsFail&) = delete;
+
+private:
+    static constexpr replaced_new::Hooks kHooks{[](std::size_t) noexcept { return false; }, nullptr, nullptr};
+};
+
+}  // namespace
+
+// A text that needs more room than its member holds is built in the
+// member's place: an allocation that fails leaves the member empty (and
+// whole: it is decoded into, destroyed and read again), one that is not
+// needed cannot fail.
+TEST(FieldsText, AFailedAllocationLeavesTheTextEmptyAndTheMessageUsable) {
+    const std::string longName(40, 'n');
+    Item source;
+    source.id = 7;
+    source.name = longName;
+    const std::string body = sox::packToString(source);
+    struct Case {
+        const char* what;
+        std::string held;
+        bool fails;
+    } cases[] = {
+        {"a short text held", "short", true},
+        {"an empty text held", "", true},
+        {"a text on the heap, with too little room, held", std::string(20, 'h'), true},
+        {"a text with room enough held", std::string(64, 'o'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Item item;
+        item.name = c.held;
+        if (c.fails) {
+            {
+                AllocationsFail failing;
+                EXPECT_THROW(sox::unpackFromString(item, body), std::bad_alloc);
+            }
+            EXPECT_EQ(item.name, "");
+            EXPECT_EQ(item.id, 7u) << "the fields before the text were read";
+            item.name = "written again";
+            EXPECT_EQ(item.name, "written again");
+        } else {
+            AllocationsFail failing;
+            sox::unpackFromString(item, body);
+        }
+        sox::unpackFromString(item, body);
+        EXPECT_EQ(item.name, longName);
     }
 }
 

@@ -8,6 +8,7 @@
 
 // One entry of a guild-information answer.
 struct PGuildInfoItem : sox::Message<PGuildInfoItem> {
+    PGuildInfoItem() {}  // a list entry: made without being cleared first (sox::Vec)
     uint32_t infoId = 0;
     std::string infoName;
     uint16_t infoCode = 0;
@@ -25,6 +26,7 @@ struct PGuildInfoItem : sox::Message<PGuildInfoItem> {
 // One guild the user has left. The wire order differs from the leave table's
 // column order: roler comes last.
 struct PLeaveItem : sox::Message<PLeaveItem> {
+    PLeaveItem() {}  // a list entry: made without being cleared first (sox::Vec)
     std::string name;
     uint32_t sid = 0;
     uint32_t asid = 0;

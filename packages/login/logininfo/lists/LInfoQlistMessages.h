@@ -10,6 +10,7 @@
 
 // One quick-list entry; also the add and remove requests and confirmations.
 struct PQListItem : sox::Message<PQListItem> {
+    PQListItem() {}  // a list entry: made without being cleared first (sox::Vec)
     uint32_t asid = 0;
     uint32_t sid = 0;
     uint32_t tid = 0;

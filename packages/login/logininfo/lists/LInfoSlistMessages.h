@@ -12,6 +12,7 @@
 
 // One favourite channel.
 struct PSListItem : sox::Message<PSListItem> {
+    PSListItem() {}  // a list entry: made without being cleared first (sox::Vec)
     uint32_t sid = 0;
     uint32_t asid = 0;
     uint32_t pid = 0;
@@ -37,6 +38,7 @@ struct PSListItem : sox::Message<PSListItem> {
 
 // One guild of the user, with the user's role in it.
 struct PGuildItem : sox::Message<PGuildItem> {
+    PGuildItem() {}  // a list entry: made without being cleared first (sox::Vec)
     uint32_t sid = 0;
     uint32_t asid = 0;
     uint32_t pid = 0;

@@ -24,6 +24,7 @@ struct PUint32Pair : sox::Message<PUint32Pair> {
 };
 
 struct PUint32String : sox::Message<PUint32String> {
+    PUint32String() {}  // a list entry: made without being cleared first (sox::Vec)
     uint32_t value = 0;
     std::string text;
     static constexpr auto fields() { return std::make_tuple(SOX_FIELD(value, sox::U32), SOX_FIELD(text, sox::Str)); }

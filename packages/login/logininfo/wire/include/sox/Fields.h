@@ -122,14 +122,23 @@ concept DirectKind = requires(unsigned char* out, const M& m) {
 };
 
 // A decoded text into its member. A text longer than the member can hold
-// is built as a new string (one allocation and one copy, which assign's
-// general path takes longer over); one that fits is copied over the old
-// value, keeping its memory.
+// is built anew in the member's place (one allocation and one copy, which
+// assign's general path takes longer over; building it aside and moving it
+// in stores the new string's words on the stack and reads them back at
+// once, which stalls); one that fits is copied over the old value, keeping
+// its memory. An allocation that fails leaves the member empty.
 inline void assignText(std::string& m, std::string_view s) {
-    if (s.size() > m.capacity())
-        m = std::string(s);
-    else
+    if (s.size() > m.capacity()) {
+        std::destroy_at(&m);
+        try {
+            std::construct_at(&m, s);
+        } catch (...) {
+            std::construct_at(&m);
+            throw;
+        }
+    } else {
         m.assign(s.data(), s.size());
+    }
 }
 
 // What checkedSize gives for a value that cannot be encoded.
@@ -483,6 +492,13 @@ struct Vec {
                 continue;
             }
             // Decoded in place; an element that fails halfway is not kept.
+            // An element type whose default constructor is its own (written
+            // `Item() {}`, its members initialized where declared) is made
+            // as that constructor makes it; one with only the implicit
+            // constructor is cleared whole first, which GCC does with rep
+            // stos for one of more than 128 bytes, at a cost above that of
+            // decoding its numbers. The list entries of the messages have
+            // such a constructor.
             m.emplace_back();
             try {
                 E::get(u, m.back());
