@@ -63,10 +63,9 @@ TEST(LogLine, ValuesOfEveryWidthAndText) {
     linfo::log<"wide=">(std::u16string(u"\u4E2D"));
     linfo::log(std::string("text="), std::string("caf\xC3\xA9"));
     linfo::log(std::string("caf\xC3\xA9="), uint8_t{1});
-    EXPECT_EQ(log.texts(),
-              (std::vector<std::string>{"[login] byte= 255", "[login] short= 65535", "[login] text= caf\xC3\xA9",
-                                        "[login] wide= \xE4\xB8\xAD", "[login] text= caf\xC3\xA9",
-                                        "[login] caf\xC3\xA9= 1"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"[login] byte= 255", "[login] short= 65535",
+                                                     "[login] text= caf\xC3\xA9", "[login] wide= \xE4\xB8\xAD",
+                                                     "[login] text= caf\xC3\xA9", "[login] caf\xC3\xA9= 1"}));
 }
 
 TEST(LogLine, NumbersOfEveryDigitCount) {

@@ -30,7 +30,7 @@ struct PGetAndCheckUInfoReq : sox::Message<PGetAndCheckUInfoReq> {
 
 // One open guild application; every field travels as a varstr.
 struct ApplyItem : sox::Message<ApplyItem> {
-    ApplyItem() {}  // a list entry: made without being cleared first (sox::Vec)
+    ApplyItem() {}     // a list entry: made without being cleared first (sox::Vec)
     std::string sid;   // channel id as decimal text
     std::string asid;  // the channel's asid as decimal text
     std::string name;
