@@ -28,8 +28,12 @@ struct MallocAllocator {
 using Blocks = std::unordered_map<void*, std::size_t, std::hash<void*>, std::equal_to<void*>,
                                   MallocAllocator<std::pair<void* const, std::size_t>>>;
 
+// Whether a counter runs: a constant-initialized global, so that while none
+// runs an allocation costs malloc and this one load (no guard of a
+// function-local static to check), the same for every side of a comparison.
+constinit std::atomic<bool> g_running{false};
+
 struct State {
-    std::atomic<bool> running{false};
     std::mutex lock;
     Blocks* blocks = nullptr;
     std::size_t live = 0;
@@ -43,40 +47,44 @@ State& state() {
     return *s;
 }
 
-void* allocate(std::size_t n) noexcept {
-    void* p = std::malloc(n == 0 ? 1 : n);
+[[gnu::noinline]] void record(void* p, std::size_t n) noexcept {
     State& s = state();
-    if (p && s.running.load(std::memory_order_relaxed)) {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (s.blocks) {
-            s.blocks->emplace(p, n);
-            s.live += n;
-            if (s.live > s.peak) s.peak = s.live;
-            if (n > s.largest) s.largest = n;
-            ++s.count;
-        }
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.blocks) return;
+    s.blocks->emplace(p, n);
+    s.live += n;
+    if (s.live > s.peak) s.peak = s.live;
+    if (n > s.largest) s.largest = n;
+    ++s.count;
+}
+
+[[gnu::noinline]] void forget(void* p) noexcept {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.blocks) return;
+    auto it = s.blocks->find(p);
+    if (it != s.blocks->end()) {
+        s.live -= it->second;
+        s.blocks->erase(it);
     }
+}
+
+inline void* allocate(std::size_t n) noexcept {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p && g_running.load(std::memory_order_relaxed)) [[unlikely]]
+        record(p, n);
     return p;
 }
 
-void* allocateOrThrow(std::size_t n) {
-    if (void* p = allocate(n)) return p;
+inline void* allocateOrThrow(std::size_t n) {
+    if (void* p = allocate(n)) [[likely]]
+        return p;
     throw std::bad_alloc();
 }
 
-void release(void* p) noexcept {
-    if (!p) return;
-    State& s = state();
-    if (s.running.load(std::memory_order_relaxed)) {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (s.blocks) {
-            auto it = s.blocks->find(p);
-            if (it != s.blocks->end()) {
-                s.live -= it->second;
-                s.blocks->erase(it);
-            }
-        }
-    }
+inline void release(void* p) noexcept {
+    if (p && g_running.load(std::memory_order_relaxed)) [[unlikely]]
+        forget(p);
     std::free(p);
 }
 
@@ -89,13 +97,13 @@ AllocationCounter::AllocationCounter() {
     std::lock_guard<std::mutex> guard(s.lock);
     s.blocks = new (std::malloc(sizeof(Blocks))) Blocks();
     s.live = s.peak = s.largest = s.count = 0;
-    s.running.store(true);
+    g_running.store(true);
 }
 
 AllocationCounter::~AllocationCounter() {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.running.store(false);
+    g_running.store(false);
     s.blocks->~Blocks();
     std::free(s.blocks);
     s.blocks = nullptr;
