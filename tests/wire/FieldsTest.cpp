@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "WireTestSupport.h"
@@ -533,6 +536,34 @@ TEST(FieldsValue, ASecretFieldIsHiddenFromDumpsButStillSent) {
     EXPECT_EQ(pw->bytes, "");
     EXPECT_EQ(sox::toText(v), "{uid=100, password=<hidden>}");
     EXPECT_EQ(hex(sox::packToString(m)), "64 00 00 00 07 00 68 75 6e 74 65 72 32");
+}
+
+namespace {
+
+// Set by the hook below when a block freed holds the secret's bytes (its
+// tail: a copy overwritten from the start still holds that).
+std::atomic<bool> g_secretFreed{false};
+constexpr std::string_view kLongSecret = "a secret long enough to live on the heap, 0123456789";
+constexpr std::string_view kSecretTail = kLongSecret.substr(16);
+
+}  // namespace
+
+TEST(FieldsValue, ASecretIsNotCopiedIntoTheValue) {
+    Login m;
+    m.uid = 100;
+    m.password = std::string(kLongSecret);
+    static constexpr replaced_new::Hooks kHooks{
+        nullptr, nullptr, [](void* data, std::size_t, std::size_t usable, uint64_t) noexcept {
+            if (memmem(data, usable, kSecretTail.data(), kSecretTail.size()) != nullptr) g_secretFreed = true;
+        }};
+    g_secretFreed = false;
+    replaced_new::setHooks(&kHooks);
+    {
+        const sox::Value v = m.toValue();
+        EXPECT_EQ(sox::toText(v), "{uid=100, password=<hidden>}");
+    }
+    replaced_new::setHooks(nullptr);
+    EXPECT_FALSE(g_secretFreed) << "a copy of the secret was made and freed";
 }
 
 TEST(FieldsValue, DumpsEveryKindOnOneLine) {

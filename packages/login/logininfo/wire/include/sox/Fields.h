@@ -1065,11 +1065,11 @@ public:
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
-            Value fv = W::value(f.of(self));
-            if (f.flags & kSecret) {
-                fv = Value::ofBytes(std::string(), true);
-            }
-            v.add(f.name, std::move(fv));
+            // A secret is never copied into the value: it shows as empty.
+            if (f.flags & kSecret)
+                v.add(f.name, Value::ofBytes(std::string(), true));
+            else
+                v.add(f.name, W::value(f.of(self)));
         });
         return v;
     }
