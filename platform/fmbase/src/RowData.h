@@ -107,6 +107,10 @@ public:
 
     // The bytes the allocation holds, header included.
     std::size_t allocationSize() const noexcept { return m_size; }
+    // Whether a cleared row could be made again with room for valueBytes.
+    bool roomFor(const ContainerDef& def, std::size_t valueBytes) const noexcept {
+        return valuesOffset(def) + valueBytes <= m_size;
+    }
 
     RowData(const RowData&) = delete;
     RowData& operator=(const RowData&) = delete;

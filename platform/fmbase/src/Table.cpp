@@ -26,7 +26,10 @@ void releaseAll(Table::Rows& rows) noexcept {
 Table::Table(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers)
     : m_def(std::move(def)), m_databaseSubscribers(std::move(databaseSubscribers)) {}
 
-Table::~Table() { releaseAll(m_rows); }
+Table::~Table() {
+    for (RowData* d : m_spare) d->release();
+    releaseAll(m_rows);
+}
 
 comptr<Data::IRowSet> Table::getRows() {
     std::vector<comptr<RowData>> rows;
@@ -80,6 +83,7 @@ void Table::endScope() noexcept FM_NO_THREAD_SAFETY_ANALYSIS {
         m_lock.unlock();
         return;
     }
+    if (!m_spare.empty() && m_spareScope != m_scope) releaseSpares();
     Data::ChangeNotice notice;
     notice.kind = Data::ChangeNotice::Kind::TableScope;
     notice.container = m_def->name();
@@ -124,9 +128,15 @@ std::size_t Table::variableBytes(const Data::CellValue* values, std::size_t coun
     return bytes;
 }
 
-Table::Entry Table::newEntry(uint32_t key, std::size_t valueBytes) const {
-    RowData* data = RowData::create(*m_def, valueBytes);
-    data->addRef();
+Table::Entry Table::newEntry(uint32_t key, std::size_t valueBytes) {
+    RowData* data;
+    if (!m_spare.empty() && m_spare.back()->roomFor(*m_def, valueBytes)) {
+        data = m_spare.back();
+        m_spare.pop_back();
+    } else {
+        data = RowData::create(*m_def, valueBytes);
+        data->addRef();
+    }
     data->setNumber(m_def->indexDef(), key);
     return Entry{key, m_scope, data};
 }
@@ -206,6 +216,9 @@ void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
     }
     Rows next;
     if (shrink) next.reserve(keep);
+    // Room for spares: none when few rows remain (they would outnumber the
+    // rows), else a quarter of the rows before the removal.
+    const std::size_t spareRoom = shrink ? 0 : m_rows.size() / 4;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const Entry e = m_rows[r];
@@ -217,7 +230,7 @@ void Table::removeRowsNotIn(const uint32_t* keys, std::size_t count) {
             }
             continue;
         }
-        e.data->release();
+        keepOrRelease(e.data, spareRoom);
         ++m_removed;
     }
     if (shrink) {
@@ -389,6 +402,29 @@ void Table::writeRows(Data::IRowSource& source) {
     assert(r == w);
 }
 
+void Table::keepOrRelease(RowData* data, std::size_t room) noexcept {
+    // Only a row no snapshot holds is kept; it is zeroed now, as a freed row
+    // would be.
+    if (m_spare.size() < room && !data->shared()) {
+        data->clear(*m_def);
+        try {
+            m_spare.push_back(data);
+            m_spareScope = m_scope;
+            return;
+        } catch (...) {
+            // No room for the spare: the row is freed as before.
+        }
+    }
+    data->release();
+}
+
+void Table::releaseSpares() noexcept {
+    // The vector keeps its room (a pointer for at most a quarter of the
+    // rows) for the next removal.
+    for (RowData* d : m_spare) d->release();
+    m_spare.clear();
+}
+
 uint64_t Table::readNumber(Binding& binding, NameId col, ColumnType type) {
     Guard<NestingMutex> lock(m_lock);
     Entry* entry = resolve(binding);
@@ -411,12 +447,15 @@ void Table::detach() noexcept {
     // The rows leave the table under the lock and are freed (and zeroed,
     // where no snapshot holds them) after it.
     Rows rows;
+    std::vector<RowData*> spares;
     {
         Guard<NestingMutex> lock(m_lock);
         rows.swap(m_rows);
+        spares.swap(m_spare);
         ++m_layout;
         m_databaseSubscribers.reset();
     }
+    for (RowData* d : spares) d->release();
     releaseAll(rows);
 }
 

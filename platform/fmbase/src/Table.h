@@ -119,7 +119,9 @@ private:
     std::size_t rowOf(uint32_t key, std::size_t valueBytes = 0) FM_REQUIRES(m_lock);
     // A new row of `key` with every other column empty and room for
     // `valueBytes` bytes of texts and blobs. Throws bad_alloc.
-    Entry newEntry(uint32_t key, std::size_t valueBytes) const FM_REQUIRES(m_lock);
+    Entry newEntry(uint32_t key, std::size_t valueBytes) FM_REQUIRES(m_lock);
+    void keepOrRelease(RowData* data, std::size_t room) noexcept FM_REQUIRES(m_lock);
+    void releaseSpares() noexcept FM_REQUIRES(m_lock);
     // The bytes that the texts and blobs among `values` take in a row (at
     // most: values that are skipped count too).
     std::size_t variableBytes(const Data::CellValue* values, std::size_t count) const noexcept;
@@ -148,6 +150,13 @@ private:
     };
     PlannedColumn planColumn(const Data::CellValue& v) const noexcept;
     std::vector<PlannedColumn> m_plan FM_GUARDED_BY(m_lock);
+    // Rows a removal dropped, zeroed, that only the table held: a new row of
+    // the next scope takes one that has room for its values instead of a new
+    // allocation (a sync drops its stale rows in one scope and adds the new
+    // ones in the next). At most a quarter of the rows that remain are kept;
+    // what the scope after the removal does not take is freed at its end.
+    std::vector<RowData*> m_spare FM_GUARDED_BY(m_lock);
+    uint32_t m_spareScope FM_GUARDED_BY(m_lock) = 0;
     // The write scope under way (see Entry::scope); never 0, the scope of
     // no row.
     uint32_t m_scope FM_GUARDED_BY(m_lock) = 0;
