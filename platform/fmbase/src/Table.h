@@ -153,7 +153,7 @@ private:
     // Rows a removal dropped, zeroed, that only the table held: a new row of
     // the next scope takes one that has room for its values instead of a new
     // allocation (a sync drops its stale rows in one scope and adds the new
-    // ones in the next). At most a quarter of the rows that remain are kept;
+    // ones in the next). At most a quarter of the rows there were are kept;
     // what the scope after the removal does not take is freed at its end.
     std::vector<RowData*> m_spare FM_GUARDED_BY(m_lock);
     uint32_t m_spareScope FM_GUARDED_BY(m_lock) = 0;
