@@ -339,6 +339,12 @@ private:
     Values m_values;
 };
 
+// A text cell's value: the UTF-16 text of a buffer the row source keeps.
+void pointAt(Data::CellValue& cell, const std::u16string& value) {
+    cell.data = value.data();
+    cell.length = value.size();
+}
+
 // Writes the favourite list's rows, one per sid in the order given: each
 // entry's values as its twelve columns, the texts converted into buffers
 // kept from row to row. `read(i, texts)` returns the entry of row i (of
@@ -357,10 +363,6 @@ void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& orde
     std::u16string& name = buffers[0];
     std::u16string& custLogoUrl = buffers[1];
     std::u16string& remark = buffers[2];
-    const auto text = [](Data::CellValue& cell, const std::u16string& value) {
-        cell.data = value.data();
-        cell.length = value.size();
-    };
     OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
         std::string_view texts[3];
         const PSListItem& item = read(i, texts);
@@ -370,14 +372,14 @@ void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& orde
         cells[0].number = item.asid;
         cells[1].number = item.pid;
         cells[2].number = item.users;
-        text(cells[3], name);
+        pointAt(cells[3], name);
         cells[4].number = item.owner;
         cells[5].number = item.type;
         cells[6].number = item.limit ? 1 : 0;
         cells[7].number = item.isPublic ? 1 : 0;
         cells[8].number = item.logoIndex;
-        text(cells[9], custLogoUrl);
-        text(cells[10], remark);
+        pointAt(cells[9], custLogoUrl);
+        pointAt(cells[10], remark);
         cells[11].number = item.collectedType;
         return cells;
     });
@@ -556,10 +558,8 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
                                     item.limit, item.isPublic, item.settle, item.sex, item.roler, item.logoIndex,
                                     0};
         for (std::size_t c = 0; c < std::size(cells); ++c) cells[c].number = numbers[c];
-        cells[3].data = name.data();
-        cells[3].length = name.size();
-        cells[12].data = custLogoUrl.data();
-        cells[12].length = custLogoUrl.size();
+        pointAt(cells[3], name);
+        pointAt(cells[12], custLogoUrl);
         return cells;
     });
     writer->writeRows(guilds);
@@ -608,8 +608,7 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
         ProtoA2U::net2app(item.name, name);
         cells[0].number = item.asid;
         cells[1].number = item.tid;
-        cells[2].data = name.data();
-        cells[2].length = name.size();
+        pointAt(cells[2], name);
         return cells;
     });
     if (changed.size > 0) writer->writeRows(rows);
@@ -659,10 +658,8 @@ void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
                                     item.leaveTime, item.clearJifenTime, item.leaveOpUid};
         const std::size_t numberCells[] = {0, 2, 3, 4, 5, 7};
         for (std::size_t c = 0; c < std::size(numberCells); ++c) cells[numberCells[c]].number = numbers[c];
-        cells[1].data = name.data();
-        cells[1].length = name.size();
-        cells[6].data = adminName.data();
-        cells[6].length = adminName.size();
+        pointAt(cells[1], name);
+        pointAt(cells[6], adminName);
         return cells;
     });
     writer->writeRows(rows);
@@ -699,10 +696,8 @@ void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
         ProtoA2U::net2app(item.name, name);
         ProtoA2U::net2app(item.reason, reason);
         cells[0].number = readInt64Low32(item.asid);
-        cells[1].data = name.data();
-        cells[1].length = name.size();
-        cells[2].data = reason.data();
-        cells[2].length = reason.size();
+        pointAt(cells[1], name);
+        pointAt(cells[2], reason);
         return cells;
     });
     writer->writeRows(rows);
