@@ -137,41 +137,41 @@ inline constexpr auto kValueLead = wideLine<M, kLogSpace.size()>(kLogSpace);
 template <LogLiteral M>
 inline constexpr std::u16string_view kValueLeadText{kValueLead<M>.data(), kValueLead<M>.size() - 1};
 
+// A line's lead, "[login] " + message + " ", appended to a line: a message
+// made at run time is widened there; one written in the code comes built.
+struct RunTimeLead {
+    std::string_view message;
+    void appendTo(LInfoLogLine& line) const { line.append(kLogPrefix).append(message).append(kLogSpace); }
+};
+struct BuiltLead {
+    std::u16string_view lead;
+    void appendTo(LInfoLogLine& line) const { line.append(lead); }
+};
+
 // The lines built while logging is enabled, out of line so that each call
 // site is only the check and a call.
 void logText(std::string_view message);
-template <class V>
-[[gnu::noinline]] void logOneValue(std::string_view message, const V& value) {
+template <class Lead, class V>
+[[gnu::noinline]] void logOneValue(const Lead& lead, const V& value) {
     LInfoLogLine line(kLogLineOneValue);
-    if (line.enabled()) line.append(kLogPrefix).append(message).append(kLogSpace).append(value);
-    line.write();
-}
-template <class A, class B, class C>
-[[gnu::noinline]] void logThreeValues(std::string_view message, const A& a, const B& b, const C& c) {
-    LInfoLogLine line(kLogLineThreeValues);
     if (line.enabled()) {
-        line.append(kLogPrefix)
-            .append(message)
-            .append(kLogSpace)
-            .append(a)
-            .append(kLogComma)
-            .append(b)
-            .append(kLogComma)
-            .append(c);
+        lead.appendTo(line);
+        line.append(value);
     }
     line.write();
 }
-
-// The lines of a message written in the code: the lead copied, the values
-// after it.
-template <class V>
-[[gnu::noinline]] void logLeadOneValue(std::u16string_view lead, const V& value) {
-    LInfoLogLine line(kLogLineOneValue);
-    if (line.enabled()) line.append(lead).append(value);
+template <class Lead, class A, class B, class C>
+[[gnu::noinline]] void logThreeValues(const Lead& lead, const A& a, const B& b, const C& c) {
+    LInfoLogLine line(kLogLineThreeValues);
+    if (line.enabled()) {
+        lead.appendTo(line);
+        line.append(a).append(kLogComma).append(b).append(kLogComma).append(c);
+    }
     line.write();
 }
-// A number after a lead of known length: the line is built in a buffer
-// sized for the longest number, with no check of room on the way.
+// A number after a lead written in the code, of known length: the line is
+// built in a buffer sized for the longest number, with no check of room on
+// the way.
 template <std::size_t Lead>
 [[gnu::noinline]] void logLeadNumber(const char16_t* lead, uint64_t value) {
     char16_t units[Lead + 21];
@@ -179,12 +179,6 @@ template <std::size_t Lead>
     char16_t* end = writeDecimal(units + Lead, value);
     *end = u'\0';
     DoLog(kLogLevel, kLogModule, kLogFile, kLogLineOneValue, kLogMacro, units);
-}
-template <class A, class B, class C>
-[[gnu::noinline]] void logLeadThreeValues(std::u16string_view lead, const A& a, const B& b, const C& c) {
-    LInfoLogLine line(kLogLineThreeValues);
-    if (line.enabled()) line.append(lead).append(a).append(kLogComma).append(b).append(kLogComma).append(c);
-    line.write();
 }
 
 }  // namespace detail
@@ -198,13 +192,13 @@ inline void log(std::string_view message) {
 template <class V>
 void log(std::string_view message, const V& value) {
     if (!logEnabled()) return logDisabled(kLogLineOneValue);
-    detail::logOneValue(message, value);
+    detail::logOneValue(detail::RunTimeLead{message}, value);
 }
 // "[login] " + message + " " + a + ", " + b + ", " + c.
 template <class A, class B, class C>
 void log(std::string_view message, const A& a, const B& b, const C& c) {
     if (!logEnabled()) return logDisabled(kLogLineThreeValues);
-    detail::logThreeValues(message, a, b, c);
+    detail::logThreeValues(detail::RunTimeLead{message}, a, b, c);
 }
 
 // The same three forms for a message written in the code: log<"text">(...).
@@ -220,12 +214,12 @@ void log(const V& value) {
                   std::is_same_v<V, uint8_t>)
         detail::logLeadNumber<detail::kValueLeadText<M>.size()>(detail::kValueLead<M>.data(), value);
     else
-        detail::logLeadOneValue(detail::kValueLeadText<M>, value);
+        detail::logOneValue(detail::BuiltLead{detail::kValueLeadText<M>}, value);
 }
 template <LogLiteral M, class A, class B, class C>
 void log(const A& a, const B& b, const C& c) {
     if (!logEnabled()) return logDisabled(kLogLineThreeValues);
-    detail::logLeadThreeValues(detail::kValueLeadText<M>, a, b, c);
+    detail::logThreeValues(detail::BuiltLead{detail::kValueLeadText<M>}, a, b, c);
 }
 
 }  // namespace linfo

@@ -179,6 +179,30 @@ protected:
         fmtest::expectNotices(log.notices, {tableScope(table.name(), 1, 0, 0)});
     }
 
+    // The table's rows and a snapshot's, as a reader on another thread sees
+    // them after the attempt.
+    struct Seen {
+        TableState table;
+        TableState snapshot;
+    };
+    static Seen seenAfter(Data::ITable& table, const comptr<Data::IRowSet>& snapshot) {
+        Seen seen;
+        onAnotherThread([&] {
+            seen.table = stateOf(table);
+            seen.snapshot = stateOf(table, snapshot, false);
+        });
+        return seen;
+    }
+
+    // The end of an attempt on a table: the notices tell what the attempt
+    // did to it, the next write notifies, and the subscription goes.
+    void expectNoticesThenRecovery(Data::ITable& table, Recorder& log, Data::SubscriptionId sub,
+                                   const TableState& before, const TableState& after) {
+        fmtest::expectNotices(log.notices, noticesFor(tbl, before, after));
+        expectTheNextWriteNotifies(table, log);
+        table.unsubscribe(sub);
+    }
+
     const NameId tbl = id(u"tblFriend");
     const NameId name = id(u"strName");
     const NameId gen = id(u"dwGen");
@@ -265,19 +289,12 @@ TEST_F(AllocFailure, ATableWriteScopeAddingChangingAndRemovingRows) {
             lock->findRow(RowKey{8})->setBlob(blob, longBlob.data(), static_cast<uint32_t>(longBlob.size()));
         });
         expectOutcome(r);
-        TableState after;
-        TableState snapshotAfter;
-        onAnotherThread([&] {
-            after = stateOf(*table);
-            snapshotAfter = stateOf(*table, snapshot, false);
-        });
-        EXPECT_EQ(snapshotAfter, before) << "the snapshot changed";
+        const Seen seen = seenAfter(*table, snapshot);
+        EXPECT_EQ(seen.snapshot, before) << "the snapshot changed";
         if (!r.failed) {
-            fmtest::expectNotices(noticesFor(tbl, before, after), {tableScope(tbl, 2, 3, 1)});
+            fmtest::expectNotices(noticesFor(tbl, before, seen.table), {tableScope(tbl, 2, 3, 1)});
         }
-        fmtest::expectNotices(log.notices, noticesFor(tbl, before, after));
-        expectTheNextWriteNotifies(*table, log);
-        table->unsubscribe(sub);
+        expectNoticesThenRecovery(*table, log, sub, before, seen.table);
         return r.failed;
     });
     EXPECT_GE(allocations, 8);
@@ -305,13 +322,9 @@ TEST_F(AllocFailure, WriteRowOnARowASnapshotHoldsAndOnANewRow) {
             writer->writeRow(RowKey{300}, values, 3);
         });
         expectOutcome(r);
-        TableState after;
-        TableState snapshotAfter;
-        onAnotherThread([&] {
-            after = stateOf(*table);
-            snapshotAfter = stateOf(*table, snapshot, false);
-        });
-        EXPECT_EQ(snapshotAfter, before);
+        const Seen seen = seenAfter(*table, snapshot);
+        const TableState& after = seen.table;
+        EXPECT_EQ(seen.snapshot, before);
         // The values are written in order: those before the failure are in.
         const RowState& five = after.at(5);
         const RowState& old = before.at(5);
@@ -350,9 +363,7 @@ TEST_F(AllocFailure, RemoveRowsNotInUnsortedKeys) {
         TableState after;
         onAnotherThread([&] { after = stateOf(*table); });
         EXPECT_EQ(after.size(), r.failed ? 3000u : 3u);
-        fmtest::expectNotices(log.notices, noticesFor(tbl, before, after));
-        expectTheNextWriteNotifies(*table, log);
-        table->unsubscribe(sub);
+        expectNoticesThenRecovery(*table, log, sub, before, after);
         return r.failed;
     });
     EXPECT_GE(allocations, 1);
@@ -493,13 +504,9 @@ TEST_F(AllocFailure, WriteRowsMergingNewRowsAmongRowsASnapshotHolds) {
             lock->writeRows(rows);
         });
         expectOutcome(r);
-        TableState after;
-        TableState snapshotAfter;
-        onAnotherThread([&] {
-            after = stateOf(*table);
-            snapshotAfter = stateOf(*table, snapshot, false);
-        });
-        EXPECT_EQ(snapshotAfter, before) << "the snapshot changed";
+        const Seen seen = seenAfter(*table, snapshot);
+        const TableState& after = seen.table;
+        EXPECT_EQ(seen.snapshot, before) << "the snapshot changed";
         // No old row is lost, and each row holds for each column its old
         // value (empty for a new row) or the one written; the values are
         // written in order, so a new name comes with a new generation.
@@ -517,9 +524,7 @@ TEST_F(AllocFailure, WriteRowsMergingNewRowsAmongRowsASnapshotHolds) {
         if (!r.failed) {
             fmtest::expectNotices(noticesFor(tbl, before, after), {tableScope(tbl, 4, 3, 0)});
         }
-        fmtest::expectNotices(log.notices, noticesFor(tbl, before, after));
-        expectTheNextWriteNotifies(*table, log);
-        table->unsubscribe(sub);
+        expectNoticesThenRecovery(*table, log, sub, before, after);
         return r.failed;
     });
     EXPECT_GE(allocations, 5);
