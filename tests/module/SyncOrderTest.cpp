@@ -89,6 +89,49 @@ TEST_F(SyncOrder, FavouritesOutOfOrderAreAllStoredAndTheLastOfASidWins) {
     }
 }
 
+// A favourite list in no order whose body is larger than the caches is read
+// a block of entries at a time; the table holds the same as for any list.
+// 2,000 entries of 9,000-byte addresses (18 MB), about 1,650 sids: more
+// than one block, walked down when every row is new and up when every row
+// is there.
+TEST_F(SyncOrder, ALargeBodyInNoOrderIsStoredEntryForEntry) {
+    constexpr uint32_t kEntries = 2000;
+    std::vector<uint32_t> listed;
+    uint32_t seed = 777;
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        listed.push_back(1 + (seed >> 8) % 5000);  // some sids listed twice
+    }
+    const auto addressAt = [](std::size_t position) {
+        std::string a = "http://logo/" + std::to_string(position) + "/";
+        a.resize(9000, static_cast<char>('a' + position % 26));
+        return a;
+    };
+    PSyncSListRes res;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        PSListItem item;
+        item.sid = listed[i];
+        item.asid = listed[i] + 1000;
+        item.name = nameAt(i);
+        item.custLogoUrl = addressAt(i);
+        item.users = static_cast<uint32_t>(i);
+        res.list.push_back(item);
+    }
+    std::map<uint32_t, std::size_t> last;
+    for (std::size_t i = 0; i < listed.size(); ++i) last[listed[i]] = i;
+    for (const char* pass : {"every row new", "every row there"}) {
+        SCOPED_TRACE(pass);
+        respond(4870, res);
+        expectTable(u"tblLoginSList", listed);
+        for (const auto& [sid, position] : last) {
+            auto r = row(u"tblLoginSList", sid);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(text(r, u"strCustLogoUrl"), addressAt(position)) << "sid " << sid;
+            EXPECT_EQ(r->getDword(col(u"dwUsers")), position) << "sid " << sid;
+        }
+    }
+}
+
 TEST_F(SyncOrder, GuildsOutOfOrderAreAllStoredAndTheLastOfASidWins) {
     for (const OrderCase& c : orderCases()) {
         SCOPED_TRACE(c.label);

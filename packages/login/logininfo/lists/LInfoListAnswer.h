@@ -102,6 +102,28 @@ public:
         __builtin_prefetch(p + 64);
         __builtin_prefetch(p + 128);
     }
+    // Where entry i ends in the list's bytes (where entry i + 1 begins).
+    std::size_t end(std::size_t i) const { return i + 1 < m_count ? m_placeData[i + 1] : m_listEnd; }
+    // The list's bytes from `place` on.
+    const char* bytesAt(std::size_t place) const { return m_list + place; }
+    // The bytes the entries take.
+    std::size_t listBytes() const { return m_listEnd; }
+    // Asks for the bytes [begin, end) ahead of their use: the cache lines
+    // they touch, at most four (the processor's own prefetch follows a
+    // longer entry as it is read).
+    void prefetch(std::size_t begin, std::size_t end) const {
+        constexpr std::uintptr_t kLine = 64;
+        std::uintptr_t line = reinterpret_cast<std::uintptr_t>(m_list + begin) & ~(kLine - 1);
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(m_list + end - 1);
+        for (int k = 0; k < 4 && line <= last; ++k, line += kLine) {
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+        }
+    }
+    // An entry read from a copy of its `n` bytes, as entryAt reads it.
+    static void entryIn(const char* bytes, std::size_t n, Item& item, std::string_view* texts) {
+        sox::Unpack u(bytes, n);
+        readItem(u, item, texts);
+    }
 
 private:
     template <class F>
@@ -186,10 +208,12 @@ private:
         m_keyData = inPlace ? m_inPlaceKeys : m_keys.data();
         m_placeData = inPlace ? m_inPlacePlaces : m_places.data();
         m_listBytes = start;
+        m_listEnd = start - u.remaining();
     }
 
     const char* m_list = nullptr;
     std::size_t m_listBytes = 0;
+    std::size_t m_listEnd = 0;  // the bytes the entries take
     static constexpr std::size_t kInPlace = 16;
     std::size_t m_count = 0;
     const uint32_t* m_keyData = nullptr;

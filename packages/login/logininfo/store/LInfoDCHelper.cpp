@@ -12,6 +12,7 @@
 #include "fmbase/data/WriteLock.h"
 #include "logininfo/LInfoPropKeys.h"
 #include "lists/LInfoGuildMessages.h"
+#include "lists/LInfoListGather.h"
 #include "lists/LInfoQlistMessages.h"
 #include "lists/LInfoSlistMessages.h"
 #include "protocomm/ProtoHelper.h"
@@ -427,6 +428,22 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     constexpr std::size_t kCustLogoUrl = PSyncSListView::textIndex(&PSListItem::custLogoUrl);
     constexpr std::size_t kRemark = PSyncSListView::textIndex(&PSListItem::remark);
     static_assert(PSyncSListView::kTexts == 3 && kName < 3 && kCustLogoUrl < 3 && kRemark < 3);
+    PSListItem item;
+    if (!order.identity && LInfoListGather<PSyncSListView, PSListItem>::pays(answer.listBytes())) {
+        LInfoListGather<PSyncSListView, PSListItem> gather(answer, order.positions.data(), order.size);
+        writeSList(
+            *writer.writer(), order,
+            [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
+                std::string_view read[3];
+                gather.entry(i, item, read);
+                texts[0] = read[kName];
+                texts[1] = read[kCustLogoUrl];
+                texts[2] = read[kRemark];
+                return item;
+            },
+            m_sListTexts);
+        return;
+    }
     // The entries' places in the order they are written: gathered in one
     // loop (whose loads the processor overlaps) rather than one by one as
     // the rows are written.
@@ -436,7 +453,6 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
         for (std::size_t i = 0; i < places.size(); ++i) places[i] = answer.place(order.positions[i]);
     }
     const auto placeOf = [&](std::size_t i) { return order.identity ? answer.place(i) : places[i]; };
-    PSListItem item;
     writeSList(
         *writer.writer(), order,
         [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
