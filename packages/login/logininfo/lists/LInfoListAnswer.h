@@ -104,25 +104,19 @@ public:
     }
     // Where entry i ends in the list's bytes (where entry i + 1 begins).
     std::size_t end(std::size_t i) const { return i + 1 < m_count ? m_placeData[i + 1] : m_listEnd; }
-    // The list's bytes from `place` on.
-    const char* bytesAt(std::size_t place) const { return m_list + place; }
     // The bytes the entries take.
     std::size_t listBytes() const { return m_listEnd; }
     // Asks for the bytes [begin, end) ahead of their use: the cache lines
     // they touch, at most four (the processor's own prefetch follows a
     // longer entry as it is read).
     void prefetch(std::size_t begin, std::size_t end) const {
+        if (end <= begin) return;
         constexpr std::uintptr_t kLine = 64;
         std::uintptr_t line = reinterpret_cast<std::uintptr_t>(m_list + begin) & ~(kLine - 1);
         const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(m_list + end - 1);
         for (int k = 0; k < 4 && line <= last; ++k, line += kLine) {
             __builtin_prefetch(reinterpret_cast<const void*>(line));
         }
-    }
-    // An entry read from a copy of its `n` bytes, as entryAt reads it.
-    static void entryIn(const char* bytes, std::size_t n, Item& item, std::string_view* texts) {
-        sox::Unpack u(bytes, n);
-        readItem(u, item, texts);
     }
 
 private:
