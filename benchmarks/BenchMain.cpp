@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +24,14 @@ struct Sample {
     double ns = 0;  // per iteration: CPU time, or the manual time where the benchmark sets it
     bool median = false;
     std::map<std::string, double> counters;
+};
+
+// The mean and standard deviation of a benchmark's repetitions.
+struct Spread {
+    double mean = 0;
+    double stddev = 0;
+    bool hasMean = false;
+    bool hasStddev = false;
 };
 
 double nanosPer(benchmark::TimeUnit unit) {
@@ -48,13 +58,24 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
             const std::string name = plainName(run.run_name.str());
-            Sample& s = m_samples[name];
-            if (s.median && !isMedian) continue;
             const bool manual = name.size() >= 12 && name.compare(name.size() - 12, 12, "/manual_time") == 0;
             const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Aggregate && (run.aggregate_name == "mean" || run.aggregate_name == "stddev")) {
+                Spread& spread = m_spreads[name];
+                if (run.aggregate_name == "mean") {
+                    spread.mean = t;
+                    spread.hasMean = true;
+                } else {
+                    spread.stddev = t;
+                    spread.hasStddev = true;
+                }
+                continue;
+            }
+            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
+            Sample& s = m_samples[name];
+            if (s.median && !isMedian) continue;
             s.ns = t * nanosPer(run.time_unit);
             s.median = isMedian;
             s.counters.clear();
@@ -78,6 +99,7 @@ public:
         if (any("Compression/") || any("Login/")) compression(out);
         std::fprintf(out, "\nGoals met: %d of %d%s\n", m_met, m_goals,
                      m_missingGoals ? " (some goals had no figures)" : "");
+        spread(out);
         std::fflush(out);
     }
 
@@ -308,7 +330,30 @@ private:
         row(out, "  login, state 5 to the last request", us, " us");
     }
 
+    // How much the repetitions varied: a busy machine moves the figures of
+    // a run more than a change of the code would, and a ratio near its goal
+    // may then fall either way. Names the benchmarks that varied most.
+    void spread(std::FILE* out) const {
+        constexpr double kWide = 0.10;
+        std::vector<std::pair<double, std::string>> wide;
+        std::size_t measured = 0;
+        for (const auto& [name, s] : m_spreads) {
+            if (!s.hasMean || !s.hasStddev || s.mean <= 0) continue;
+            ++measured;
+            const double cv = s.stddev / s.mean;
+            if (cv > kWide) wide.emplace_back(cv, name);
+        }
+        if (measured == 0) return;
+        std::sort(wide.begin(), wide.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::fprintf(out, "Spread: %zu of %zu benchmarks varied by more than %.0f%% between repetitions%s\n", wide.size(),
+                     measured, kWide * 100, wide.empty() ? "" : " (the machine was busy; the most:)");
+        for (std::size_t i = 0; i < wide.size() && i < 5; ++i) {
+            std::fprintf(out, "  %-78s %12.1f%%\n", wide[i].second.c_str(), wide[i].first * 100);
+        }
+    }
+
     std::map<std::string, Sample> m_samples;
+    std::map<std::string, Spread> m_spreads;
     int64_t m_repetitions = 1;
     int m_goals = 0;
     int m_met = 0;
