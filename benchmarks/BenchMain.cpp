@@ -345,8 +345,8 @@ private:
         }
         if (measured == 0) return;
         std::sort(wide.begin(), wide.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::fprintf(out, "Spread: %zu of %zu benchmarks varied by more than %.0f%% between repetitions%s\n", wide.size(),
-                     measured, kWide * 100, wide.empty() ? "" : " (the machine was busy; the most:)");
+        std::fprintf(out, "Spread: %zu of %zu benchmarks varied by more than %.0f%% between repetitions%s\n",
+                     wide.size(), measured, kWide * 100, wide.empty() ? "" : " (the machine was busy; the most:)");
         for (std::size_t i = 0; i < wide.size() && i < 5; ++i) {
             std::fprintf(out, "  %-78s %12.1f%%\n", wide[i].second.c_str(), wide[i].first * 100);
         }
