@@ -96,7 +96,7 @@ public:
     }
     // Asks for the bytes of the entry at `place` ahead of their use: the
     // three cache lines that an entry of up to 129 bytes touches.
-    void prefetchAt(std::size_t place) const {
+    [[gnu::always_inline]] void prefetchAt(std::size_t place) const {
         const char* p = m_list + place;
         __builtin_prefetch(p);
         __builtin_prefetch(p + 64);
@@ -108,15 +108,20 @@ public:
     std::size_t listBytes() const { return m_listEnd; }
     // Asks for the bytes [begin, end) ahead of their use: the cache lines
     // they touch, at most four (the processor's own prefetch follows a
-    // longer entry as it is read).
-    void prefetch(std::size_t begin, std::size_t end) const {
+    // longer entry as it is read). Always inlined, as prefetchAt: g++ takes
+    // a function that only prefetches for one without effects and drops
+    // calls to it (it dropped this one's from the block loop).
+    [[gnu::always_inline]] void prefetch(std::size_t begin, std::size_t end) const {
         if (end <= begin) return;
         constexpr std::uintptr_t kLine = 64;
-        std::uintptr_t line = reinterpret_cast<std::uintptr_t>(m_list + begin) & ~(kLine - 1);
-        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(m_list + end - 1);
-        for (int k = 0; k < 4 && line <= last; ++k, line += kLine) {
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
-        }
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(m_list + begin) & ~(kLine - 1);
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(m_list + end - 1) & ~(kLine - 1);
+        const std::uintptr_t lines = (last - first) / kLine + 1;
+        const char* p = reinterpret_cast<const char*>(first);
+        __builtin_prefetch(p);
+        if (lines > 1) __builtin_prefetch(p + kLine);
+        if (lines > 2) __builtin_prefetch(p + 2 * kLine);
+        if (lines > 3) __builtin_prefetch(p + 3 * kLine);
     }
 
 private:
