@@ -429,6 +429,7 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     constexpr std::size_t kRemark = PSyncSListView::textIndex(&PSListItem::remark);
     static_assert(PSyncSListView::kTexts == 3 && kName < 3 && kCustLogoUrl < 3 && kRemark < 3);
     PSListItem item;
+    // A large answer in no order: its entries asked for a block at a time.
     if (!order.identity && LInfoListGather<PSyncSListView, PSListItem>::pays(answer.listBytes())) {
         LInfoListGather<PSyncSListView, PSListItem> gather(answer, order.positions.data(), order.size);
         writeSList(
