@@ -21,13 +21,19 @@ void releaseAll(Table::Rows& rows) noexcept {
     rows.clear();
 }
 
+// The vector keeps its room.
+void releaseAll(std::vector<RowData*>& spares) noexcept {
+    for (RowData* d : spares) d->release();
+    spares.clear();
+}
+
 }  // namespace
 
 Table::Table(std::shared_ptr<const ContainerDef> def, std::shared_ptr<Subscribers> databaseSubscribers)
     : m_def(std::move(def)), m_databaseSubscribers(std::move(databaseSubscribers)) {}
 
 Table::~Table() {
-    for (RowData* d : m_spare) d->release();
+    releaseAll(m_spare);
     releaseAll(m_rows);
 }
 
@@ -421,8 +427,7 @@ void Table::keepOrRelease(RowData* data, std::size_t room) noexcept {
 void Table::releaseSpares() noexcept {
     // The vector keeps its room (a pointer for at most a quarter of the
     // rows) for the next removal.
-    for (RowData* d : m_spare) d->release();
-    m_spare.clear();
+    releaseAll(m_spare);
 }
 
 uint64_t Table::readNumber(Binding& binding, NameId col, ColumnType type) {
@@ -455,7 +460,7 @@ void Table::detach() noexcept {
         ++m_layout;
         m_databaseSubscribers.reset();
     }
-    for (RowData* d : spares) d->release();
+    releaseAll(spares);
     releaseAll(rows);
 }
 

@@ -428,21 +428,26 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     constexpr std::size_t kCustLogoUrl = PSyncSListView::textIndex(&PSListItem::custLogoUrl);
     constexpr std::size_t kRemark = PSyncSListView::textIndex(&PSListItem::remark);
     static_assert(PSyncSListView::kTexts == 3 && kName < 3 && kCustLogoUrl < 3 && kRemark < 3);
+    // The rows written with `readEntry(i, read)` reading entry i of the
+    // order: its numbers into `item`, its texts into read[0..3).
     PSListItem item;
-    // A large answer in no order: its entries asked for a block at a time.
-    if (!order.identity && LInfoListGather<PSyncSListView, PSListItem>::pays(answer.listBytes())) {
-        LInfoListGather<PSyncSListView, PSListItem> gather(answer, order.positions.data(), order.size);
+    const auto writeWith = [&](auto readEntry) {
         writeSList(
             *writer.writer(), order,
-            [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
+            [&, readEntry](std::size_t i, std::string_view* texts) -> const PSListItem& {
                 std::string_view read[3];
-                gather.entry(i, item, read);
+                readEntry(i, read);
                 texts[0] = read[kName];
                 texts[1] = read[kCustLogoUrl];
                 texts[2] = read[kRemark];
                 return item;
             },
             m_sListTexts);
+    };
+    // A large answer in no order: its entries asked for a block at a time.
+    if (!order.identity && LInfoListGather<PSyncSListView, PSListItem>::pays(answer.listBytes())) {
+        LInfoListGather<PSyncSListView, PSListItem> gather(answer, order.positions.data(), order.size);
+        writeWith([&](std::size_t i, std::string_view* read) { gather.entry(i, item, read); });
         return;
     }
     // The entries' places in the order they are written: gathered in one
@@ -454,23 +459,15 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
         for (std::size_t i = 0; i < places.size(); ++i) places[i] = answer.place(order.positions[i]);
     }
     const auto placeOf = [&](std::size_t i) { return order.identity ? answer.place(i) : places[i]; };
-    writeSList(
-        *writer.writer(), order,
-        [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
-            // The entries a few rows on, either way (the table may ask for the
-            // rows from the last), are asked for early: in no particular order
-            // they lie anywhere in a large body.
-            constexpr std::size_t kAhead = 8;
-            if (i >= kAhead) answer.prefetchAt(placeOf(i - kAhead));
-            if (i + kAhead < order.size) answer.prefetchAt(placeOf(i + kAhead));
-            std::string_view read[3];
-            answer.entryAt(placeOf(i), item, read);
-            texts[0] = read[kName];
-            texts[1] = read[kCustLogoUrl];
-            texts[2] = read[kRemark];
-            return item;
-        },
-        m_sListTexts);
+    writeWith([&](std::size_t i, std::string_view* read) {
+        // The entries a few rows on, either way (the table may ask for the
+        // rows from the last), are asked for early: in no particular order
+        // they lie anywhere in a large body.
+        constexpr std::size_t kAhead = 8;
+        if (i >= kAhead) answer.prefetchAt(placeOf(i - kAhead));
+        if (i + kAhead < order.size) answer.prefetchAt(placeOf(i + kAhead));
+        answer.entryAt(placeOf(i), item, read);
+    });
 }
 
 void LInfoDCHelper::addSList(const PAddSess& entry) {
