@@ -137,14 +137,16 @@ TEST(JsonEmulatorControls, DelayAndCodeFaultsActOnTheAnswersOfTheirUri) {
     client.send({{"@type", "fault"}, {"action", "clear"}, {"@extra", "clear"}});
     EXPECT_EQ(client.reply("clear")["@type"], "ok");
     client.send({{"@type", "push"}, {"name", "resync"}, {"@extra", "resync"}});
-    json push = client.waitFor([](const json& o) { return o["@type"] == "wirePacket"; });
+    json push = client.waitFor([](const json& o) { return o["@type"] == "wirePacket"; }, "the push's wirePacket");
     EXPECT_EQ(push["push"], true);
     EXPECT_EQ(push["answers"], 0);
     for (uint32_t uri : {4614u, 2311u}) {
         SCOPED_TRACE(uri);
-        json sent = client.waitFor([uri](const json& o) { return o["@type"] == "wireRequest" && o["uri"] == uri; });
+        json sent = client.waitFor([uri](const json& o) { return o["@type"] == "wireRequest" && o["uri"] == uri; },
+                                   "the wireRequest of URI " + std::to_string(uri));
         json answer =
-            client.waitFor([&](const json& o) { return o["@type"] == "wirePacket" && o["answers"] == sent["number"]; });
+            client.waitFor([&](const json& o) { return o["@type"] == "wirePacket" && o["answers"] == sent["number"]; },
+                           "the wirePacket answering request " + sent["number"].dump());
         EXPECT_EQ(answer["code"], 200);
         EXPECT_EQ(answer["codeBefore"], 0);
         EXPECT_EQ(answer["faultDelayMs"], 0);
@@ -220,7 +222,7 @@ TEST(JsonEmulatorControls, TheWallClockAndNoTraceByDefault) {
     EXPECT_EQ(clock["simulated"], false);
     client.send({{"@type", "login"}, {"@extra", "login"}});
     client.reply("login");
-    client.waitFor([](const json& o) { return o["@type"] == "event" && o["name"] == "uinfo"; });
+    client.waitFor([](const json& o) { return o["@type"] == "event" && o["name"] == "uinfo"; }, "the uinfo event");
     std::vector<json> all = client.settle();
     EXPECT_TRUE(ofType(all, "wireRequest").empty());
     EXPECT_TRUE(ofType(all, "wirePacket").empty());

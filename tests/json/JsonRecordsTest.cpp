@@ -66,7 +66,8 @@ TEST(JsonRecords, FieldsArriveInTheMessageTheModuleSends) {
         request["@extra"] = ++n;
         client.send(request);
         json out =
-            client.waitFor([&](const json& o) { return o["@type"] == "request" && o.value("@extra", json()) == n; });
+            client.waitFor([&](const json& o) { return o["@type"] == "request" && o.value("@extra", json()) == n; },
+                           "the request object with @extra " + json(n).dump());
         ASSERT_EQ(out["uri"], c.uri);
         json decoded = json::parse(logininfo_json_execute(
             nullptr, json({{"@type", "decode"}, {"uri", c.uri}, {"direction", "request"}, {"body", out["body"]}})

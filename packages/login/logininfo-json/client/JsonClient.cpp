@@ -47,7 +47,7 @@ Emulator makeEmulator(const Json& config) {
         try {
             return Emulator::fromJsonText(state);
         } catch (const std::exception& e) {
-            throw JsonError(std::string("field 'state': ") + e.what());
+            throw JsonError("field 'state': " + shown(e.what(), kMaxShownMessage));
         }
     }
     if (auto it = config.find("statePath"); it != config.end()) {
@@ -55,7 +55,7 @@ Emulator makeEmulator(const Json& config) {
         try {
             return Emulator::fromJsonFile(text(*it));
         } catch (const std::exception& e) {
-            throw JsonError(std::string("field 'statePath': ") + e.what());
+            throw JsonError("field 'statePath': " + shown(e.what(), kMaxShownMessage));
         }
     }
     return Emulator();
@@ -86,8 +86,9 @@ JsonClient::JsonClient(std::string_view configText) {
     for (auto it = config.begin(); it != config.end(); ++it) {
         std::string name(it.key().data(), it.key().size());
         if (name != "backend" && name != "module" && name != "state" && name != "statePath" && name != "session" &&
-            name != "clock" && name != "trace") {
-            throw JsonError("field '" + name + "': the configuration has no such field");
+            name != "clock" && name != "trace" && name != "maxOutboxBytes" && name != "maxExtraBytes" &&
+            name != "maxAnswerBytes") {
+            throw JsonError("field '" + shown(name) + "': the configuration has no such field");
         }
     }
     std::string backend = "emulator";
@@ -113,6 +114,17 @@ JsonClient::JsonClient(std::string_view configText) {
         trace = it->get<bool>();
     }
     if (m_transport && trace) throw JsonError("field 'trace': only the emulator back end traces its exchanges");
+    const auto bytesOf = [&config](const char* name, std::size_t fallback) {
+        auto it = config.find(name);
+        if (it == config.end()) return fallback;
+        std::optional<uint64_t> n = JsonValueCodec::wholeNumber(*it);
+        if (!n || *n == 0 || *n > (uint64_t{1} << 53))
+            throw JsonError(std::string("field '") + name + "': expected a whole number of bytes from 1 to 2^53");
+        return static_cast<std::size_t>(*n);
+    };
+    m_outbox.setMaxBytes(bytesOf("maxOutboxBytes", JsonOutbox::kDefaultMaxBytes));
+    m_maxExtraBytes = bytesOf("maxExtraBytes", kDefaultMaxExtraBytes);
+    m_maxAnswerBytes = bytesOf("maxAnswerBytes", AnswerBudget::kDefaultBytes);
     std::string modulePath = defaultModulePath();
     if (auto it = config.find("module"); it != config.end()) {
         if (!it->is_string()) throw JsonError("field 'module': expected a path");
@@ -150,23 +162,54 @@ JsonClient::~JsonClient() {
     }
 }
 
+bool JsonClient::extraFits(const Json& extra, std::size_t maxBytes) {
+    return extra.is_null() || JsonValueCodec::dump(extra).size() <= maxBytes;
+}
+
+std::string JsonClient::extraTooLong(std::size_t maxBytes) {
+    return "field '@extra': longer than " + std::to_string(maxBytes) + " bytes (the reply carries no @extra)";
+}
+
+Json JsonClient::errorObject(const std::string& message) {
+    Json e = Json::object();
+    e["@type"] = "error";
+    e["message"] = JsonString(message.data(), message.size());
+    return e;
+}
+
+Json JsonClient::refusal(const std::exception& e, Json& extra, std::size_t maxExtraBytes) {
+    std::string message = dynamic_cast<const JsonError*>(&e)
+                              ? std::string(e.what())
+                              : "the request failed: " + shown(e.what(), kMaxShownMessage);
+    if (!extraFits(extra, maxExtraBytes)) {
+        extra = Json();
+        message += "; its @extra is longer than " + std::to_string(maxExtraBytes) + " bytes and left out";
+    }
+    return errorObject(message);
+}
+
 void JsonClient::send(std::string_view textIn) {
     Json extra;
+    JsonHost::Step step;
     try {
-        Json request = JsonValueCodec::parse(textIn);
+        Json request = JsonValueCodec::parse(textIn, &extra);
         if (!request.is_object()) throw JsonError("expected an object");
         if (auto it = request.find("@extra"); it != request.end()) extra = *it;
+        if (!extraFits(extra, m_maxExtraBytes)) {
+            extra = Json();
+            throw JsonError(extraTooLong(m_maxExtraBytes));
+        }
         auto type = request.find("@type");
         if (type == request.end() || !type->is_string())
             throw JsonError("field '@type': expected the kind's name, a string");
-        JsonHost::Step step = stepFor(text(*type), request);
-        m_host->post(std::move(extra), std::move(step));
-    } catch (const JsonError& e) {
+        step = stepFor(text(*type), request);
+    } catch (const std::exception& e) {
         // Refused: the error still takes its turn, so that replies come in
         // the order of the requests.
-        std::string message = e.what();
-        m_host->post(std::move(extra), [message]() -> Json { throw JsonError(message); });
+        auto error = std::make_shared<Json>(refusal(e, extra, m_maxExtraBytes));
+        step = [error]() -> Json { return *error; };
     }
+    m_host->post(std::move(extra), std::move(step));
 }
 
 JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request) {
@@ -232,7 +275,7 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
                     else if (auto n = JsonValueCodec::wholeNumber(*a))
                         args[name] = std::to_string(*n);
                     else
-                        throw JsonError("field 'args." + name + "': expected a string or a whole number");
+                        throw JsonError("field 'args." + shown(name) + "': expected a string or a whole number");
                 }
             }
             std::string name = text(request["name"]);
@@ -241,7 +284,7 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
                 try {
                     emulator->push(name, args);
                 } catch (const std::invalid_argument& e) {
-                    throw JsonError(std::string("push: ") + e.what());
+                    throw JsonError("push: " + shown(e.what(), kMaxShownMessage));
                 }
                 return Json();
             };
@@ -274,7 +317,7 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
         return [this, copy] { return query(*copy); };
     }
     std::optional<uint32_t> id = JsonRecords::requestId(kind);
-    if (!id) throw JsonError("field '@type': no kind '" + kind.substr(0, 64) + "'");
+    if (!id) throw JsonError("field '@type': no kind '" + shown(kind) + "'");
     std::shared_ptr<RecordCodec::Request> record = JsonRecords::buildRequest(*id, request);
     JsonHost& host = *m_host;
     return [&host, record] {
@@ -289,7 +332,13 @@ Json JsonClient::query(const Json& request) {
     const JsonTables::Container* c = JsonTables::find(text(request[field]));
     if (!c) throw JsonError(std::string("field '") + field + "': the account database has no such container");
     comptr<Data::IDatabase> db = Data::queryDatabase(m_uid.load());
-    return kind == "getTable" ? JsonTables::rows(db.get(), *c) : JsonTables::fieldSet(db.get(), *c);
+    // Built under the answer budget (execute has one in force already; a
+    // sent request gets its own), then measured whole.
+    std::optional<AnswerBudget> own;
+    if (!AnswerBudget::current()) own.emplace(m_maxAnswerBytes);
+    Json answer = kind == "getTable" ? JsonTables::rows(db.get(), *c) : JsonTables::fieldSet(db.get(), *c);
+    AnswerBudget::current()->check(JsonValueCodec::dump(answer).size());
+    return answer;
 }
 
 }  // namespace linfojson

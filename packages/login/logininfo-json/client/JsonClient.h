@@ -11,6 +11,7 @@
 #include "JsonOutbox.h"
 #include "JsonSession.h"
 #include "JsonTypes.h"
+#include "JsonValueCodec.h"
 
 namespace linfojson {
 
@@ -29,8 +30,14 @@ public:
 
     // Any thread: checks the object and hands it to the task thread; an
     // object refused goes to the outbox as an "error" at once.
+    //
+    // Every request gets exactly one reply: whatever is thrown while it is
+    // read or checked becomes its "error", with its @extra when that could
+    // be read (and fits maxExtraBytes).
     void send(std::string_view text);
     std::optional<std::string> receive(double timeoutSeconds) { return m_outbox.take(timeoutSeconds); }
+    // The client is being destroyed: a receive that waits returns.
+    void close() { m_outbox.close(); }
     // getTable and getFieldSet, from any thread (the database is safe to read
     // from any thread).
     Json query(const Json& request);
@@ -39,6 +46,22 @@ public:
     // beside this library.
     static std::string defaultModulePath();
 
+    // The longest @extra a request may carry, as JSON text, unless the
+    // configuration's "maxExtraBytes" says otherwise.
+    static constexpr std::size_t kDefaultMaxExtraBytes = std::size_t{64} << 10;
+    std::size_t maxExtraBytes() const { return m_maxExtraBytes; }
+    std::size_t maxAnswerBytes() const { return m_maxAnswerBytes; }
+    // The text bytes waiting in the outbox.
+    std::size_t outboxBytes() const { return m_outbox.bytes(); }
+    const JsonOutbox& outbox() const { return m_outbox; }
+
+    static bool extraFits(const Json& extra, std::size_t maxBytes);
+    static std::string extraTooLong(std::size_t maxBytes);
+    static Json errorObject(const std::string& message);
+    // The "error" for a request refused with `e`; drops `extra` (and says
+    // so) when it is longer than `maxExtraBytes`.
+    static Json refusal(const std::exception& e, Json& extra, std::size_t maxExtraBytes);
+
 private:
     JsonHost::Step stepFor(const std::string& kind, const Json& request);
 
@@ -46,6 +69,8 @@ private:
     JsonSession m_session;
     std::atomic<uint32_t> m_uid{0};
     bool m_transport = false;
+    std::size_t m_maxExtraBytes = kDefaultMaxExtraBytes;
+    std::size_t m_maxAnswerBytes = AnswerBudget::kDefaultBytes;
     std::unique_ptr<JsonBackend> m_backend;
     JsonEmulatorBackend* m_emulator = nullptr;
     // Last: its task thread is ended before the rest goes.

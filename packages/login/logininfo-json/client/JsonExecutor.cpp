@@ -39,24 +39,36 @@ Json uriList(const LInfoMessageCatalog& catalog, bool requests) {
 void JsonExecutor::setLastError(const std::string& message) { t_lastError = message; }
 
 std::string JsonExecutor::execute(JsonClient* client, std::string_view textIn) {
+    const std::size_t maxExtra = client ? client->maxExtraBytes() : JsonClient::kDefaultMaxExtraBytes;
+    AnswerBudget budget(client ? client->maxAnswerBytes() : AnswerBudget::kDefaultBytes);
     Json extra;
-    Json answer;
+    std::string text;
     try {
-        Json request = JsonValueCodec::parse(textIn);
-        if (!request.is_object()) throw JsonError("expected an object");
-        if (auto it = request.find("@extra"); it != request.end()) extra = *it;
-        answer = run(client, request);
-    } catch (const JsonError& e) {
-        answer = Json::object();
-        answer["@type"] = "error";
-        answer["message"] = e.what();
-    } catch (const std::exception& e) {
-        answer = Json::object();
-        answer["@type"] = "error";
-        answer["message"] = std::string("the request failed: ") + e.what();
+        Json answer;
+        try {
+            Json request = JsonValueCodec::parse(textIn, &extra);
+            if (!request.is_object()) throw JsonError("expected an object");
+            if (auto it = request.find("@extra"); it != request.end()) extra = *it;
+            if (!JsonClient::extraFits(extra, maxExtra)) {
+                extra = Json();
+                throw JsonError(JsonClient::extraTooLong(maxExtra));
+            }
+            answer = run(client, request);
+            text = JsonValueCodec::dump(answer);
+            budget.check(text.size());
+        } catch (const std::exception& e) {
+            answer = JsonClient::refusal(e, extra, maxExtra);
+        }
+        if (answer["@type"] == "error" || !extra.is_null()) {
+            // The answer itself is dropped before its error is written.
+            std::string().swap(text);
+            if (!extra.is_null()) answer["@extra"] = std::move(extra);
+            text = JsonValueCodec::dump(answer);
+        }
+    } catch (const std::exception&) {
+        text = R"({"@type":"error","message":"out of memory"})";
     }
-    if (!extra.is_null()) answer["@extra"] = extra;
-    return JsonValueCodec::dump(answer);
+    return text;
 }
 
 Json JsonExecutor::run(JsonClient* client, const Json& request) {
@@ -68,7 +80,7 @@ Json JsonExecutor::run(JsonClient* client, const Json& request) {
     if (!decl && (kind == "getTable" || kind == "getFieldSet")) {
         decl = JsonObjectCatalog::input(kind, JsonObjectCatalog::Use::Send);
     }
-    if (!decl) throw JsonError("field '@type': execute takes no kind '" + kind.substr(0, 64) + "'");
+    if (!decl) throw JsonError("field '@type': execute takes no kind '" + shown(kind) + "'");
     JsonObjectCatalog::check(*decl, request);
     Json out = Json::object();
     const LInfoMessageCatalog& catalog = LInfoMessageCatalog::instance();

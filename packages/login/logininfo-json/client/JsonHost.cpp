@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "JsonError.h"
 #include "JsonTables.h"
@@ -55,6 +57,18 @@ private:
 
 namespace {
 
+// The modules loaded by a client of this process, by dlopen handle. The
+// module keeps one instance a process, bound to the host that first asked
+// for it: a second client on the same library would get the first's module
+// (and lose it when the first goes), so it is refused.
+std::mutex g_loadedMutex;
+std::set<void*> g_loaded;
+
+void forget(void* library) {
+    std::lock_guard<std::mutex> lock(g_loadedMutex);
+    g_loaded.erase(library);
+}
+
 std::string describe(const char* what, const std::exception& e) {
     const char* kind = dynamic_cast<const sox::UnpackError*>(&e)   ? "sox::UnpackError"
                        : dynamic_cast<const sox::PackError*>(&e)   ? "sox::PackError"
@@ -95,16 +109,31 @@ void JsonHost::advance(uint64_t ms) {
 
 JsonHost::~JsonHost() {
     // The owner has unloaded on the task thread already; this is the last
-    // resort for a client whose load failed half way.
-    if (m_module || m_library) m_tasks.call([this] { unload(); });
+    // resort for a client whose load failed half way (or whose owner did
+    // not), and it runs before the task thread ends, so that the steps
+    // still queued behind it find the host closed.
+    m_tasks.call([this] {
+        if (!m_closed) unload();
+    });
 }
 
 void JsonHost::load(const std::string& modulePath) {
     m_library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_library) throw JsonError(std::string("cannot load the module: ") + dlerror());
+    {
+        std::lock_guard<std::mutex> lock(g_loadedMutex);
+        if (!g_loaded.insert(m_library).second) {
+            dlclose(m_library);
+            m_library = nullptr;
+            throw JsonError(
+                "the module is in use by another client of this process (it runs one instance a process): destroy "
+                "that one first");
+        }
+    }
     auto get = reinterpret_cast<GetModuleFn>(dlsym(m_library, "getModule"));
     m_release = reinterpret_cast<ReleaseModuleFn>(dlsym(m_library, "releaseModule"));
     if (!get || !m_release) {
+        forget(m_library);
         dlclose(m_library);
         m_library = nullptr;
         m_release = nullptr;
@@ -115,6 +144,7 @@ void JsonHost::load(const std::string& modulePath) {
 }
 
 void JsonHost::unload() {
+    m_closed = true;
     unwatch();
     for (auto& call : m_delayed) clock()->remove(call.get());
     m_delayed.clear();
@@ -122,7 +152,10 @@ void JsonHost::unload() {
     m_release = nullptr;
     m_module = nullptr;
     m_observers.clear();
-    if (m_library) dlclose(m_library);
+    if (m_library) {
+        forget(m_library);
+        dlclose(m_library);
+    }
     m_library = nullptr;
 }
 
@@ -150,6 +183,10 @@ void JsonHost::later(uint64_t delayMs, Json extra, std::function<void()> fn) {
 }
 
 void JsonHost::runStep(const Json& extra, const Step& step, bool reply) {
+    // After unload: the client is going, nobody receives any more, and a
+    // step (a delayed answer queued before unload) would only reach for the
+    // module that is gone and subscribe to the database again.
+    if (m_closed) return;
     Json saved = std::move(m_extra);
     m_extra = extra;
     Json out;
@@ -250,6 +287,7 @@ void JsonHost::removeObserver(ILoginHostObserver* observer) {
 // Follows the account's database as a user interface does: whenever it
 // appears, subscribe to its notices; when it goes, let it go.
 void JsonHost::watchDatabase() {
+    if (m_closed) return;
     comptr<Data::IDatabase> db = Data::queryDatabase(m_session.uid());
     if (db.get() == m_watched.get()) return;
     unwatch();
@@ -280,7 +318,13 @@ void JsonHost::watchDatabase() {
                 o["change"] = "removed";
                 break;
         }
-        m_outbox.put(std::move(o), m_extra);
+        // A notice written by another client of the same account comes on
+        // that client's thread: it has no cause here, and this host's
+        // m_extra belongs to its own task thread.
+        if (m_tasks.isTaskThread())
+            m_outbox.put(std::move(o), m_extra);
+        else
+            m_outbox.put(std::move(o), Json());
     });
 }
 

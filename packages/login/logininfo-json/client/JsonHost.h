@@ -44,7 +44,11 @@ public:
 
     // dlopen and getModule, on the task thread; throws JsonError.
     void load(const std::string& modulePath);
-    // releaseModule, the delayed calls removed, dlclose; on the task thread.
+    // releaseModule, the delayed calls removed, the database let go,
+    // dlclose; on the task thread. From then on the host is closed: a step
+    // or delayed call still queued is dropped unrun, and nothing subscribes
+    // to the database again, so that nothing that outlives the host (the
+    // account database, the process's registry of them) keeps its `this`.
     void unload();
     void setBackend(JsonBackend* backend) { m_backend = backend; }
 
@@ -97,6 +101,7 @@ private:
     std::vector<ILoginHostObserver*> m_observers;
     std::vector<std::unique_ptr<DelayedCall>> m_delayed;
     Json m_extra;
+    bool m_closed = false;  // unload() ran: task thread only
     uint32_t m_zero = 0;
     std::string m_empty;
     comptr<Data::IDatabase> m_watched;

@@ -228,7 +228,7 @@ void JsonObjectCatalog::check(const Kind& kind, const Json& object) {
         for (const Field& f : kind.fields) {
             if (name == f.name) field = &f;
         }
-        if (!field) throw JsonError("field '" + name + "': " + kind.name + " has no such field");
+        if (!field) throw JsonError("field '" + shown(name) + "': " + kind.name + " has no such field");
         const Json& v = *it;
         bool ok = true;
         switch (field->type) {
@@ -265,7 +265,7 @@ void JsonObjectCatalog::check(const Kind& kind, const Json& object) {
             std::string expected = field->type == Type::Uint32
                                        ? "a whole number from 0 to 4294967295"
                                        : std::string("a value of type ") + typeName(field->type);
-            throw JsonError("field '" + name + "': expected " + expected);
+            throw JsonError("field '" + shown(name) + "': expected " + expected);
         }
     }
     for (const Field& f : kind.fields) {

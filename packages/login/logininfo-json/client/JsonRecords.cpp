@@ -68,7 +68,7 @@ std::unique_ptr<RecordCodec::Request> JsonRecords::buildRequest(uint32_t id, con
             try {
                 (void)RecordCodec::buildRequest(id, empty);
             } catch (const std::invalid_argument& e) {
-                throw JsonError("field '" + name + "': " + e.what());
+                throw JsonError("field '" + shown(name) + "': " + shown(e.what(), kMaxShownMessage));
             }
         }
         sox::Value v = JsonValueCodec::fromJson(*it, name);
@@ -87,7 +87,7 @@ std::unique_ptr<RecordCodec::Request> JsonRecords::buildRequest(uint32_t id, con
                 } catch (const std::invalid_argument&) {
                 }
             }
-            if (!asNumber) throw JsonError("field '" + name + "': " + e.what());
+            if (!asNumber) throw JsonError("field '" + shown(name) + "': " + shown(e.what(), kMaxShownMessage));
             v = sox::Value::ofNumber(*n);
         }
         fields.add(name, std::move(v));
@@ -95,7 +95,7 @@ std::unique_ptr<RecordCodec::Request> JsonRecords::buildRequest(uint32_t id, con
     try {
         return RecordCodec::buildRequest(id, fields);
     } catch (const std::invalid_argument& e) {
-        throw JsonError(e.what());
+        throw JsonError(shown(e.what(), kMaxShownMessage));
     }
 }
 

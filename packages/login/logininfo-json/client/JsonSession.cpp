@@ -60,17 +60,17 @@ void JsonSession::apply(const Json& session) {
         for (const Property& p : kProperties) {
             if (name == p.name) found = &p;
         }
-        if (!found) throw JsonError("field '" + name + "': the session has no such property");
+        if (!found) throw JsonError("field '" + shown(name) + "': the session has no such property");
         Change c;
         c.property = found;
         if (found->text) {
-            if (!it->is_string()) throw JsonError("field '" + name + "': expected a string");
+            if (!it->is_string()) throw JsonError("field '" + shown(name) + "': expected a string");
             const JsonString& s = it->get_ref<const JsonString&>();
             c.text.assign(s.data(), s.size());
         } else {
             std::optional<uint64_t> n = JsonValueCodec::wholeNumber(*it);
             if (!n || *n > 0xFFFFFFFFu)
-                throw JsonError("field '" + name + "': expected a whole number from 0 to 4294967295");
+                throw JsonError("field '" + shown(name) + "': expected a whole number from 0 to 4294967295");
             c.number = static_cast<uint32_t>(*n);
         }
         changes.push_back(std::move(c));

@@ -137,6 +137,9 @@ Json JsonTables::rows(Data::IDatabase* db, const Container& c) {
         comptr<Data::IRow> row = snapshot->getRow(i);
         Json r = Json::object();
         for (const Column& col : c.columns) r[js(col.name)] = columnValue(*row, col);
+        // Each row charged as it is made: a table too long for the answer
+        // budget stops here, not once it is all built.
+        if (AnswerBudget* budget = AnswerBudget::current()) budget->charge(JsonValueCodec::leastTextBytes(r) + 1);
         rows.push_back(std::move(r));
     }
     Json o = Json::object();

@@ -2,8 +2,10 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 #include "JsonError.h"
 
@@ -14,30 +16,141 @@ namespace {
 constexpr uint64_t kMaxExactNumber = (uint64_t{1} << 53) - 1;
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Stops the parser as soon as the input nests deeper than kMaxDepth, before
-// it has built anything of that depth.
-struct TooDeep {};
+thread_local AnswerBudget* t_budget = nullptr;
+
+// The DOM builder, followed: containers counted as they open, so that the
+// read stops at the first one too deep, before anything of that depth is
+// built; and whether the top object's "@extra" has been read whole, so that
+// a request refused later in its text still gets its error with it.
+class Reader {
+public:
+    explicit Reader(Json& root) : m_root(root), m_dom(root, false) {}
+
+    bool null() { return scalar(m_dom.null()); }
+    bool boolean(bool v) { return scalar(m_dom.boolean(v)); }
+    bool number_integer(Json::number_integer_t v) { return scalar(m_dom.number_integer(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return scalar(m_dom.number_unsigned(v)); }
+    // (The parser's other formats, which this one never uses, hand the
+    // number's text as a std::string.)
+    template <class Text>
+    bool number_float(Json::number_float_t v, const Text&) {
+        return scalar(m_dom.number_float(v, JsonString()));
+    }
+    bool string(JsonString& v) { return scalar(m_dom.string(v)); }
+    bool binary(Json::binary_t& v) { return scalar(m_dom.binary(v)); }
+    bool start_object(std::size_t n) { return open() && m_dom.start_object(n); }
+    bool start_array(std::size_t n) { return open() && m_dom.start_array(n); }
+    bool end_object() { return close(m_dom.end_object()); }
+    bool end_array() { return close(m_dom.end_array()); }
+    bool key(JsonString& k) {
+        if (m_depth == 1) {
+            m_inExtra = k == "@extra";
+            if (m_inExtra) m_extraWhole = false;
+        }
+        return m_dom.key(k);
+    }
+    template <class Exception>
+    bool parse_error(std::size_t byte, const std::string&, const Exception& e) {
+        m_failed = true;
+        m_byte = byte;
+        m_id = e.id;
+        m_outOfRange = std::is_same_v<Exception, nlohmann::detail::out_of_range>;
+        return false;
+    }
+
+    bool tooDeep() const { return m_tooDeep; }
+    bool failed() const { return m_failed; }
+    std::size_t byte() const { return m_byte; }
+    int id() const { return m_id; }
+    bool outOfRange() const { return m_outOfRange; }
+    // The top object's "@extra", when it was read whole; else null.
+    Json extra() const {
+        if (!m_extraWhole || !m_root.is_object()) return Json();
+        auto it = m_root.find("@extra");
+        return it == m_root.end() ? Json() : *it;
+    }
+
+private:
+    bool scalar(bool ok) {
+        if (m_depth == 1 && m_inExtra) m_extraWhole = true;
+        return ok;
+    }
+    bool open() {
+        if (++m_depth > kMaxDepth) {
+            m_tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+    bool close(bool ok) {
+        --m_depth;
+        return scalar(ok);
+    }
+
+    Json& m_root;
+    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
+    int m_depth = 0;
+    bool m_inExtra = false;
+    bool m_extraWhole = false;
+    bool m_tooDeep = false;
+    bool m_failed = false;
+    bool m_outOfRange = false;
+    std::size_t m_byte = 0;
+    int m_id = 0;
+};
+
+std::size_t digits(uint64_t n) {
+    std::size_t d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+void charge(std::size_t bytes) {
+    if (t_budget) t_budget->charge(bytes);
+}
 
 }  // namespace
 
-Json JsonValueCodec::parse(std::string_view text) {
+AnswerBudget::AnswerBudget(std::size_t limit) : m_limit(limit), m_outer(t_budget) { t_budget = this; }
+
+AnswerBudget::~AnswerBudget() { t_budget = m_outer; }
+
+AnswerBudget* AnswerBudget::current() { return t_budget; }
+
+void AnswerBudget::charge(std::size_t bytes) {
+    m_charged += std::min(bytes, m_limit + 1);
+    if (m_charged > m_limit) throw JsonError(tooLong(m_limit));
+}
+
+void AnswerBudget::check(std::size_t textBytes) const {
+    if (textBytes > m_limit) throw JsonError(tooLong(m_limit));
+}
+
+std::string AnswerBudget::tooLong(std::size_t limit) {
+    return "the answer is longer than " + std::to_string(limit) + " bytes";
+}
+
+Json JsonValueCodec::parse(std::string_view text, Json* extra) {
     if (text.size() > kMaxRequestBytes) {
         throw JsonError("the object is longer than " + std::to_string(kMaxRequestBytes) + " bytes");
     }
-    Json::parser_callback_t limit = [](int depth, nlohmann::detail::parse_event_t, Json&) {
-        if (depth > kMaxDepth) throw TooDeep{};
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), limit);
-    } catch (const TooDeep&) {
-        throw JsonError("the object nests deeper than " + std::to_string(kMaxDepth) + " levels");
-    } catch (const nlohmann::detail::parse_error& e) {
-        // The parser's own message quotes the text it read last: only the
-        // place is given, since the text may hold the credential.
-        throw JsonError("malformed JSON at byte " + std::to_string(e.byte) +
-                        (e.id == 101 && e.byte > text.size() ? " (the text ends too soon)" : ""));
+    Json root;
+    Reader reader(root);
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &reader);
+    if (ok && !reader.failed() && !reader.tooDeep()) return root;
+    if (extra) *extra = reader.extra();
+    if (reader.tooDeep()) throw JsonError("the object nests deeper than " + std::to_string(kMaxDepth) + " levels");
+    // The parser's own message quotes the text it read last: only the
+    // place is given, since the text may hold the credential.
+    if (reader.outOfRange()) {
+        throw JsonError("malformed JSON at byte " + std::to_string(reader.byte()) +
+                        " (a number out of a double's range)");
     }
+    throw JsonError("malformed JSON at byte " + std::to_string(reader.byte()) +
+                    (reader.id() == 101 && reader.byte() > text.size() ? " (the text ends too soon)" : ""));
 }
 
 std::string JsonValueCodec::dump(const Json& j) {
@@ -60,25 +173,72 @@ Json JsonValueCodec::bytes(std::string_view b) {
 Json JsonValueCodec::toJson(const sox::Value& v) {
     switch (v.type) {
         case sox::Value::Type::Number:
+            charge(digits(v.number) + (v.number > kMaxExactNumber ? 2 : 0));
             return number(v.number);
         case sox::Value::Type::Bool:
+            charge(v.flag ? 4 : 5);
             return Json(v.flag);
         case sox::Value::Type::Bytes:
-            if (v.secret) return Json(nullptr);
-            if (validUtf8(v.bytes)) return Json(JsonString(v.bytes.data(), v.bytes.size()));
+            if (v.secret) {
+                charge(4);
+                return Json(nullptr);
+            }
+            if (validUtf8(v.bytes)) {
+                charge(v.bytes.size() + 2);
+                return Json(JsonString(v.bytes.data(), v.bytes.size()));
+            }
+            charge((v.bytes.size() + 2) / 3 * 4 + 14);
             return bytes(v.bytes);
         case sox::Value::Type::List: {
+            charge(2 + (v.items.empty() ? 0 : v.items.size() - 1));
             Json a = Json::array();
             for (const sox::Value& item : v.items) a.push_back(toJson(item));
             return a;
         }
         case sox::Value::Type::Record: {
+            charge(2 + (v.fields.empty() ? 0 : v.fields.size() - 1));
             Json o = Json::object();
-            for (const auto& [name, field] : v.fields) o[JsonString(name.data(), name.size())] = toJson(field);
+            for (const auto& [name, field] : v.fields) {
+                charge(name.size() + 3);
+                o[JsonString(name.data(), name.size())] = toJson(field);
+            }
             return o;
         }
     }
     return Json(nullptr);
+}
+
+std::size_t JsonValueCodec::leastTextBytes(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null:
+            return 4;
+        case Json::value_t::boolean:
+            return j.get<bool>() ? 4 : 5;
+        case Json::value_t::number_unsigned:
+            return digits(j.get<uint64_t>());
+        case Json::value_t::number_integer: {
+            const int64_t n = j.get<int64_t>();
+            return n < 0 ? 1 + digits(static_cast<uint64_t>(-(n + 1)) + 1) : digits(static_cast<uint64_t>(n));
+        }
+        case Json::value_t::number_float:
+            return 1;
+        case Json::value_t::string:
+            return j.get_ref<const JsonString&>().size() + 2;
+        case Json::value_t::array: {
+            std::size_t n = 2 + (j.empty() ? 0 : j.size() - 1);
+            for (const Json& item : j) n += leastTextBytes(item);
+            return n;
+        }
+        case Json::value_t::object: {
+            std::size_t n = 2 + (j.empty() ? 0 : j.size() - 1);
+            for (auto it = j.begin(); it != j.end(); ++it) n += it.key().size() + 3 + leastTextBytes(it.value());
+            return n;
+        }
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            break;
+    }
+    return 0;
 }
 
 std::optional<uint64_t> JsonValueCodec::wholeNumber(const Json& j) {
@@ -121,7 +281,7 @@ sox::Value JsonValueCodec::fromJson(const Json& j, const std::string& path) {
         case Json::value_t::number_integer:
         case Json::value_t::number_float: {
             std::optional<uint64_t> n = wholeNumber(j);
-            if (!n) throw JsonError("field '" + path + "': expected a whole number from 0 to 2^64 - 1");
+            if (!n) throw JsonError("field '" + shown(path) + "': expected a whole number from 0 to 2^64 - 1");
             return sox::Value::ofNumber(*n);
         }
         case Json::value_t::string: {
@@ -138,11 +298,12 @@ sox::Value JsonValueCodec::fromJson(const Json& j, const std::string& path) {
         case Json::value_t::object: {
             if (auto it = j.find("@base64"); it != j.end()) {
                 if (j.size() != 1 || !it->is_string()) {
-                    throw JsonError("field '" + path + "': {\"@base64\": ...} takes one string and nothing else");
+                    throw JsonError("field '" + shown(path) +
+                                    "': {\"@base64\": ...} takes one string and nothing else");
                 }
                 const JsonString& s = it->get_ref<const JsonString&>();
                 std::optional<std::string> b = base64Decode(std::string_view(s.data(), s.size()));
-                if (!b) throw JsonError("field '" + path + "': not base64");
+                if (!b) throw JsonError("field '" + shown(path) + "': not base64");
                 return sox::Value::ofBytes(std::move(*b));
             }
             sox::Value record = sox::Value::record();
@@ -156,7 +317,7 @@ sox::Value JsonValueCodec::fromJson(const Json& j, const std::string& path) {
         case Json::value_t::discarded:
             break;
     }
-    throw JsonError("field '" + path + "': a value of no known type");
+    throw JsonError("field '" + shown(path) + "': a value of no known type");
 }
 
 std::string JsonValueCodec::base64Encode(std::string_view bytes) {

@@ -9,6 +9,32 @@
 
 namespace linfojson {
 
+// The most text an answer may take (execute's, and the replies to getTable
+// and getFieldSet): the answer object's text, its "@extra" aside. A budget
+// in force on a thread (the innermost one made there that still lives) is
+// charged as the answer is built, so that a long one stops early; check()
+// compares the finished text exactly. Past it: JsonError tooLong().
+class AnswerBudget {
+public:
+    static constexpr std::size_t kDefaultBytes = std::size_t{16} << 20;
+
+    explicit AnswerBudget(std::size_t limit);
+    ~AnswerBudget();
+    AnswerBudget(const AnswerBudget&) = delete;
+    AnswerBudget& operator=(const AnswerBudget&) = delete;
+
+    static AnswerBudget* current();
+    void charge(std::size_t bytes);
+    void check(std::size_t textBytes) const;
+    std::size_t limit() const { return m_limit; }
+    static std::string tooLong(std::size_t limit);
+
+private:
+    std::size_t m_limit;
+    std::size_t m_charged = 0;
+    AnswerBudget* m_outer;
+};
+
 // Converts between the module's value trees and JSON:
 //   Number  <-> a JSON number, or a decimal string above 2^53 - 1
 //   Bool    <-> true / false
@@ -18,13 +44,22 @@ namespace linfojson {
 //   Record  <-> an object; an empty record (a null pointer field) <- null
 class JsonValueCodec {
 public:
-    // Reads a request text: at most kMaxDepth levels, kMaxRequestBytes
-    // bytes, valid UTF-8. Throws JsonError with a message that names the
-    // place, never the text.
-    static Json parse(std::string_view text);
+    // Reads a request text: at most kMaxDepth levels of objects and arrays
+    // (the request object is the first), kMaxRequestBytes bytes, valid
+    // UTF-8, numbers within a double's range. Throws JsonError with a
+    // message that names the place, never the text; when `extra` is given
+    // and the text's top object had an "@extra" read whole before the fault,
+    // that value is left there, so that the error can carry it.
+    static Json parse(std::string_view text, Json* extra = nullptr);
     static std::string dump(const Json& j);
 
+    // Charges the thread's AnswerBudget, when one is in force, with the text
+    // each value takes before the value is made: an answer too long stops
+    // before the rest of it is built.
     static Json toJson(const sox::Value& v);
+    // The fewest bytes `j` takes as text (the exact length but for the
+    // escapes in strings).
+    static std::size_t leastTextBytes(const Json& j);
     // Throws JsonError naming `path` when a value has no form in the tree (a
     // negative or fractional number, a malformed {"@base64"}).
     static sox::Value fromJson(const Json& j, const std::string& path);

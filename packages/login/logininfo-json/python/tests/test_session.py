@@ -114,8 +114,9 @@ def test_a_refused_request_names_its_field_and_the_client_goes_on(make_client):
     assert reply(client, 1, "error")["message"] == "field 'sid': expected a number"
     assert reply(client, 2, "error")["message"].startswith("field 'sidd': ")
     assert reply(client, 3, "error")["message"] == "field '@type': no kind 'noSuchKind'"
-    malformed = client.wait_for(lambda o: o["@type"] == "error" and "@extra" not in o)
-    assert malformed["message"].startswith("malformed JSON at byte ")
+    # Cut short after its @extra: the error still carries it.
+    malformed = reply(client, 4, "error")
+    assert malformed["message"] == "malformed JSON at byte 31 (the text ends too soon)"
     reply(client, 5)
     event(client, 5, 91000)
     # The account database outlives the module: a later test logs in afresh.
