@@ -187,6 +187,12 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
           {"indexColumn", T::String, false, "a table's key column"},
           {"columns", T::Array, true, "[{name, type}]; type dword, dword64, byte, bool, string or blob"}}},
         {"lastError", U::Receive, "The answer to lastError.", {{"message", T::String, true, "the reason, or empty"}}},
+        {"overflow",
+         U::Receive,
+         "Objects were dropped here, the outbox being at its byte budget (\"maxOutboxBytes\"): one marker for a run "
+         "of them, in the place of the first; replies may be among them.",
+         {{"dropped", T::Number, true, "how many objects were dropped"},
+          {"droppedBytes", T::Number, true, "their text's length in bytes"}}},
     };
     return list;
 }

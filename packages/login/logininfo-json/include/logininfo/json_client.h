@@ -47,8 +47,23 @@ typedef struct logininfo_json_client logininfo_json_client;
  *                "publicIp": 16777343, "value106": 0},
  *    "clock": "wall" | "simulated",            default "wall"; a simulated clock
  *                                              moves only by "advance" requests
- *    "trace": false | true}                    emulator: every request sent and
+ *    "trace": false | true,                    emulator: every request sent and
  *                                              packet delivered as an object too
+ *    "maxOutboxBytes": 67108864,               the most text (bytes) waiting for
+ *                                              receive; see logininfo_json_receive
+ *    "maxExtraBytes": 65536,                   the longest "@extra" a request may
+ *                                              carry, as JSON text; see below
+ *    "maxAnswerBytes": 16777216}               the longest answer of execute and
+ *                                              of getTable / getFieldSet
+ *
+ * A request whose "@extra" is longer than maxExtraBytes is refused: its
+ * "error" ("field '@extra': longer than N bytes (the reply carries no
+ * @extra)") comes in its turn without an @extra, since every object it
+ * caused would carry a copy.
+ *
+ * An answer (its text, its "@extra" aside) longer than maxAnswerBytes is
+ * refused while it is built: "the answer is longer than N bytes". Execute
+ * with a NULL handle has the default budget, 16 MiB.
  *
  * With the emulator, session properties not given are the account's own.
  * Returns NULL when the configuration cannot be used or the module cannot be
@@ -58,8 +73,16 @@ typedef struct logininfo_json_client logininfo_json_client;
 LOGININFO_JSON_API logininfo_json_client* logininfo_json_create(const char* config_json);
 
 /*
- * Releases the module and ends the client's thread. No other call on the
- * handle may run or follow. NULL is ignored.
+ * Releases the module and ends the client's thread. A receive waiting on the
+ * handle in another thread returns NULL at once; destroy waits for the calls
+ * on the handle under way in other threads to return, and then destroys the
+ * client. Afterwards the handle names no client: a call with it fails
+ * cleanly (send ignores the request, receive returns NULL, execute an
+ * "error" object, destroy does nothing), and no later create returns the
+ * same handle. So does a handle that was never made. NULL is ignored.
+ *
+ * The module keeps one instance a process: while a client lives, create
+ * with the same module library returns NULL (lastError says so).
  */
 LOGININFO_JSON_API void logininfo_json_destroy(logininfo_json_client* client);
 
@@ -68,14 +91,28 @@ LOGININFO_JSON_API void logininfo_json_destroy(logininfo_json_client* client);
  * any thread. Requests are handled in the order in which they were sent;
  * each one gets exactly one reply through logininfo_json_receive: "ok",
  * "error" (a malformed object, an unknown kind or field, a value of the
- * wrong type: nothing reaches the module) or the object asked for.
+ * wrong type, a number out of a double's range: nothing reaches the module)
+ * or the object asked for. An error carries the request's "@extra" when it
+ * could be read whole (it came before the fault in the text).
+ *
+ * Limits: a request of at most 64 MiB (67108864 bytes) of text, nesting at
+ * most 64 levels of objects and arrays (the request object is the first);
+ * past them "the object is longer than 67108864 bytes", "the object nests
+ * deeper than 64 levels". A name the request gave is quoted in an error up
+ * to its first 64 bytes, then "…(N bytes)".
  */
 LOGININFO_JSON_API void logininfo_json_send(logininfo_json_client* client, const char* request_json);
 
 /*
  * The next object from the client, waiting at most timeout_seconds for one
  * (0 does not wait); NULL when none came in that time. Call it from one
- * thread at a time. The string stays valid until the next call of
+ * thread at a time.
+ *
+ * The objects waiting take at most maxOutboxBytes of text: one that would
+ * go past it is dropped, and where the first of a run of dropped objects
+ * would have come, {"@type":"overflow","dropped":N,"droppedBytes":B} comes
+ * instead (replies may be among them), so that memory stays bounded when
+ * the caller does not read, and the caller learns what it missed. The string stays valid until the next call of
  * logininfo_json_receive or logininfo_json_execute on the same thread.
  */
 LOGININFO_JSON_API const char* logininfo_json_receive(logininfo_json_client* client, double timeout_seconds);
