@@ -32,10 +32,14 @@ enum class Order { Ascending, Descending, Shuffled, ShuffledWithRepeats };
 
 const char* nameOf(Order o) {
     switch (o) {
-        case Order::Ascending: return "in sid order";
-        case Order::Descending: return "descending";
-        case Order::Shuffled: return "in no order";
-        case Order::ShuffledWithRepeats: return "in no order, some sids twice";
+        case Order::Ascending:
+            return "in sid order";
+        case Order::Descending:
+            return "descending";
+        case Order::Shuffled:
+            return "in no order";
+        case Order::ShuffledWithRepeats:
+            return "in no order, some sids twice";
     }
     return "";
 }
@@ -64,8 +68,11 @@ std::vector<uint32_t> sidsOf(std::size_t n, Order order, uint32_t least = 1, uin
     }
     uint32_t seed = static_cast<uint32_t>(n) + 17u;
     switch (order) {
-        case Order::Ascending: break;
-        case Order::Descending: std::reverse(sids.begin(), sids.end()); break;
+        case Order::Ascending:
+            break;
+        case Order::Descending:
+            std::reverse(sids.begin(), sids.end());
+            break;
         case Order::ShuffledWithRepeats:
             // Every fifth entry repeats the sid of an earlier one.
             for (std::size_t i = 5; i < n; i += 5) sids[i] = sids[next(seed) % i];
@@ -207,16 +214,11 @@ TEST_F(ListAnswerSweep, LargeBodiesAroundTheBlockReadingAreStoredEntryForEntry) 
         std::size_t listBytes;
         Order order;
     } cases[] = {
-        {1025, kGatherFrom - 1, Order::Shuffled},
-        {1025, kGatherFrom, Order::Shuffled},
-        {1025, kGatherFrom + 1, Order::Shuffled},
-        {1025, kGatherFrom + 1, Order::Ascending},
-        {1023, kGatherFrom + 1, Order::Shuffled},
-        {1024, kGatherFrom + 1, Order::Shuffled},
-        {2048, kGatherFrom + 1, Order::Shuffled},
-        {2049, kGatherFrom + 1, Order::Shuffled},
-        {2049, kGatherFrom + 1, Order::Descending},
-        {1300, kGatherFrom + 1, Order::ShuffledWithRepeats},
+        {1025, kGatherFrom - 1, Order::Shuffled},   {1025, kGatherFrom, Order::Shuffled},
+        {1025, kGatherFrom + 1, Order::Shuffled},   {1025, kGatherFrom + 1, Order::Ascending},
+        {1023, kGatherFrom + 1, Order::Shuffled},   {1024, kGatherFrom + 1, Order::Shuffled},
+        {2048, kGatherFrom + 1, Order::Shuffled},   {2049, kGatherFrom + 1, Order::Shuffled},
+        {2049, kGatherFrom + 1, Order::Descending}, {1300, kGatherFrom + 1, Order::ShuffledWithRepeats},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.entries) + " entries " + nameOf(c.order) + ", " + std::to_string(c.listBytes) +

@@ -85,8 +85,8 @@ TEST_F(TableSpareMemory, ARemovalKeepsAtMostAQuarterOfTheRowsAsSparesAndTheNextS
         // The next scope adds nothing: the spares go when it ends.
         writer->findRow(RowKey{keep.front()});
         const std::size_t afterNextScope = meter.live();
-        const std::size_t rowsOnly = std::size_t{c.kept} * row + std::size_t{c.spares} * sizeof(void*) +
-                                     std::size_t{kRows} * 2 * 16 + 4096;
+        const std::size_t rowsOnly =
+            std::size_t{c.kept} * row + std::size_t{c.spares} * sizeof(void*) + std::size_t{kRows} * 2 * 16 + 4096;
         EXPECT_LE(afterNextScope, rowsOnly) << afterNextScope << " bytes held once the next scope ended";
         // The rows that stay are whole.
         for (uint32_t k : {keep.front(), keep[keep.size() / 2], keep.back()}) {
