@@ -29,7 +29,8 @@ one survived, 2 on a usage or setup error.
 
 Options:
   --area AREA       only the faults of AREA
-  --only REGEX      only the faults whose id matches REGEX (grep -E)
+  --only REGEX      only the faults whose id matches REGEX (a Python regular
+                    expression, searched in the id)
   --full            run the whole suite (ctest) for each fault instead of
                     the area's executables (slow: about 10 minutes a fault)
   --timeout SECS    the most one fault's test run may take (default 600);
@@ -251,7 +252,8 @@ for line in "${LINES[@]}"; do
     edit restore "$SRC" "$file" "" ""
     seconds=$(($(date +%s) - start))
     # The first failing test, to show what caught it.
-    first=$(grep -m1 -E '^\[  FAILED  \]|Failed|Segmentation|Aborted' "$LOGS/$id-tests.log" 2>/dev/null || true)
+    first=$(grep -m1 -E '^\[  FAILED  \]' "$LOGS/$id-tests.log" 2>/dev/null ||
+        grep -m1 -E 'Segmentation fault|Aborted|Timeout|\*\*\*Failed' "$LOGS/$id-tests.log" 2>/dev/null || true)
     printf '%-34s %-14s %-20s %4ss  %s\n' "$id" "$area" "$outcome" "$seconds" "$first"
     echo "$id|$area|$outcome|$description" >>"$RESULTS"
 done
