@@ -59,6 +59,8 @@ public:
     void releaseNow() {
         lib.release();
         released = true;
+        sentAtRelease = host.sent.size();
+        eventsAtRelease = host.events.size();
     }
     // Delivers the waiting answers until the host has released the module.
     void pumpUntilReleased() {
@@ -75,6 +77,9 @@ public:
     std::function<void(const SentRequest&)> forward;
     protocol::ILoginProtoMod* module = nullptr;
     bool released = false;
+    // What the host had received when it released the module.
+    std::size_t sentAtRelease = 0;
+    std::size_t eventsAtRelease = 0;
 };
 
 }  // namespace
@@ -140,6 +145,10 @@ TEST_F(HostCallbacks, ReleaseFromInsideEveryKindOfCallbackWaitsForTheOutermostCa
             EXPECT_NO_THROW(c.act(*this));
         }
         ASSERT_TRUE(released);
+        // From the release on, the rest of the host's call sent and posted
+        // nothing (the login goes on after 102 and 1795 are met).
+        EXPECT_EQ(host.sent.size(), sentAtRelease) << "requests sent by the released module";
+        EXPECT_EQ(host.events.size(), eventsAtRelease) << "events posted by the released module";
         module = nullptr;
         // Nothing of the released module stays with the host.
         EXPECT_TRUE(host.observers().empty());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -361,5 +362,65 @@ TEST(CompressedSection, ReadingAsItInflatesGivesWhatTheWholeAreaGives) {
         static_cast<Inner&>(m) = sample();
         m.extra = 0x1234;
         expectSameAsWholeArea(m);
+    }
+}
+
+// A short stream stating a large length: the area it inflates into is
+// sized by what the stream can inflate to (1,032 bytes a stream byte), never
+// by the stated length, whichever way the inner message is read (straight
+// into its fields, from one area once a list of messages comes, as a whole
+// after its base message) and for the bare inflation too. A stream of about
+// 100 bytes stating the whole budget of 64 MiB allocates no block larger
+// than about 100 KiB, and not 64 MiB in all.
+TEST(CompressedSection, AShortStreamStatingALargeLengthAllocatesWhatItCanInflateTo) {
+    const uint32_t stated = static_cast<uint32_t>(sox::zip::inflateBudget());
+    ASSERT_EQ(stated, std::size_t{64} << 20);
+    WithTail tail;
+    tail.number = 5;
+    tail.text = "a short text of a short stream";
+    tail.pairs = {{}, {}};
+    tail.pairs[0].key = 1;
+    tail.pairs[0].value = "the first pair's value";
+    Derived derived;
+    static_cast<Inner&>(derived) = sample();
+    const auto expectBounded = [&](const std::string& plain, const std::function<void(const std::string&)>& decodeIt) {
+        const std::string stream = zlibStream(plain, 9);
+        ASSERT_LT(stream.size(), 200u);
+        const std::string bytes = wire(stated, stream);
+        AllocationMeter probe;
+        decodeIt(bytes);
+        EXPECT_LE(probe.largest(), stream.size() * sox::zip::kMaxInflateRatio)
+            << "a stream of " << stream.size() << " bytes stating " << stated;
+        EXPECT_LT(probe.total(), stream.size() * sox::zip::kMaxInflateRatio + (std::size_t{128} << 10));
+    };
+    {
+        SCOPED_TRACE("fields read straight");
+        expectBounded(sox::packToString(sample()),
+                      [](const std::string& bytes) { EXPECT_EQ(decode(bytes).toValue(), sample().toValue()); });
+    }
+    {
+        SCOPED_TRACE("a list of messages, read from one area");
+        expectBounded(sox::packToString(tail), [&](const std::string& bytes) {
+            sox::CompressedSection<WithTail> s;
+            sox::unpackFromString(s, bytes);
+            EXPECT_EQ(s.toValue(), tail.toValue());
+        });
+    }
+    {
+        SCOPED_TRACE("a base message first, read as a whole");
+        expectBounded(sox::packToString(derived), [&](const std::string& bytes) {
+            sox::CompressedSection<Derived> s;
+            sox::unpackFromString(s, bytes);
+            EXPECT_EQ(s.toValue(), derived.toValue());
+        });
+    }
+    {
+        SCOPED_TRACE("the bare inflation");
+        const std::string plain = sox::packToString(tail);
+        const std::string stream = zlibStream(plain, 9);
+        AllocationMeter probe;
+        const sox::zip::Inflated out = sox::zip::inflateBytes(stream, stated);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data.get()), out.size), plain);
+        EXPECT_LE(probe.largest(), stream.size() * sox::zip::kMaxInflateRatio);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,4 +258,62 @@ TEST_F(Tables, WriterRowsOfTwoWritersSeeEachOthersWrites) {
     EXPECT_EQ(a->getDword(id(u"dwGen")), 2u);
     other->unlock();
     writer->unlock();
+}
+
+// Single removals from a table large enough that its index shrinks (into a
+// vector of its size once fewer than a quarter of its room is in use, twice
+// on the way from 2,000 rows down to 1): after each removal every row that
+// remains has its own key and values, whichever row went, the first, the
+// last or one between.
+TEST_F(Tables, SingleRemovalsAcrossTheIndexShrinksKeepEveryOtherRowWhole) {
+    constexpr uint32_t kRows = 2000;
+    const auto nameOf = [](uint32_t key) {
+        std::u16string s = u"row ";
+        for (char c : std::to_string(key)) s.push_back(static_cast<char16_t>(c));
+        return s;
+    };
+    {
+        writer->lock();
+        for (uint32_t k = 1; k <= kRows; ++k) {
+            const std::u16string name = nameOf(k * 10);
+            const Data::CellValue values[] = {Data::CellValue::dword(id(u"dwGen"), k * 7),
+                                              Data::CellValue::string(id(u"strName"), name)};
+            writer->writeRow(RowKey{k * 10}, values, 2);
+        }
+        writer->unlock();
+    }
+    // The order of removal: the last row, the first, then a fixed shuffle.
+    std::vector<uint32_t> order;
+    for (uint32_t k = 1; k <= kRows; ++k) order.push_back(k * 10);
+    uint32_t seed = 2024;
+    for (std::size_t i = order.size() - 1; i > 2; --i) {
+        seed = seed * 1103515245u + 12345u;
+        std::swap(order[i], order[1 + (seed >> 8) % i]);
+    }
+    std::swap(order[0], order.back());
+    std::set<uint32_t> left(order.begin(), order.end());
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        writer->removeRow(RowKey{order[i]});
+        left.erase(order[i]);
+        // Every row after each removal once fewer than 600 are left (both
+        // shrinks: below 512 and below 128 rows), every 97th before.
+        if (left.size() >= 600 && i % 97 != 0) continue;
+        SCOPED_TRACE("after removing " + std::to_string(i + 1) + " rows, the last " + std::to_string(order[i]));
+        auto rows = table->getRows();
+        ASSERT_EQ(rows->count(), left.size());
+        uint32_t at = 0;
+        for (uint32_t key : left) {
+            auto row = rows->getRow(at++);
+            ASSERT_TRUE(row);
+            ASSERT_EQ(row->getDword(id(u"dwId")), key);
+            ASSERT_EQ(row->getDword(id(u"dwGen")), key / 10 * 7);
+            ASSERT_EQ(row->getString(id(u"strName")), nameOf(key));
+            ASSERT_TRUE(table->getRow(RowKey{key})) << key;
+        }
+        ASSERT_FALSE(table->getRow(RowKey{order[i]})) << order[i];
+        ++checked;
+    }
+    EXPECT_GT(checked, 600u);
+    EXPECT_EQ(table->getRows()->count(), 0u);
 }

@@ -225,6 +225,7 @@ TEST_F(InflateBudget, TheBombsAreRealStreams) {
 // than the budget stop at it.
 TEST_F(InflateBudget, AnswersUpToTheBudgetInflateInPlace) {
     const std::string text = componentInfo(kBudget - 1, true);
+    const std::string atBudget = componentInfo(kBudget, true);
     const std::string noise = componentInfo(kBudget - 1, false);
     PTemplateInfo templ;
     templ.text1.assign(65535, 'a');
@@ -240,6 +241,7 @@ TEST_F(InflateBudget, AnswersUpToTheBudgetInflateInPlace) {
         std::size_t fields;  // the bytes of the decoded fields that the call keeps
     } cases[] = {
         {"1962, compressible text", 1962, &text, text.size()},
+        {"1962, compressible text of exactly the budget", 1962, &atBudget, atBudget.size()},
         {"1962, incompressible text", 1962, &noise, noise.size()},
         {"1449, two full texts and bytes dropped", 1449, &templPlain, 2 * 65535},
     };
@@ -260,7 +262,8 @@ TEST_F(InflateBudget, AnswersUpToTheBudgetInflateInPlace) {
             PZipComponentInfoBig expected;
             sox::unpackFromString(expected, *c.plain);
             ASSERT_EQ(g_zipEvents.size(), 1u);
-            EXPECT_EQ(g_zipEvents[0].textSize, kBudget - 26);
+            EXPECT_EQ(g_zipEvents[0].textSize, expected.text.size());
+            EXPECT_EQ(g_zipEvents[0].textSize, c.plain->size() - 25) << "the text is all but 25 bytes";
             EXPECT_EQ(g_zipEvents[0].textHash, std::hash<std::string>{}(expected.text));
             EXPECT_EQ(g_zipEvents[0].values, (std::vector<uint32_t>{1, 2, 3}));
             // The text's string is the largest block (or the stream's copy).
