@@ -24,6 +24,9 @@ struct ScenarioLimits {
     // depth of the reader's recursion, the line what it holds at once.
     static constexpr std::size_t kMostIncludeDepth = 256;
     static constexpr std::size_t kMostLineBytes = std::size_t{256} << 20;
+    // A file is read a line at a time: its size is bounded only so that a
+    // huge file is refused before it is read through.
+    static constexpr uint64_t kMostFileBytes = uint64_t{1} << 40;
 };
 
 class ScenarioSource {

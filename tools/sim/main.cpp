@@ -70,6 +70,9 @@ struct DecodeLimits {
     // number of a list, a node of the tree the text is written from, some
     // thirty times its size in memory; the module's own budget is 64 MiB.
     std::size_t maxInflateBytes = std::size_t{4} << 20;
+    // The most the command line may set the output to: the text is built
+    // before it is printed.
+    static constexpr std::size_t kMostOutputBytes = std::size_t{256} << 20;
 };
 
 int decode(const std::string& uriText, const std::string& hex, bool requestSide, bool responseSide, bool wide,
@@ -300,7 +303,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(std::size_t{1}, ScenarioLimits::kMostLineBytes))
         ->capture_default_str();
     run->add_option("--max-file-bytes", limits.maxFileBytes, "the largest scenario file (or included one), in bytes")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(uint64_t{1}, ScenarioLimits::kMostFileBytes))
         ->capture_default_str();
 
     std::string uri, hex;
@@ -315,7 +318,7 @@ int main(int argc, char** argv) {
     dec->add_flag("--wide", decodeWide, "every text in full (by default one longer than 64 bytes is shortened)");
     dec->add_option("--max-output-bytes", decodeLimits.maxOutputBytes,
                     "the most text printed; a message whose text is longer is not printed (exit 2)")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(std::size_t{1}, DecodeLimits::kMostOutputBytes))
         ->capture_default_str();
     dec->add_option("--max-inflate-bytes", decodeLimits.maxInflateBytes,
                     "the most bytes a compressed section of the body may inflate to")
