@@ -6,11 +6,14 @@
 // expectation consumes nothing.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sim/Emulator.h"
 #include "sim/EmulatorState.h"
@@ -328,8 +331,8 @@ TEST(ScenarioStrict, IncludesOfWhatIsNotAScenarioAreOneError) {
     ScratchDir dir;
     const std::string fifo = (dir.path / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    dir.write("nul.scn", std::string("note a\nnote b\0c\n", 16));
-    dir.write("latin1.scn", "note caf\xe9\n");
+    dir.write("nul.scn", std::string("note played\nnote \0x\n", 20));
+    dir.write("latin1.scn", "note played caf\xe9\n");
     dir.write("empty.scn", "# nothing\n");
     // A line of 100 bytes in a file of 101; one of 101; a file of 102 bytes.
     dir.write("at-limits.scn", "note " + std::string(95, 'x') + "\n");
@@ -347,8 +350,8 @@ TEST(ScenarioStrict, IncludesOfWhatIsNotAScenarioAreOneError) {
     const Case cases[] = {
         {"/dev/zero", "/dev/zero is not a regular file (a device, a pipe or a socket), not a scenario file"},
         {fifo, fifo + " is not a regular file (a device, a pipe or a socket), not a scenario file"},
-        {p + "nul.scn", p + "nul.scn is not text: line 2 has a NUL byte at column 7"},
-        {p + "latin1.scn", p + "latin1.scn is not text: line 1 has a byte that is not UTF-8 at column 9"},
+        {p + "nul.scn", p + "nul.scn is not text: line 2 has a NUL byte at column 6"},
+        {p + "latin1.scn", p + "latin1.scn is not text: line 1 has a byte that is not UTF-8 at column 16"},
         {p + "empty.scn", p + "empty.scn has no steps"},
         {p + "at-limits.scn", ""},
         {p + "long-line.scn", p + "long-line.scn has a line longer than 100 bytes (--max-line-bytes) (line 1)"},
@@ -358,7 +361,20 @@ TEST(ScenarioStrict, IncludesOfWhatIsNotAScenarioAreOneError) {
         SCOPED_TRACE(c.include);
         Session s;
         s.runner.setLimits(limits);
+        // The pipe has a writer with a line for it, so that a reader that
+        // opened it would not wait; the writer is let go at the end.
+        std::thread writer;
+        if (c.include == fifo) {
+            writer = std::thread([&] {
+                std::ofstream(fifo) << "note played\n";
+            });
+        }
         s.play("include " + c.include + "\nnote after it\n");
+        if (writer.joinable()) {
+            const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            if (release >= 0) ::close(release);
+        }
         std::vector<std::string> errors = s.lines("ERROR");
         EXPECT_NE(s.text.str().find("after it"), std::string::npos);
         if (c.error.empty()) {
@@ -367,7 +383,7 @@ TEST(ScenarioStrict, IncludesOfWhatIsNotAScenarioAreOneError) {
         }
         EXPECT_EQ(s.runner.errors(), 1) << s.text.str();
         EXPECT_EQ(errors, std::vector<std::string>{"ERROR test:1:9: " + c.error});
-        EXPECT_EQ(s.text.str().find("note a"), std::string::npos) << "nothing of it is played";
+        EXPECT_EQ(s.text.str().find("played"), std::string::npos) << "nothing of it is played";
     }
 }
 
