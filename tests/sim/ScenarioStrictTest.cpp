@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -361,20 +363,26 @@ TEST(ScenarioStrict, IncludesOfWhatIsNotAScenarioAreOneError) {
         SCOPED_TRACE(c.include);
         Session s;
         s.runner.setLimits(limits);
-        // The pipe has a writer with a line for it, so that a reader that
-        // opened it would not wait; the writer is let go at the end.
+        // The pipe has a writer for whoever opens it to read, so that a
+        // reader that opened it would get a line and its end, not wait.
+        std::atomic<bool> done{false};
         std::thread writer;
         if (c.include == fifo) {
             writer = std::thread([&] {
-                std::ofstream(fifo) << "note played\n";
+                while (!done) {
+                    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no one reads
+                    if (fd >= 0) {
+                        const char line[] = "note played\n";
+                        EXPECT_EQ(::write(fd, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+                        ::close(fd);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             });
         }
         s.play("include " + c.include + "\nnote after it\n");
-        if (writer.joinable()) {
-            const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-            writer.join();
-            if (release >= 0) ::close(release);
-        }
+        done = true;
+        if (writer.joinable()) writer.join();
         std::vector<std::string> errors = s.lines("ERROR");
         EXPECT_NE(s.text.str().find("after it"), std::string::npos);
         if (c.error.empty()) {
