@@ -108,6 +108,7 @@ Outcome sim(const std::vector<std::string>& args, const std::string& input = "/d
     return o;
 }
 
+#if !defined(LINFO_SANITIZED)
 // The peak resident memory of logininfo-sim run with `args`, read from
 // /proc/PID/status (VmHWM) as the process stops at its exit, before its
 // memory is gone: the child is traced and stopped there. (The rusage of a
@@ -156,6 +157,7 @@ std::size_t peakOfTracedRun(const std::vector<std::string>& args, int& code) {
     }
     return peak;
 }
+#endif
 
 // A scratch directory, removed at the end; converts to its path.
 class ScratchFiles {
