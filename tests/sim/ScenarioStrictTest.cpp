@@ -6,10 +6,16 @@
 // expectation consumes nothing.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sim/Emulator.h"
 #include "sim/EmulatorState.h"
@@ -43,7 +49,7 @@ struct Session {
                 continue;
             }
             auto at = l.find("  " + tag + " ");
-            tagged = at != std::string::npos && at < 12;
+            tagged = at != std::string::npos && at < 32;  // the clock takes more at its far end
             if (tagged) out.push_back(l.substr(at + 2));
         }
         return out;
@@ -139,6 +145,101 @@ TEST(ScenarioStrict, EverySilentMistakeIsAnErrorAtItsWord) {
     }
 }
 
+// One row per rule of the reader and of the steps that the table above does
+// not break: each line breaks its rule and gets its exact error (the whole
+// ERROR line after "ERROR test:", line and column first). A row without an
+// error is a step at the edge of a bound, which is accepted.
+TEST(ScenarioStrict, EveryRuleOfTheReaderIsAnErrorAtItsWord) {
+    struct Case {
+        const char* rule;
+        std::string steps;  // after "login" and a note: line 3 on
+        std::string error;  // empty: no error
+    };
+    const Case cases[] = {
+        {"a duration's number of 2^64 or more", "advance 99999999999999999999h",
+         "3:9: duration too long: 99999999999999999999h"},
+        {"a duration that its unit takes past 2^64 ms", "advance 5124095576031h",
+         "3:9: duration too long: 5124095576031h"},
+        {"the longest duration in hours", "advance 5124095576030h", ""},
+        {"a duration that does not start with its number", "advance m5",
+         "3:9: expected a duration with its unit, such as 500ms, 5s, 5m or 1h, got \"m5\""},
+        {"the clock at its end", "advance 18446744073709551615ms", ""},
+        {"the clock past its end", "advance 18446744073709551615ms\nadvance 1ms",
+         "4:9: the clock would pass its end: it is at 18446744073709551615 ms and counts to 18446744073709551615 ms"},
+        {"the longest fault delay", "fault delay 4614 4294967295ms", ""},
+        {"a fault delay past 32 bits of ms", "fault delay 4614 4294967296ms",
+         "3:18: a delay is at most 4294967295ms (about 49.7 days)"},
+        {"a word after the value", "request addFavor {sid=1} extra",
+         "3:26: cannot read the line: nothing may follow the value"},
+        {"a second value after the value", "request addFavor {sid=1} {sid=2}",
+         "3:26: cannot read the line: nothing may follow the value"},
+        {"facts that are not a record", "facts [1]",
+         "3:7: the facts are a record {…} (facts {wanIp=N, mlinkdIp=N, ispType=N, areaType=N, cookie=\"…\", "
+         "passwd=\"…\", udb=\"…\", ticket=\"…\", clientVersion=\"…\"})"},
+        {"a fact's text that is not quoted", "facts {udb=5}", "3:8: facts: udb is a quoted text"},
+        {"a request id that no request has", "request 7", "3:9: no request has the id 7"},
+        {"a field the request does not have", "request addFavor {sidd=1}", "3:18: addFavor has no field sidd"},
+        {"a packet of no known message", "packet 7 {}",
+         "3:8: no message is known for packet 7; give its bytes with hex"},
+        {"a field the packet does not have", "packet 2051 {nope=1}", "3:14: PGetAndCheckUInfoRes has no field nope"},
+        {"a packet field of the wrong kind", "packet 2051 {uid=\"x\"}",
+         "3:13: PGetAndCheckUInfoRes: expected a number"},
+        {"a byte after hex that is not a hex digit", "packet 2051 hex 0g",
+         "3:13: cannot read the line: cannot read the bytes after hex: not a hex digit: 'g' at 3"},
+        {"a push argument without =", "push resync x", "3:13: push arguments are key=value: x"},
+        {"an unknown push", "push nosuch",
+         "3:6: unknown push \"nosuch\"; known: resync, text, notice, code, online, version, data"},
+        {"include without a file", "include", "3:8: missing a file name (include FILE)"},
+        {"set without a value", "set uid",
+         "3:8: missing a value (set uid|cookie|wanIp|value106|udb|passwd|clientVersion VALUE)"},
+        {"expect without what", "expect", "3:7: expect what? (help lists the expectations)"},
+        {"a field the sent request does not have", "expect request 1795 {uidd=1}",
+         "3:22: request 1795 has no field uidd"},
+        {"~ without a text", "expect log ~",
+         "3:12: ~ needs a text after it (expect log \"LINE\" | expect log ~\"TEXT\")"},
+        {"columns that are not a record", "expect row tblLoginSList 50001 [1]",
+         "3:32: columns are a record {…} (expect row TABLE KEY [{columns}])"},
+        {"a quoted text without its end", "expect log \"abc",
+         "3:12: cannot read the line: cannot read the quoted text: at 5: expected a closing quote"},
+        {"a field without its value", "request addFavor {sid=}",
+         "3:18: cannot read the line: cannot read the value: at 6: expected a value"},
+        {"a field without its name", "facts {=1}",
+         "3:7: cannot read the line: cannot read the value: at 2: expected a name"},
+        {"a field without =", "facts {wanIp 1}",
+         "3:7: cannot read the line: cannot read the value: at 8: expected '='"},
+        {"a record without its end", "facts {wanIp=1",
+         "3:7: cannot read the line: cannot read the value: at 9: expected '}'"},
+        {"an unknown escape", "facts {udb=\"\\q\"}",
+         "3:7: cannot read the line: cannot read the value: at 9: expected one of \\\" \\\\ \\n \\t \\r \\0 \\xNN"},
+        {"\\x with one hex digit", "facts {udb=\"\\x4\"}",
+         "3:7: cannot read the line: cannot read the value: at 10: expected two hex digits"},
+        {"an escape at the end of the line", "facts {udb=\"\\",
+         "3:7: cannot read the line: cannot read the value: at 8: expected an escape"},
+        {"a number of 2^64 in a value", "facts {wanIp=18446744073709551616}",
+         "3:7: cannot read the line: cannot read the value: at 8: a number of 2^64 or more"},
+        {"0x without digits in a value", "facts {wanIp=0x}",
+         "3:7: cannot read the line: cannot read the value: at 8: 0x without hexadecimal digits"},
+        {"values nested 64 deep", "facts {wanIp=" + std::string(63, '[') + std::string(63, ']') + "}",
+         "3:8: facts: wanIp is a number from 0 to 4294967295"},
+        {"values nested 65 deep", "facts {wanIp=" + std::string(64, '[') + std::string(64, ']') + "}",
+         "3:7: cannot read the line: cannot read the value: at 71: expected a value nested at most 64 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Session s;
+        s.play(std::string(kLogin) + "note the step\n" + c.steps + "\n");
+        std::vector<std::string> errors = s.lines("ERROR");
+        if (c.error.empty()) {
+            EXPECT_EQ(s.runner.errors(), 0) << s.text.str();
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            continue;
+        }
+        EXPECT_EQ(s.runner.errors(), 1) << s.text.str();
+        ASSERT_EQ(errors.size(), 1u) << s.text.str();
+        EXPECT_EQ(errors[0], "ERROR test:" + c.error);
+    }
+}
+
 // The steps that are not one step of a stream: an empty file, a directory,
 // an include that cannot be read or that comes back to itself.
 TEST(ScenarioStrict, FilesThatCannotBePlayedAreErrors) {
@@ -166,6 +267,172 @@ TEST(ScenarioStrict, FilesThatCannotBePlayedAreErrors) {
         std::vector<std::string> errors = s.lines("ERROR");
         ASSERT_EQ(errors.size(), 1u) << s.text.str();
         EXPECT_EQ(errors[0], c.error);
+    }
+}
+
+// A chain of includes, each file including the next: chain-0.scn includes
+// chain-1.scn and so on; the last one notes that it was read. Returns the
+// first.
+std::string writeChain(const ScratchDir& dir, std::size_t includes) {
+    for (std::size_t i = 0; i < includes; ++i)
+        dir.write("chain-" + std::to_string(i) + ".scn", "include chain-" + std::to_string(i + 1) + ".scn\n");
+    dir.write("chain-" + std::to_string(includes) + ".scn", "note the end of the chain\n");
+    return (dir.path / "chain-0.scn").string();
+}
+
+// Includes nest at most 32 deep by default (each is a level of the reader's
+// recursion): 32 are read, the 33rd is an error at its include word, and the
+// run goes on after it.
+TEST(ScenarioStrict, IncludesNestAtMostTheirDepth) {
+    ScratchDir dir;
+    {
+        const std::string first = writeChain(dir, 32);
+        Session s;
+        EXPECT_TRUE(s.runner.runFile(first)) << s.text.str();
+        EXPECT_EQ(s.runner.errors(), 0);
+        EXPECT_NE(s.text.str().find("the end of the chain"), std::string::npos);
+    }
+    {
+        const std::string first = writeChain(dir, 33);
+        dir.write("main.scn", "include chain-0.scn\nnote after the chain\n");
+        Session s;
+        EXPECT_FALSE(s.runner.runFile((dir.path / "main.scn").string()));
+        EXPECT_EQ(s.runner.errors(), 1);
+        // main.scn is the outermost file: chain-0 is the first include,
+        // chain-31 the 32nd, whose include of chain-32 is one too many.
+        const std::string last = (dir.path / "chain-31.scn").string();
+        EXPECT_EQ(s.lines("ERROR"), std::vector<std::string>{"ERROR " + last +
+                                                             ":1:9: includes nest at most 32 deep "
+                                                             "(--max-include-depth): " +
+                                                             (dir.path / "chain-32.scn").string() + " is not read"});
+        EXPECT_EQ(s.text.str().find("the end of the chain"), std::string::npos);
+        EXPECT_NE(s.text.str().find("after the chain"), std::string::npos) << "the run goes on";
+    }
+    {
+        // A depth set lower: two includes are read, not three.
+        writeChain(dir, 3);
+        ScenarioLimits limits;
+        limits.maxIncludeDepth = 2;
+        Session two;
+        two.runner.setLimits(limits);
+        EXPECT_TRUE(two.runner.runFile((dir.path / "chain-1.scn").string())) << two.text.str();
+        Session three;
+        three.runner.setLimits(limits);
+        EXPECT_FALSE(three.runner.runFile((dir.path / "chain-0.scn").string()));
+        EXPECT_EQ(three.lines("ERROR"),
+                  std::vector<std::string>{"ERROR " + (dir.path / "chain-2.scn").string() +
+                                           ":1:9: includes nest at most 2 deep (--max-include-depth): " +
+                                           (dir.path / "chain-3.scn").string() + " is not read"});
+    }
+}
+
+// What is not a scenario file is refused whole, in one ERROR line at the
+// include word: a device, a pipe, a file that is not text, one past the
+// size or line bounds, an empty one.
+TEST(ScenarioStrict, IncludesOfWhatIsNotAScenarioAreOneError) {
+    ScratchDir dir;
+    const std::string fifo = (dir.path / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    dir.write("nul.scn", std::string("note played\nnote \0x\n", 20));
+    dir.write("latin1.scn", "note played caf\xe9\n");
+    dir.write("empty.scn", "# nothing\n");
+    // A line of 100 bytes in a file of 101; one of 101; a file of 102 bytes.
+    dir.write("at-limits.scn", "note " + std::string(95, 'x') + "\n");
+    dir.write("long-line.scn", "note " + std::string(96, 'x'));  // no newline: 101 bytes
+    dir.write("large.scn", "note " + std::string(50, 'x') + "\nnote " + std::string(40, 'x') + "\n");
+    ASSERT_EQ(std::filesystem::file_size(dir.path / "large.scn"), 102u);
+    ScenarioLimits limits;
+    limits.maxLineBytes = 100;
+    limits.maxFileBytes = 101;
+    struct Case {
+        std::string include;
+        std::string error;  // after "ERROR test:1:9: "; empty when it is read
+    };
+    const std::string p = dir.path.string() + "/";
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero is not a regular file (a device, a pipe or a socket), not a scenario file"},
+        {fifo, fifo + " is not a regular file (a device, a pipe or a socket), not a scenario file"},
+        {p + "nul.scn", p + "nul.scn is not text: line 2 has a NUL byte at column 6"},
+        {p + "latin1.scn", p + "latin1.scn is not text: line 1 has a byte that is not UTF-8 at column 16"},
+        {p + "empty.scn", p + "empty.scn has no steps"},
+        {p + "at-limits.scn", ""},
+        {p + "long-line.scn", p + "long-line.scn has a line longer than 100 bytes (--max-line-bytes) (line 1)"},
+        {p + "large.scn", p + "large.scn is larger than 101 bytes (--max-file-bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.include);
+        Session s;
+        s.runner.setLimits(limits);
+        // The pipe has a writer for whoever opens it to read, so that a
+        // reader that opened it would get a line and its end, not wait.
+        std::atomic<bool> done{false};
+        std::thread writer;
+        if (c.include == fifo) {
+            writer = std::thread([&] {
+                while (!done) {
+                    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no one reads
+                    if (fd >= 0) {
+                        const char line[] = "note played\n";
+                        EXPECT_EQ(::write(fd, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+                        ::close(fd);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        s.play("include " + c.include + "\nnote after it\n");
+        done = true;
+        if (writer.joinable()) writer.join();
+        std::vector<std::string> errors = s.lines("ERROR");
+        EXPECT_NE(s.text.str().find("after it"), std::string::npos);
+        if (c.error.empty()) {
+            EXPECT_TRUE(errors.empty()) << s.text.str();
+            continue;
+        }
+        EXPECT_EQ(s.runner.errors(), 1) << s.text.str();
+        EXPECT_EQ(errors, std::vector<std::string>{"ERROR test:1:9: " + c.error});
+        EXPECT_EQ(s.text.str().find("played"), std::string::npos) << "nothing of it is played";
+    }
+}
+
+// A stream (standard input) is read one bounded line at a time: a line past
+// the bound, or one that is not text, is one error and ends the stream.
+TEST(ScenarioStrict, AStreamEndsAtALineThatIsNoScenario) {
+    struct Case {
+        std::string text;
+        std::string error;  // empty: every line is played
+    };
+    const Case cases[] = {
+        {"note 1\nnote 0123456789\nnote 3\n", ""},
+        {"note 1\nnote 01234567890\nnote 3\n",
+         "ERROR test:2: cannot read the line: a line longer than 15 bytes (--max-line-bytes); the rest of test is not "
+         "read"},
+        {std::string(1000, 'x'),
+         "ERROR test:1: cannot read the line: a line longer than 15 bytes (--max-line-bytes); the rest of test is not "
+         "read"},
+        {std::string("note 1\n\0\0\0\nnote 3\n", 14),
+         "ERROR test:2: cannot read the line: it is not text: it has a NUL byte at column 1; the rest of test is not "
+         "read"},
+        {"note 1\nnote \xff\nnote 3\n",
+         "ERROR test:2: cannot read the line: it is not text: it has a byte that is not UTF-8 at column 6; the rest of "
+         "test is not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Session s;
+        ScenarioLimits limits;
+        limits.maxLineBytes = 15;
+        s.runner.setLimits(limits);
+        s.play(c.text);
+        const bool played = s.text.str().find("   3\n") != std::string::npos;
+        if (c.error.empty()) {
+            EXPECT_EQ(s.runner.errors(), 0) << s.text.str();
+            EXPECT_TRUE(played) << s.text.str();
+            continue;
+        }
+        EXPECT_EQ(s.runner.errors(), 1);
+        EXPECT_EQ(s.lines("ERROR"), std::vector<std::string>{c.error});
+        EXPECT_FALSE(played) << s.text.str();
     }
 }
 

@@ -125,7 +125,12 @@ uint64_t ScenarioParser::parseDuration(const std::string& text) {
     std::size_t digits = 0;
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
     if (digits == 0) throw std::invalid_argument(std::string("expected ") + expected + ", got \"" + text + "\"");
-    uint64_t n = NumberText::parse(std::string_view(text).substr(0, digits));
+    uint64_t n = 0;
+    try {
+        n = NumberText::parse(std::string_view(text).substr(0, digits));
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("duration too long: " + text);
+    }
     std::string unit = text.substr(digits);
     uint64_t scale = 0;
     if (unit == "ms")

@@ -262,12 +262,12 @@ bool ScenarioRunner::runFile(const std::string& path) {
     const int before = m_errors;
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (std::optional<std::string> why = ScenarioSource::problem(path, m_limits)) {
         ++m_errors;
-        m_host.loop().onLoop([&] { m_out.inputError(path, "is a directory, not a scenario file"); });
+        m_host.loop().onLoop([&] { m_out.inputError(path, *why); });
         return false;
     }
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         ++m_errors;
         m_host.loop().onLoop([&] { m_out.inputError(path, "cannot be opened"); });
@@ -297,11 +297,22 @@ void ScenarioRunner::runShell(std::istream& in, std::ostream& prompt) {
     int number = 0;
     while (!m_quit) {
         m_host.loop().onLoop([&] { prompt << "sim> " << std::flush; });
-        if (!std::getline(in, text)) break;
+        const ScenarioSource::Read read = ScenarioSource::readLine(in, text, m_limits.maxLineBytes);
+        if (read == ScenarioSource::Read::End) break;
         ScenarioStep step;
         ++number;
         step.file = "stdin";
         step.line = number;
+        // A line typed too long or not text is refused; the shell goes on.
+        if (read == ScenarioSource::Read::TooLong) {
+            ScenarioSource::skipLine(in);
+            error(step, 0, "cannot read the line: " + ScenarioSource::tooLong(m_limits.maxLineBytes));
+            continue;
+        }
+        if (std::optional<std::string> why = ScenarioSource::notText(text)) {
+            error(step, 0, "cannot read the line: it is not text: it has " + *why);
+            continue;
+        }
         try {
             if (!ScenarioParser::parseLine(text, step)) continue;
         } catch (const ScenarioError& e) {
@@ -318,11 +329,25 @@ int ScenarioRunner::playLines(std::istream& in, const std::string& name) {
     std::string text;
     int number = 0;
     int steps = 0;
-    while (!m_quit && std::getline(in, text)) {
+    while (!m_quit) {
+        const ScenarioSource::Read read = ScenarioSource::readLine(in, text, m_limits.maxLineBytes);
+        if (read == ScenarioSource::Read::End) break;
         ++number;
         ScenarioStep step;
         step.file = name;
         step.line = number;
+        // A line past the limit or one that is not text: this is no
+        // scenario (a device, a binary file), and nothing more of it is read.
+        std::optional<std::string> why;
+        if (read == ScenarioSource::Read::TooLong)
+            why = ScenarioSource::tooLong(m_limits.maxLineBytes);
+        else if (std::optional<std::string> binary = ScenarioSource::notText(text))
+            why = "it is not text: it has " + *binary;
+        if (why) {
+            error(step, 0, "cannot read the line: " + *why + "; the rest of " + name + " is not read");
+            ++steps;
+            break;
+        }
         try {
             if (!ScenarioParser::parseLine(text, step)) continue;
         } catch (const ScenarioError& e) {
@@ -431,18 +456,33 @@ void ScenarioRunner::include(const ScenarioStep& step) {
     fs::path path = fs::path(file).is_absolute() ? fs::path(file) : base / file;
     std::error_code ec;
     std::string canonical = fs::weakly_canonical(path, ec).string();
+    if (ec || canonical.empty()) canonical = fs::absolute(path, ec).lexically_normal().string();
     if (std::find(m_including.begin(), m_including.end(), canonical) != m_including.end()) {
         std::string chain;
         for (const std::string& f : m_including) chain += f + " -> ";
         throw ScenarioError("include cycle: " + chain + canonical, at);
     }
-    if (fs::is_directory(path, ec)) throw ScenarioError(path.string() + " is a directory, not a scenario file", at);
-    std::ifstream in(path);
+    // Each include is a level of recursion of the reader.
+    if (m_includeDepth >= m_limits.maxIncludeDepth) {
+        throw ScenarioError("includes nest at most " + std::to_string(m_limits.maxIncludeDepth) +
+                                " deep (--max-include-depth): " + path.string() + " is not read",
+                            at);
+    }
+    if (std::optional<std::string> why = ScenarioSource::problem(path.string(), m_limits))
+        throw ScenarioError(path.string() + " " + *why, at);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw ScenarioError("cannot open " + path.string(), at);
     m_host.loop().onLoop([&] { m_out.step(step.text); });
     m_including.push_back(canonical);
+    ++m_includeDepth;
+    struct Leave {
+        ScenarioRunner& r;
+        ~Leave() {
+            r.m_including.pop_back();
+            --r.m_includeDepth;
+        }
+    } leave{*this};
     int steps = playLines(in, path.string());
-    m_including.pop_back();
     if (steps == 0) throw ScenarioError(path.string() + " has no steps", at);
 }
 
@@ -588,8 +628,16 @@ void ScenarioRunner::run(const ScenarioStep& step) {
         fault(step);
     } else if (c == "advance") {
         Words w(step, usageOf("advance"));
+        const int at = w.column();
         uint64_t ms = w.duration("a duration");
         w.end();
+        // The clock counts milliseconds in 64 bits; it does not stop short.
+        const uint64_t now = m_host.loop().now();
+        if (ms > UINT64_MAX - now) {
+            throw ScenarioError("the clock would pass its end: it is at " + std::to_string(now) + " ms and counts to " +
+                                    std::to_string(UINT64_MAX) + " ms",
+                                at);
+        }
         m_out.step(step.text);
         m_host.advance(ms);
     } else if (c == "emulator") {
@@ -685,9 +733,14 @@ void ScenarioRunner::fault(const ScenarioStep& step) {
     auto uri = static_cast<uint32_t>(w.number("a request URI"));
     if (kind == "drop")
         f.drop[uri] = static_cast<uint32_t>(w.number("how many to drop"));
-    else if (kind == "delay")
-        f.delayMs[uri] = w.duration("a delay");
-    else
+    else if (kind == "delay") {
+        // The loop schedules in 32-bit milliseconds: a longer delay would be
+        // cut short.
+        const int delayAt = w.column();
+        const uint64_t ms = w.duration("a delay");
+        if (ms > UINT32_MAX) throw ScenarioError("a delay is at most 4294967295ms (about 49.7 days)", delayAt);
+        f.delayMs[uri] = ms;
+    } else
         f.code[uri] = static_cast<uint32_t>(w.number("a result code"));
     w.end();
     m_out.step(step.text);

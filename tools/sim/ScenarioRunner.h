@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "ScenarioSource.h"
 #include "SimHost.h"
 
 // Runs scenario steps against the reference host and the emulator, checks
@@ -28,13 +29,16 @@ public:
     ScenarioRunner(SimHost& host, Emulator& emulator, Transcript& transcript);
 
     // Runs a scenario file; `include` steps in it are read relative to its
-    // directory. A file that cannot be opened, a directory and a file
-    // without a step are errors. Returns false when the file or one of its
+    // directory. A file that cannot be opened, a directory, a file that is
+    // not a regular file, one past the limits (its size, a line's length),
+    // one that is not text and a file without a step are errors; includes
+    // nest at most the limits' depth. Returns false when the file or one of its
     // steps could not be read or run.
     bool runFile(const std::string& path);
     // Runs every line of `in`; `name` labels failures, and includes are read
     // relative to its directory (to the working directory for "stdin").
-    // Stops at `quit`. Returns false when a line could not be read or run.
+    // Stops at `quit`, and at a line longer than the limit or not text (an
+    // error: what follows is not read). Returns false when a line could not be read or run.
     bool runStream(std::istream& in, const std::string& name);
     // The interactive shell: a banner and a prompt on `prompt`, "ok" for
     // every expectation that passes, help, and quit.
@@ -49,6 +53,9 @@ public:
     // How long, in wall time, a real-time expectation waits for what it
     // expects (and "advance" waits beyond the time it advances by).
     void setWait(std::chrono::milliseconds wait) { m_wait = wait; }
+    // The bounds on the files and lines read and on the nesting of
+    // includes.
+    void setLimits(const ScenarioLimits& limits) { m_limits = limits; }
 
     int passed() const { return m_passed; }
     int failed() const { return m_failed; }
@@ -85,5 +92,7 @@ private:
     bool m_confirm = false;  // "ok" after each expectation that passes
     bool m_quit = false;
     std::vector<std::string> m_including;  // the files being read, outermost first
+    std::size_t m_includeDepth = 0;        // the includes being read
+    ScenarioLimits m_limits;
     std::chrono::milliseconds m_wait{30000};
 };

@@ -19,6 +19,9 @@ public:
         if (c == '[') return list();
         if (c == '"') return sox::Value::ofBytes(quoted());
         if (std::isdigit(static_cast<unsigned char>(c))) return sox::Value::ofNumber(number());
+        // Only true, false and null are words; anything else (a closing
+        // brace, a comma) is where a value is missing.
+        if (!std::isalpha(static_cast<unsigned char>(c))) fail("a value");
         std::string word = identifier();
         if (word == "true") return sox::Value::ofBool(true);
         if (word == "false") return sox::Value::ofBool(false);

@@ -15,6 +15,49 @@ std::size_t utf8Prefix(const std::string& text, std::size_t max) {
     return n;
 }
 
+// A long text as the transcript shows it: its length and its start.
+std::string shortText(const std::string& bytes) {
+    std::string start = sox::toText(sox::Value::ofBytes(bytes.substr(0, utf8Prefix(bytes, 24))));
+    start.insert(start.size() - 1, "…");
+    return "<" + ValueText::grouped(bytes.size()) + " bytes: " + start + ">";
+}
+
+bool shortened(const sox::Value& v, bool wide) { return !wide && !v.secret && v.bytes.size() > ValueText::kLongText; }
+
+// Appends the flat text of `v` to `out`; false as soon as `out` would grow
+// past `budget` bytes.
+bool appendWithin(std::string& out, const sox::Value& v, bool wide, std::size_t budget) {
+    auto add = [&](const std::string& piece) {
+        if (piece.size() > budget - out.size()) return false;
+        out += piece;
+        return true;
+    };
+    switch (v.type) {
+        case Type::Bytes:
+            if (shortened(v, wide)) return add(shortText(v.bytes));
+            // Every byte of a text takes at least one byte of its text
+            // form, and at most four: look before writing it out.
+            if (!v.secret && v.bytes.size() + 2 > budget - out.size()) return false;
+            return add(sox::toText(v));
+        case Type::List:
+            if (!add("[")) return false;
+            for (std::size_t i = 0; i < v.items.size(); ++i) {
+                if ((i && !add(", ")) || !appendWithin(out, v.items[i], wide, budget)) return false;
+            }
+            return add("]");
+        case Type::Record:
+            if (!add("{")) return false;
+            for (std::size_t i = 0; i < v.fields.size(); ++i) {
+                if ((i && !add(", ")) || !add(v.fields[i].first + "=") ||
+                    !appendWithin(out, v.fields[i].second, wide, budget))
+                    return false;
+            }
+            return add("}");
+        default:
+            return add(sox::toText(v));
+    }
+}
+
 class Layout {
 public:
     Layout(std::size_t width, const ValueText::Reference& reference) : m_width(width), m_reference(reference) {}
@@ -25,11 +68,7 @@ public:
         }
         switch (v.type) {
             case Type::Bytes:
-                if (!v.secret && m_width != 0 && v.bytes.size() > ValueText::kLongText) {
-                    std::string start = sox::toText(sox::Value::ofBytes(v.bytes.substr(0, utf8Prefix(v.bytes, 24))));
-                    start.insert(start.size() - 1, "…");
-                    return "<" + ValueText::grouped(v.bytes.size()) + " bytes: " + start + ">";
-                }
+                if (shortened(v, m_width == 0)) return shortText(v.bytes);
                 return sox::toText(v);
             case Type::List: {
                 std::string out = "[";
@@ -122,6 +161,12 @@ std::vector<std::string> ValueText::fold(const std::string& lead, const sox::Val
 
 std::string ValueText::flat(const sox::Value& value, bool wide, const Reference& reference) {
     return Layout(wide ? 0 : 1, reference).flat(value, true);
+}
+
+std::optional<std::string> ValueText::flatWithin(const sox::Value& value, bool wide, std::size_t budget) {
+    std::string out;
+    if (!appendWithin(out, value, wide, budget)) return std::nullopt;
+    return out;
 }
 
 std::string ValueText::cut(const std::string& text, std::size_t width) {

@@ -35,6 +35,11 @@ public:
                                          std::size_t indent, const Reference& reference = nullptr);
     // The value on one line, long texts shortened unless `wide`.
     static std::string flat(const sox::Value& value, bool wide, const Reference& reference = nullptr);
+    // The value on one line as flat() writes it (without references), or
+    // nothing when that text would be longer than `budget` bytes; no more
+    // than about `budget` bytes are built on the way (a text's bytes are
+    // looked at before they are written out).
+    static std::optional<std::string> flatWithin(const sox::Value& value, bool wide, std::size_t budget);
     // A text shortened to `width` columns with "…" at the end.
     static std::string cut(const std::string& text, std::size_t width);
 

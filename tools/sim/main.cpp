@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "info/InstalledModule.h"
@@ -21,6 +22,7 @@
 #include "HexText.h"
 #include "NumberText.h"
 #include "ScenarioRunner.h"
+#include "ScenarioSource.h"
 #include "SessionPage.h"
 #include "SessionRecord.h"
 #include "SimHost.h"
@@ -29,6 +31,8 @@
 #include "frame/LInfoMessageCatalog.h"
 #include "info/ElfExports.h"
 #include "logininfo/Version.h"
+#include "ValueText.h"
+#include "sox/Inflater.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 #ifdef LINFO_SIM_SERVE
@@ -55,7 +59,24 @@ struct UsageError : std::runtime_error {
 
 Emulator makeEmulator(const std::string& state) { return state.empty() ? Emulator() : Emulator::fromJsonFile(state); }
 
-int decode(const std::string& uriText, const std::string& hex, bool requestSide, bool responseSide) {
+// The bounds of decode: how much text it prints, how far a compressed
+// section of the body may inflate.
+struct DecodeLimits {
+    // 16 MiB of text: far more than a person reads, and a bound on what is
+    // built to print it.
+    std::size_t maxOutputBytes = std::size_t{16} << 20;
+    // 4 MiB: ten times the largest answer the back end sends (a component
+    // listing of a few hundred KiB). Each inflated byte can become a
+    // number of a list, a node of the tree the text is written from, some
+    // thirty times its size in memory; the module's own budget is 64 MiB.
+    std::size_t maxInflateBytes = std::size_t{4} << 20;
+    // The most the command line may set the output to: the text is built
+    // before it is printed.
+    static constexpr std::size_t kMostOutputBytes = std::size_t{256} << 20;
+};
+
+int decode(const std::string& uriText, const std::string& hex, bool requestSide, bool responseSide, bool wide,
+           const DecodeLimits& limits) {
     uint32_t uri = 0;
     std::string body;
     try {
@@ -68,29 +89,54 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
     } catch (const std::invalid_argument& e) {
         throw UsageError("decode: the body is not hex: " + std::string(e.what()));
     }
+    sox::zip::setInflateBudget(limits.maxInflateBytes);
     const auto& catalog = LInfoMessageCatalog::instance();
     bool any = false;
     bool decoded = false;
+    bool cut = false;
+    std::size_t printed = 0;
     auto one = [&](const char* direction, const LInfoMessageCatalog::Entry* entry) {
         if (!entry) return;
         any = true;
         auto message = entry->make();
+        const std::string what = std::string(direction) + " " + std::to_string(uri) + " " + entry->name;
         try {
             sox::Unpack unpack(body.data(), body.size());
             message->unmarshal(unpack);
-            std::printf("%s %u %s %s\n", direction, uri, entry->name, sox::toText(message->toValue()).c_str());
-            if (unpack.remaining() != 0)
-                std::printf("  %zu bytes left over after the last field\n", unpack.remaining());
+            const std::string lead = what + " ";
+            const std::string leftOver = unpack.remaining() == 0 ? std::string()
+                                                                 : "  " + std::to_string(unpack.remaining()) +
+                                                                       " bytes left over after the last field\n";
+            // What the fields may take of the budget: the rest of the line
+            // and the note after it are counted too.
+            const std::size_t around = printed + lead.size() + 1 + leftOver.size();
+            std::optional<std::string> fields = ValueText::flatWithin(
+                message->toValue(), wide, around < limits.maxOutputBytes ? limits.maxOutputBytes - around : 0);
+            if (!fields) {
+                std::fprintf(stderr,
+                             "logininfo-sim: %s: its text would pass --max-output-bytes (%s bytes); nothing of it "
+                             "is printed\n",
+                             what.c_str(), ValueText::grouped(limits.maxOutputBytes).c_str());
+                cut = true;
+                return;
+            }
+            const std::string text = lead + *fields + "\n" + leftOver;
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            printed += text.size();
             decoded = true;
         } catch (const sox::PacketError& e) {
-            std::fprintf(stderr, "logininfo-sim: %s %u %s: cannot be decoded: %s\n", direction, uri, entry->name,
-                         e.what());
+            const bool overBudget = std::string_view(e.what()) == sox::zip::kOverBudget;
+            std::fprintf(stderr, "logininfo-sim: %s: cannot be decoded: %s%s\n", what.c_str(), e.what(),
+                         overBudget ? (" (a compressed section may inflate to at most " +
+                                       ValueText::grouped(limits.maxInflateBytes) + " bytes: --max-inflate-bytes)")
+                                          .c_str()
+                                    : "");
         }
     };
     if (!responseSide || requestSide) one("request", catalog.request(uri));
     if (!requestSide || responseSide) one("response", catalog.response(uri));
     if (!any) throw UsageError("decode: no message is known for URI " + std::to_string(uri));
-    return decoded ? kExitPassed : kExitUsage;
+    return decoded && !cut ? kExitPassed : kExitUsage;
 }
 
 // The first word on the command line that is not an option (nor the value
@@ -113,11 +159,16 @@ void checkSubcommand(int argc, char** argv, const CLI::App& app) {
     }
 }
 
-// A scenario file named on the command line must be a readable file.
-void checkScenarioFile(const std::string& file) {
+// A scenario file named on the command line must be a readable regular
+// file of text within the limits.
+void checkScenarioFile(const std::string& file, const ScenarioLimits& limits) {
     if (file == "-") return;
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) throw UsageError(file + " is a directory, not a scenario file");
+    if (std::optional<std::string> why = ScenarioSource::problem(file, limits)) {
+        std::error_code ec;
+        const bool special = std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec) &&
+                             !std::filesystem::is_directory(file, ec);
+        throw UsageError(file + " " + *why + (special ? " (- reads standard input)" : ""));
+    }
     std::ifstream in(file);
     if (!in) throw UsageError("cannot open " + file + ": " + std::strerror(errno));
 }
@@ -135,6 +186,7 @@ struct RunSettings {
     bool realTime = false;
     unsigned speed = 1;
     std::chrono::milliseconds wait{30000};
+    ScenarioLimits limits;
     SessionRecord* record = nullptr;  // --html or --svg
 };
 
@@ -161,6 +213,7 @@ void playSession(const std::vector<std::string>& files, const RunSettings& setti
     host.load();
     ScenarioRunner runner(host, emulator, out);
     runner.setWait(settings.wait);
+    runner.setLimits(settings.limits);
     if (settings.realTime) {
         host.loop().setSpeed(settings.speed);
         host.loop().startRealTime();
@@ -242,6 +295,16 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     run->add_flag("--one-session", oneSession,
                   "play all files in one session: the module, the emulator and the clock carry over");
+    ScenarioLimits limits;
+    run->add_option("--max-include-depth", limits.maxIncludeDepth, "how deep includes may nest")
+        ->check(CLI::Range(std::size_t{0}, ScenarioLimits::kMostIncludeDepth))
+        ->capture_default_str();
+    run->add_option("--max-line-bytes", limits.maxLineBytes, "the longest line of a scenario, in bytes")
+        ->check(CLI::Range(std::size_t{1}, ScenarioLimits::kMostLineBytes))
+        ->capture_default_str();
+    run->add_option("--max-file-bytes", limits.maxFileBytes, "the largest scenario file (or included one), in bytes")
+        ->check(CLI::Range(uint64_t{1}, ScenarioLimits::kMostFileBytes))
+        ->capture_default_str();
 
     std::string uri, hex;
     bool requestSide = false, responseSide = false;
@@ -250,6 +313,17 @@ int main(int argc, char** argv) {
     dec->add_option("hex", hex, "the body in hex, with or without 0x")->required();
     dec->add_flag("--request", requestSide, "only as the request of that URI");
     dec->add_flag("--response", responseSide, "only as the response of that URI");
+    bool decodeWide = false;
+    DecodeLimits decodeLimits;
+    dec->add_flag("--wide", decodeWide, "every text in full (by default one longer than 64 bytes is shortened)");
+    dec->add_option("--max-output-bytes", decodeLimits.maxOutputBytes,
+                    "the most text printed; a message whose text is longer is not printed (exit 2)")
+        ->check(CLI::Range(std::size_t{1}, DecodeLimits::kMostOutputBytes))
+        ->capture_default_str();
+    dec->add_option("--max-inflate-bytes", decodeLimits.maxInflateBytes,
+                    "the most bytes a compressed section of the body may inflate to")
+        ->check(CLI::Range(std::size_t{1}, sox::zip::kDefaultInflateBudget))
+        ->capture_default_str();
 
     auto* info = app.add_subcommand("info", "what a host learns when it loads the module");
 
@@ -277,7 +351,7 @@ int main(int argc, char** argv) {
             throw UsageError(e.what());
         }
 
-        if (*dec) return decode(uri, hex, requestSide, responseSide);
+        if (*dec) return decode(uri, hex, requestSide, responseSide, decodeWide, decodeLimits);
 
         if (*serve) {
             // Only this machine's own programs may reach the page.
@@ -336,6 +410,7 @@ int main(int argc, char** argv) {
         if (!html.empty() || !svg.empty()) settings.record = &record;
         settings.realTime = realTime;
         settings.speed = speed;
+        settings.limits = limits;
         try {
             settings.wait = std::chrono::milliseconds(ScenarioParser::parseDuration(wait));
         } catch (const std::invalid_argument& e) {
@@ -358,7 +433,7 @@ int main(int argc, char** argv) {
             totals = {runner.passed(), runner.failed(), runner.errors()};
             if (settings.record) record.totals(runner.passed(), runner.failed() + runner.errors());
         } else {
-            for (const std::string& file : files) checkScenarioFile(file);
+            for (const std::string& file : files) checkScenarioFile(file, limits);
             if (std::count(files.begin(), files.end(), "-") > 1)
                 throw UsageError("- (standard input) may be given once");
             if (oneSession) {
