@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "LInfoWipe.h"
 #include "frame/LInfoExchanges.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "sim/Emulator.h"
@@ -87,6 +88,14 @@ private:
     static Serve decoding(std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
         return [serve](EmulatorState& state, const std::string& body) {
             Req req;
+            // The credential a request carries (the profile request's) is
+            // wiped before the request's memory goes, on every way out.
+            struct WipeCredential {
+                Req& r;
+                ~WipeCredential() {
+                    if constexpr (requires { r.passwd; }) linfo::wipe(r.passwd);
+                }
+            } wipeCredential{req};
             sox::unpackFromString(req, body);
             return serve(state, req);
         };

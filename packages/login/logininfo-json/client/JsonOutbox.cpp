@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "JsonValueCodec.h"
+#include "LInfoWipe.h"
 
 namespace linfojson {
+
+JsonOutbox::~JsonOutbox() {
+    for (std::string& text : m_objects) linfo::wipe(text);
+}
 
 void JsonOutbox::put(Json object, const Json& extra) {
     if (!extra.is_null()) object["@extra"] = extra;

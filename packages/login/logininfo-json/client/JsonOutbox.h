@@ -14,6 +14,11 @@ namespace linfojson {
 // Any thread puts; one thread at a time takes.
 class JsonOutbox {
 public:
+    JsonOutbox() = default;
+    // The objects never taken are wiped: a request may hold the credential.
+    ~JsonOutbox();
+    JsonOutbox(const JsonOutbox&) = delete;
+    JsonOutbox& operator=(const JsonOutbox&) = delete;
     // Adds the object, with "@extra" set to `extra` unless that is null.
     void put(Json object, const Json& extra);
     // The oldest object, waiting at most `timeoutSeconds`; none in that time.
