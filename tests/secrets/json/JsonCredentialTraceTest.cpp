@@ -151,15 +151,15 @@ TEST(JsonCredentialTrace, DISABLED_NoFreedBlockHoldsTheCredentialOnAnyPathOfTheC
         const char* backend;
         const char* sent;  // what shows that the profile request went out
     } cases[] = {
-        {"emulator", R"("name":"PGetAndCheckUInfoReq")"},  // the trace of the request the emulator took
+        {"emulator", R"("name":"PGetAndCheckUInfoReq")"},     // the trace of the request the emulator took
         {"transport", R"("secret":true,"service":"UInfo")"},  // the request itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backend);
         watchForTheCredential();
         const std::string text = config(c.backend);
-        const std::string replace = std::string(R"({"@type": "setSession", "credential": ")") + kCredential +
-                                    R"(-again", "@extra": "again"})";
+        const std::string replace =
+            std::string(R"({"@type": "setSession", "credential": ")") + kCredential + R"(-again", "@extra": "again"})";
         g_watch.armed = true;
         logininfo_json_client* client = logininfo_json_create(text.c_str());
         ASSERT_NE(client, nullptr) << logininfo_json_execute(nullptr, R"({"@type":"lastError"})");
@@ -188,9 +188,12 @@ TEST(JsonCredentialTrace, DISABLED_NoFreedBlockHoldsTheCredentialInTheBridge) {
     // the lines are read in small pieces, so that the line grows.
     static const std::string input = std::string(R"({"@type": "setSession", "credential": ")") + kCredential +
                                      "\", \"@extra\": \"set\"}\n" +
-                                     R"({"@type": "login", "@extra": "in"})" "\n" +
-                                     R"({"@type": "syncUInfo", "uid": 1001, "@extra": "sync"})" "\n" +
-                                     R"({"@type": "logout", "@extra": "out"})" "\n";
+                                     R"({"@type": "login", "@extra": "in"})"
+                                     "\n" +
+                                     R"({"@type": "syncUInfo", "uid": 1001, "@extra": "sync"})"
+                                     "\n" +
+                                     R"({"@type": "logout", "@extra": "out"})"
+                                     "\n";
     for (const char* backend : {"emulator", "transport"}) {
         SCOPED_TRACE(backend);
         watchForTheCredential();
