@@ -70,8 +70,8 @@ TEST(JsonBridge, EveryLineGetsOneAnswerAndWhatCannotBeTakenIsRefusedWithItsError
     struct Case {
         const char* label;
         std::string line;
-        json extra;            // the answer's @extra; null: the answer has none
-        std::string message;   // the error's message; empty: not the bridge's refusal
+        json extra;           // the answer's @extra; null: the answer has none
+        std::string message;  // the error's message; empty: not the bridge's refusal
     } cases[] = {
         {"executed at the depth limit", nested(64, R"(,"@type":"getIds","@execute":true,"@extra":1)"), 1,
          "field 'a': getIds has no such field"},
@@ -81,8 +81,8 @@ TEST(JsonBridge, EveryLineGetsOneAnswerAndWhatCannotBeTakenIsRefusedWithItsError
          "field 'a': getClock has no such field"},
         {"sent one past it", nested(65, R"(,"@type":"getClock","@extra":4)"), json(),
          "the object nests deeper than 64 levels"},
-        {"@extra read before the depth is passed", R"({"@extra":{"k":[5]},"@execute":true,"a":)" +
-                                                      std::string(100000, '[') + std::string(100000, ']') + "}",
+        {"@extra read before the depth is passed",
+         R"({"@extra":{"k":[5]},"@execute":true,"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
          json{{"k", {5}}}, "the object nests deeper than 64 levels"},
         {"a NUL byte", std::string(R"({"@type":"getClock","@extra":6})") + '\0' + "more", json(),
          "malformed JSON: a NUL byte at byte 32"},
@@ -95,7 +95,7 @@ TEST(JsonBridge, EveryLineGetsOneAnswerAndWhatCannotBeTakenIsRefusedWithItsError
     };
     std::string input;
     for (const Case& c : cases) input += c.line + "\n\n";  // an empty line gets no answer
-    input += R"({"@type":"getClock","@extra":"last"})";      // no newline at the end
+    input += R"({"@type":"getClock","@extra":"last"})";    // no newline at the end
     std::vector<std::string> lines = runLines(input);
     ASSERT_EQ(lines.size(), std::size(cases) + 1);
     // A refusal and an execute's answer are written at once, the replies to
@@ -148,9 +148,8 @@ TEST(JsonBridge, ALineIsTakenUpToItsLimitAndOnePastIsSkippedWithOneError) {
 TEST(JsonBridge, AShallowerDepthLimitIsTheBridgesOwn) {
     linfobridge::Options options;
     options.maxDepth = 3;
-    std::vector<std::string> lines =
-        runLines(nested(3, R"(,"@type":"getClock","@extra":1)") + "\n" + nested(4, R"(,"@extra":2,"@type":"x")"),
-                 options);
+    std::vector<std::string> lines = runLines(
+        nested(3, R"(,"@type":"getClock","@extra":1)") + "\n" + nested(4, R"(,"@extra":2,"@type":"x")"), options);
     ASSERT_EQ(lines.size(), 2u);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines[0], R"({"@extra":1,"@type":"error","message":"field 'a': getClock has no such field"})");
@@ -163,12 +162,11 @@ TEST(JsonBridge, TheRequestThatHoldsTheCredentialIsMarkedAndATraceHidesIt) {
         SCOPED_TRACE(backend);
         json config = {{"backend", backend}, {"session", {{"uid", 1001}, {"credential", credential}}}};
         if (std::string(backend) == "emulator") config["trace"] = true;
-        std::vector<std::string> lines = runLines(
-            R"({"@type":"login","@extra":"in"})"
-            "\n"
-            R"({"@type":"syncUInfo","uid":1001,"@extra":"sync"})"
-            "\n",
-            {}, config);
+        std::vector<std::string> lines = runLines(R"({"@type":"login","@extra":"in"})"
+                                                  "\n"
+                                                  R"({"@type":"syncUInfo","uid":1001,"@extra":"sync"})"
+                                                  "\n",
+                                                  {}, config);
         int marked = 0;
         for (const std::string& line : lines) {
             json o = json::parse(line);

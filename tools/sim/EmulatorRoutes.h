@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "LInfoWipe.h"
 #include "frame/LInfoExchanges.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "sim/Emulator.h"
@@ -90,12 +89,10 @@ private:
             Req req;
             // The credential a request carries (the profile request's) is
             // wiped before the request's memory goes, on every way out.
-            struct WipeCredential {
+            struct WipeSecrets {
                 Req& r;
-                ~WipeCredential() {
-                    if constexpr (requires { r.passwd; }) linfo::wipe(r.passwd);
-                }
-            } wipeCredential{req};
+                ~WipeSecrets() { r.wipeSecrets(); }
+            } wipeSecrets{req};
             sox::unpackFromString(req, body);
             return serve(state, req);
         };

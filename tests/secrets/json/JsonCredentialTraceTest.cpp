@@ -142,11 +142,7 @@ void receiveUntil(logininfo_json_client* client, const char* what) {
 
 }  // namespace
 
-// Both are off until the last two copies they find are wiped: the token
-// buffer of nlohmann's lexer (a std::vector<char> that holds the text of the
-// string being read, a credential too, and is freed as it is), and the
-// message the emulator's trace decodes to describe the profile request.
-TEST(JsonCredentialTrace, DISABLED_NoFreedBlockHoldsTheCredentialOnAnyPathOfTheClient) {
+TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialOnAnyPathOfTheClient) {
     struct Case {
         const char* backend;
         const char* sent;  // what shows that the profile request went out
@@ -183,7 +179,7 @@ TEST(JsonCredentialTrace, DISABLED_NoFreedBlockHoldsTheCredentialOnAnyPathOfTheC
     }
 }
 
-TEST(JsonCredentialTrace, DISABLED_NoFreedBlockHoldsTheCredentialInTheBridge) {
+TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialInTheBridge) {
     // The credential comes in on a line and goes out in the marked request;
     // the lines are read in small pieces, so that the line grows.
     static const std::string input = std::string(R"({"@type": "setSession", "credential": ")") + kCredential +

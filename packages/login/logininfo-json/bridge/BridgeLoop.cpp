@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonWipedInput.h"
+
 namespace linfobridge {
 
 namespace {
@@ -194,9 +196,12 @@ void handle(logininfo_json_client* client, const Options& options, Text& line, L
     }
     LineScan scan(options.maxDepth);
     // The parser itself, not Json::sax_parse, which would bring in the
-    // binary formats' readers too.
-    auto input = nlohmann::detail::input_adapter(line.begin(), line.end());
-    nlohmann::detail::parser<Json, decltype(input)>(std::move(input), nullptr, true, false).sax_parse(&scan, true);
+    // binary formats' readers too; read as WipedBytes, so that the lexer's
+    // copy of each token is wiped.
+    const std::string_view text(line.data(), line.size());
+    linfojson::WipedInput input(text);
+    nlohmann::detail::parser<Json, linfojson::WipedInput>(std::move(input), nullptr, true, false)
+        .sax_parse(&scan, true);
     if (scan.tooDeep) {
         out.put(errorLine("the object nests deeper than " + std::to_string(options.maxDepth) + " levels",
                           scan.hasExtra ? &scan.extra : nullptr));
@@ -209,12 +214,14 @@ void handle(logininfo_json_client* client, const Options& options, Text& line, L
     }
     // Nothing in it sits deeper than the limit: building and writing it
     // again go no deeper.
-    Json request = Json::parse(line.begin(), line.end());
+    Json request;
+    nlohmann::detail::parser<Json, linfojson::WipedInput>(linfojson::WipedInput(text), nullptr, true, false)
+        .parse(true, request);
     request.erase("@execute");
-    Text text = request.dump();
+    Text executed = request.dump();
     request = Json();
-    const char* answer = logininfo_json_execute(client, text.c_str());
-    wipe(text);
+    const char* answer = logininfo_json_execute(client, executed.c_str());
+    wipe(executed);
     out.put(answer);
 }
 

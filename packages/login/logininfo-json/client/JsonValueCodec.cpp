@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "JsonError.h"
+#include "JsonWipedInput.h"
 
 namespace linfojson {
 
@@ -29,7 +30,10 @@ Json JsonValueCodec::parse(std::string_view text) {
         return true;
     };
     try {
-        return Json::parse(text.begin(), text.end(), limit);
+        // Read as WipedBytes: the lexer's copy of each token is wiped too.
+        Json result;
+        nlohmann::detail::parser<Json, WipedInput>(WipedInput(text), std::move(limit), true, false).parse(true, result);
+        return result;
     } catch (const TooDeep&) {
         throw JsonError("the object nests deeper than " + std::to_string(kMaxDepth) + " levels");
     } catch (const nlohmann::detail::parse_error& e) {
