@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "BridgeLoop.h"
 #include "logininfo/json_client.h"
@@ -173,6 +174,14 @@ TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialOnAnyPathOfTheClient) {
         receiveUntil(client, R"("@extra":"out")");
         // The last object handed out is given back by the next call.
         logininfo_json_execute(client, R"({"@type": "getUris"})");
+        if (std::string_view(c.backend) == "transport") {
+            // Received on a thread that then ends, the last object it was
+            // handed being the request that holds the credential.
+            logininfo_json_send(client, R"({"@type": "login", "@extra": "again"})");
+            std::thread([client] { receiveUntil(client, R"("secret":true)"); }).join();
+            // Never received: the objects still waiting go with the client.
+            logininfo_json_send(client, R"({"@type": "syncUInfo", "uid": 1001, "@extra": "left"})");
+        }
         logininfo_json_destroy(client);
         g_watch.armed = false;
         EXPECT_EQ(g_watch.found.load(), 0) << report();

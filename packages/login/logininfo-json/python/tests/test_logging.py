@@ -54,8 +54,9 @@ def test_a_log_of_every_object_never_holds_the_credential(make_client, log, back
     marked = []
     while True:
         o = client.wait_for(lambda o: True)
-        # The application logs each object whole, both ways logging allows.
+        # The application logs each object whole, each way logging allows.
         app.info("got %s", o)
+        app.info("got %s from %s", o, backend)
         app.info(o)
         if o["@type"] == "request":
             assert o.get("secret", False) is (o["uri"] == 1795), o
