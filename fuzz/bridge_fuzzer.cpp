@@ -2,7 +2,8 @@
 // bridge, through its line loop (the code the command line runs, in this
 // process), on a client made for the input as the command line makes one.
 // The first byte picks the back end: even the emulator, odd the transport;
-// the rest is the input. The clock is simulated, so that nothing falls due
+// the rest is the input. The module is loaded once for the run; each
+// client loads and releases it as the command line's does. The clock is simulated, so that nothing falls due
 // unless a line advances it.
 //
 // Checks, besides not crashing, leaking or tripping a sanitizer: the loop
@@ -13,6 +14,8 @@
 // session never comes out, as text or base64, except in the body of a
 // request marked "secret" (unless the input itself spells it: the client
 // names what it refuses, and repeating the caller's own text is no leak).
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BridgeLoop.h"
+#include "fmbase/Log.h"
 #include "logininfo/json_client.h"
 
 namespace {
@@ -86,6 +90,14 @@ bool isAnswer(const nlohmann::json& o, bool transport) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The module stays loaded for the whole run, as libFuzzer's counters of
+    // its code must: each client's dlclose then leaves it mapped.
+    [[maybe_unused]] static void* const module = [] {
+        SetLogSink([](const LogRecord&) {});
+        void* m = dlopen(LINFO_MODULE_PATH, RTLD_NOW | RTLD_NODELETE);
+        if (!m) broken("the module cannot be loaded", dlerror());
+        return m;
+    }();
     if (size == 0) return 0;
     const bool transport = data[0] & 1;
     std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
