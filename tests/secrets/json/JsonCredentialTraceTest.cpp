@@ -37,7 +37,7 @@ struct Needle {
 };
 struct Watch {
     std::atomic<bool> armed{false};
-    Needle needles[5];  // text, UTF-16, base64 at three alignments
+    Needle needles[6];  // text (two slices), UTF-16, base64 at three alignments
     std::size_t count = 0;
     std::atomic<int> found{0};
     // Where the first few were freed, for the failure's message.
@@ -92,15 +92,18 @@ void watchForTheCredential() {
     };
     const std::string_view c(kCredential);
     add(c.substr(0, 26));
+    // A copy cleared but not wiped has lost its first byte only.
+    add(c.substr(10, 26));
     std::string utf16;
     for (char ch : c.substr(0, 26)) utf16 += {ch, '\0'};
     add(utf16);
     // Base64 of the credential preceded by 0, 1 or 2 other bytes: past the
-    // first group of four, the letters depend on the credential only.
+    // first group of four, the letters depend on the credential only (and
+    // a cleared copy has lost no more than those).
     for (std::size_t lead = 0; lead < 3; ++lead) {
         std::string shifted = std::string(lead, 'x') + std::string(c);
         std::string encoded = base64(shifted.substr(0, shifted.size() / 3 * 3));
-        add(std::string_view(encoded).substr(lead ? 4 : 0, 24));
+        add(std::string_view(encoded).substr(4, 24));
     }
 }
 
@@ -122,11 +125,30 @@ std::string report() {
     return out;
 }
 
-std::string config(const char* backend) {
-    const bool emulator = std::string_view(backend) == "emulator";
-    return std::string(R"({"backend": ")") + backend + R"(", "module": ")" LINFO_MODULE_PATH R"(", )" +
-           (emulator ? R"("trace": true, )" : "") + R"("session": {"uid": 1001, "credential": ")" + kCredential +
-           "\"}}";
+// A text of the test's own that holds the credential: built in place (no
+// temporary copy of it goes unwiped, to come back as stale bytes inside a
+// later block), wiped when it goes.
+class OwnText {
+public:
+    OwnText() { m_text.reserve(1024); }
+    ~OwnText() { explicit_bzero(m_text.data(), m_text.capacity()); }
+    OwnText(const OwnText&) = delete;
+    OwnText& operator=(const OwnText&) = delete;
+    OwnText& operator<<(std::string_view part) {
+        EXPECT_LE(m_text.size() + part.size(), m_text.capacity()) << "the text would move";
+        m_text.append(part);
+        return *this;
+    }
+    const std::string& str() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+void config(OwnText& out, const char* backend) {
+    out << R"({"backend": ")" << backend << R"(", "module": ")" LINFO_MODULE_PATH R"(", )";
+    if (std::string_view(backend) == "emulator") out << R"("trace": true, )";
+    out << R"("session": {"uid": 1001, "credential": ")" << kCredential << "\"}}";
 }
 
 // Receives until an object holding `what` comes, looking at each without a
@@ -154,11 +176,11 @@ TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialOnAnyPathOfTheClient) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backend);
         watchForTheCredential();
-        const std::string text = config(c.backend);
-        const std::string replace =
-            std::string(R"({"@type": "setSession", "credential": ")") + kCredential + R"(-again", "@extra": "again"})";
+        OwnText text, replace;
+        config(text, c.backend);
+        replace << R"({"@type": "setSession", "credential": ")" << kCredential << R"(-again", "@extra": "again"})";
         g_watch.armed = true;
-        logininfo_json_client* client = logininfo_json_create(text.c_str());
+        logininfo_json_client* client = logininfo_json_create(text.str().c_str());
         ASSERT_NE(client, nullptr) << logininfo_json_execute(nullptr, R"({"@type":"lastError"})");
         logininfo_json_send(client, R"({"@type": "login", "@extra": "in"})");
         receiveUntil(client, c.sent);
@@ -168,7 +190,7 @@ TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialOnAnyPathOfTheClient) {
         // A profile request of the user interface sends it once more.
         logininfo_json_send(client, R"({"@type": "syncUInfo", "uid": 1001, "@extra": "sync"})");
         receiveUntil(client, R"("@extra":"sync")");
-        logininfo_json_send(client, replace.c_str());
+        logininfo_json_send(client, replace.str().c_str());
         receiveUntil(client, R"("@extra":"again")");
         logininfo_json_send(client, R"({"@type": "logout", "@extra": "out"})");
         receiveUntil(client, R"("@extra":"out")");
@@ -191,23 +213,25 @@ TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialOnAnyPathOfTheClient) {
 TEST(JsonCredentialTrace, NoFreedBlockHoldsTheCredentialInTheBridge) {
     // The credential comes in on a line and goes out in the marked request;
     // the lines are read in small pieces, so that the line grows.
-    static const std::string input = std::string(R"({"@type": "setSession", "credential": ")") + kCredential +
-                                     "\", \"@extra\": \"set\"}\n" +
-                                     R"({"@type": "login", "@extra": "in"})"
-                                     "\n" +
-                                     R"({"@type": "syncUInfo", "uid": 1001, "@extra": "sync"})"
-                                     "\n" +
-                                     R"({"@type": "logout", "@extra": "out"})"
-                                     "\n";
+    OwnText in;
+    in << R"({"@type": "setSession", "credential": ")" << kCredential << "\", \"@extra\": \"set\"}\n"
+       << R"({"@type": "login", "@extra": "in"})"
+          "\n"
+       << R"({"@type": "syncUInfo", "uid": 1001, "@extra": "sync"})"
+          "\n"
+       << R"({"@type": "logout", "@extra": "out"})"
+          "\n";
+    const std::string& input = in.str();
     for (const char* backend : {"emulator", "transport"}) {
         SCOPED_TRACE(backend);
         watchForTheCredential();
-        const std::string text = config(backend);
+        OwnText text;
+        config(text, backend);
         std::size_t at = 0;
         int lines = 0;
         bool marked = false;
         g_watch.armed = true;
-        logininfo_json_client* client = logininfo_json_create(text.c_str());
+        logininfo_json_client* client = logininfo_json_create(text.str().c_str());
         ASSERT_NE(client, nullptr);
         linfobridge::run(
             client, linfobridge::Options{},
