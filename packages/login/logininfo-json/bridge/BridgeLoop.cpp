@@ -208,7 +208,8 @@ void handle(logininfo_json_client* client, const Options& options, Text& line, L
         return;
     }
     if (scan.malformed || !scan.object || !scan.execute) {
-        // The client refuses what is not an object, with its own message.
+        // Sent as it is: the client takes it, or refuses it (malformed, or
+        // not an object) with its own message.
         logininfo_json_send(client, line.c_str());
         return;
     }

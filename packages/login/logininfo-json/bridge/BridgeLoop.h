@@ -35,7 +35,8 @@ using Write = std::function<void(std::string_view line)>;
 
 // Reads the input to its end: an empty line is skipped; every other line
 // gets exactly one answer among the lines written, with the line's "@extra"
-// when it has one that could be read. Once the input has ended, returns
+// when it has one that could be read. A line executed or refused here is
+// answered at once; the replies to the lines sent come in their order. Once the input has ended, returns
 // after the answers to every line (and what the client gave before them)
 // have been written. The client stays the caller's.
 void run(logininfo_json_client* client, const Options& options, const Read& read, const Write& write);
