@@ -57,6 +57,25 @@ std::vector<std::string> runLines(const std::string& input, const linfobridge::O
     return out;
 }
 
+// Whether a text holds the credential, as text or base64-encoded at any of
+// the three alignments (past the first group of four letters, the letters
+// depend on the credential only).
+bool holdsCredential(std::string_view text) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string c = kCredential;
+    if (text.find(c) != std::string_view::npos) return true;
+    for (std::size_t lead = 0; lead < 3; ++lead) {
+        std::string bytes = std::string(lead, 'x') + c, encoded;
+        for (std::size_t i = 0; i + 3 <= bytes.size(); i += 3) {
+            auto at = [&](std::size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
+            uint32_t n = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+            for (int shift : {18, 12, 6, 0}) encoded += kAlphabet[(n >> shift) & 63];
+        }
+        if (text.find(encoded.substr(4, 20)) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 // Values nested `depth` deep inside the top-level object: its member "a"
 // is at depth 1, and each array adds one.
 std::string nested(int depth, const std::string& tail) {
@@ -177,11 +196,12 @@ TEST(JsonBridge, TheRequestThatHoldsTheCredentialIsMarkedAndATraceHidesIt) {
                 ++marked;
                 EXPECT_EQ(o["secret"], true);
                 // The transport needs the credential: the body holds it, marshalled.
-                std::string body = o["body"];
-                EXPECT_GT(body.size(), 16u);
+                EXPECT_TRUE(holdsCredential(o["body"].get<std::string>()));
             }
+            // With the emulator (and its trace, as logininfo-sim serve runs
+            // it) no object holds it; with the transport only the marked body.
             const std::string shown = linfobridge::redacted(line);
-            EXPECT_EQ(shown.find(credential), std::string::npos);
+            EXPECT_FALSE(holdsCredential(shown)) << shown;
             if (profile) {
                 json r = json::parse(shown);
                 EXPECT_EQ(r["body"], "<hidden>");
