@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -251,10 +253,20 @@ TEST(JsonBridge, TheCommandLineAnswersALineNested100000DeepWithOneError) {
     close(in[1]);
     std::string got;
     char buffer[4096];
-    // The pipe ends when the bridge exits; alarm() bounds a hang.
-    alarm(60);
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-    alarm(0);
+    // The pipe ends when the bridge exits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pollfd ready{out[0], POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
+            close(out[0]);
+            FAIL() << "the bridge did not answer both lines and exit within 60 s; it wrote: " << got.substr(0, 300);
+        }
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
     close(out[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
