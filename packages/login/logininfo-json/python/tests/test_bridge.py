@@ -115,9 +115,12 @@ def test_standard_output_carries_the_marked_request_whole_and_the_trace_hides_it
         else:
             assert shown == given
     assert marked == (2 if backend == "transport" else 0)
+    # Neither the trace nor what the bridge (and the module in it) logs on
+    # standard error holds it.
     text = trace.read_text()
+    assert "LInfoUserMgr::syncUInfo" in out.stderr
     for form in credential_forms():
-        assert form not in text
+        assert form not in text and form not in out.stderr
 
 
 @pytest.mark.parametrize("option,value,message", [
