@@ -111,6 +111,10 @@ TEST(JsonBridge, EveryLineGetsOneAnswerAndWhatCannotBeTakenIsRefusedWithItsError
          "malformed JSON: a NUL byte at byte 32"},
         {"malformed: the client's own error", R"({"@type":"getClock","@extra":8)", json(),
          "malformed JSON at byte 31 (the text ends too soon)"},
+        {"a number past a double, sent", R"({"@type":"getClock","x":1E400,"@extra":10})", json(),
+         "malformed JSON: a number beyond the range of a double"},
+        {"a number past a double, executed", R"({"@type":"getIds","@execute":true,"x":-1E400,"@extra":11})", json(),
+         "malformed JSON: a number beyond the range of a double"},
         {"@execute false is sent", R"({"@type":"getClock","@execute":false,"@extra":9})", 9,
          "field '@execute': getClock has no such field"},
     };

@@ -36,6 +36,10 @@ Json JsonValueCodec::parse(std::string_view text) {
         return result;
     } catch (const TooDeep&) {
         throw JsonError("the object nests deeper than " + std::to_string(kMaxDepth) + " levels");
+    } catch (const nlohmann::detail::out_of_range&) {
+        // A number too large for a double (1E400): refused like any other
+        // malformed text, so that the request still gets its one reply.
+        throw JsonError("malformed JSON: a number beyond the range of a double");
     } catch (const nlohmann::detail::parse_error& e) {
         // The parser's own message quotes the text it read last: only the
         // place is given, since the text may hold the credential.
