@@ -87,6 +87,12 @@ private:
     static Serve decoding(std::vector<EmulatorPacket> (*serve)(EmulatorState&, const Req&)) {
         return [serve](EmulatorState& state, const std::string& body) {
             Req req;
+            // The credential a request carries (the profile request's) is
+            // wiped before the request's memory goes, on every way out.
+            struct WipeSecrets {
+                Req& r;
+                ~WipeSecrets() { r.wipeSecrets(); }
+            } wipeSecrets{req};
             sox::unpackFromString(req, body);
             return serve(state, req);
         };

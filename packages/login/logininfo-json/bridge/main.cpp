@@ -3,80 +3,85 @@
 // standard input and hands it to logininfo_json_send; a line whose object
 // has "@execute": true goes to logininfo_json_execute instead and its answer
 // is written at once. Every object the client gives is written to standard
-// output as one line. At the end of the input the objects already given
-// are written and the client is destroyed.
+// output as one line. At the end of the input the answers to every line are
+// written and the client is destroyed.
 //
-//   logininfo-json [CONFIG_JSON]      the configuration, {} when absent
+// Standard output is the channel to the application and carries every
+// object whole: with "backend": "transport", the "request" objects marked
+// "secret": true hold the credential in their body, which the application's
+// transport sends to the server. A copy for a person (--trace) hides it.
+//
+//   logininfo-json [OPTIONS] [CONFIG_JSON]     the configuration, {} when absent
 //   logininfo-json --version | --help
 #include <CLI/CLI.hpp>
 
-#include <atomic>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <mutex>
+#include <fstream>
 #include <string>
-#include <thread>
 
-#include <nlohmann/json.hpp>
-
+#include "BridgeLoop.h"
 #include "logininfo/Version.h"
 #include "logininfo/json_client.h"
-
-namespace {
-
-std::mutex g_out;
-
-void writeLine(const char* text) {
-    std::lock_guard<std::mutex> lock(g_out);
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-bool wantsExecute(const std::string& line) {
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-    if (!j.is_object()) return false;
-    auto it = j.find("@execute");
-    return it != j.end() && it->is_boolean() && it->get<bool>();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
         "The JSON client as a command line: one object a line on standard input, each object the client gives "
-        "as one line on standard output; a line with \"@execute\": true is executed and answered at once.",
+        "as one line on standard output; a line with \"@execute\": true is executed and answered at once. "
+        "Standard output carries every object whole, the credential in the body of a request marked "
+        "\"secret\": true (transport back end); --trace hides it. Give the credential with a \"setSession\" "
+        "line rather than in CONFIG_JSON, which other users may read in the process list.",
         "logininfo-json"};
     std::string config = "{}";
+    linfobridge::Options options;
+    std::string tracePath;
     app.add_option("config", config, "the client's configuration, a JSON object (default {})");
+    app.add_option("--max-line-bytes", options.maxLineBytes,
+                   "the longest line taken; a longer one is skipped and answered with an error")
+        ->check(CLI::Range(std::size_t{1}, options.maxLineBytes))
+        ->default_val(options.maxLineBytes);
+    app.add_option("--max-depth", options.maxDepth,
+                   "how deep a line's values may nest; a deeper line is answered with an error")
+        ->check(CLI::Range(1, linfobridge::kMaxDepth))
+        ->default_val(options.maxDepth);
+    app.add_option("--trace", tracePath,
+                   "also write every line written to this file, the body of a request marked \"secret\" hidden");
     app.set_version_flag("--version", "logininfo-json " LOGININFO_VERSION_STRING);
     CLI11_PARSE(app, argc, argv);
 
+    std::ofstream trace;
+    if (!tracePath.empty()) {
+        trace.open(tracePath, std::ios::out | std::ios::trunc);
+        if (!trace) {
+            std::fprintf(stderr, "logininfo-json: cannot write the trace %s\n", tracePath.c_str());
+            return 1;
+        }
+    }
     logininfo_json_client* client = logininfo_json_create(config.c_str());
     if (!client) {
         std::fprintf(stderr, "logininfo-json: %s\n", logininfo_json_execute(nullptr, R"({"@type":"lastError"})"));
         return 1;
     }
-    std::atomic<bool> done{false};
-    std::thread receiver([&] {
-        while (!done.load()) {
-            if (const char* object = logininfo_json_receive(client, 0.1)) writeLine(object);
-        }
-        while (const char* object = logininfo_json_receive(client, 0)) writeLine(object);
-    });
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.empty()) continue;
-        if (wantsExecute(line)) {
-            nlohmann::json j = nlohmann::json::parse(line);
-            j.erase("@execute");
-            writeLine(logininfo_json_execute(client, j.dump().c_str()));
-        } else {
-            logininfo_json_send(client, line.c_str());
-        }
-    }
-    done = true;
-    receiver.join();
-    logininfo_json_destroy(client);
+    struct Destroy {
+        logininfo_json_client* client;
+        ~Destroy() { logininfo_json_destroy(client); }
+    } destroy{client};
+    linfobridge::run(
+        client, options,
+        [](char* buffer, std::size_t size) -> std::size_t {
+            for (;;) {
+                ssize_t n = ::read(STDIN_FILENO, buffer, size);
+                if (n >= 0) return static_cast<std::size_t>(n);
+                if (errno != EINTR) return 0;
+            }
+        },
+        [&trace](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            if (trace.is_open()) trace << linfobridge::redacted(line) << '\n' << std::flush;
+        });
     return 0;
 }

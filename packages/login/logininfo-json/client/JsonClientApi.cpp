@@ -19,12 +19,18 @@
 #include "JsonClient.h"
 #include "JsonError.h"
 #include "JsonExecutor.h"
+#include "LInfoWipe.h"
 #include "logininfo/json_client.h"
 
 namespace {
 
-// The string returned last on this thread by receive or execute.
-thread_local std::string t_returned;
+// The string returned last on this thread by receive or execute; wiped
+// when the thread ends.
+struct Returned {
+    std::string text;
+    ~Returned() { linfo::wipe(text); }
+};
+thread_local Returned t_last;
 
 struct Live {
     std::unique_ptr<linfojson::JsonClient> client;
@@ -146,8 +152,11 @@ const char* logininfo_json_receive(logininfo_json_client* client, double timeout
     try {
         std::optional<std::string> next = use.get()->receive(timeout_seconds);
         if (!next) return nullptr;
-        t_returned = std::move(*next);
-        return t_returned.c_str();
+        // The object given before may be a request whose body holds the
+        // credential: its buffer is wiped before it is reused or freed.
+        linfo::wipe(t_last.text);
+        t_last.text = std::move(*next);
+        return t_last.text.c_str();
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -156,19 +165,22 @@ const char* logininfo_json_receive(logininfo_json_client* client, double timeout
 const char* logininfo_json_execute(logininfo_json_client* client, const char* request_json) {
     try {
         if (!client) {
-            t_returned = linfojson::JsonExecutor::execute(nullptr, request_json ? request_json : "");
+            linfo::wipe(t_last.text);
+            t_last.text = linfojson::JsonExecutor::execute(nullptr, request_json ? request_json : "");
         } else {
             Registry::Use use = registry().use(client);
             if (!use.get()) {
-                t_returned = kNoClient;
+                linfo::wipe(t_last.text);
+                t_last.text = kNoClient;
             } else {
-                t_returned = linfojson::JsonExecutor::execute(use.get(), request_json ? request_json : "");
+                linfo::wipe(t_last.text);
+                t_last.text = linfojson::JsonExecutor::execute(use.get(), request_json ? request_json : "");
             }
         }
     } catch (const std::exception&) {
-        t_returned = R"({"@type":"error","message":"out of memory"})";
+        t_last.text = R"({"@type":"error","message":"out of memory"})";
     }
-    return t_returned.c_str();
+    return t_last.text.c_str();
 }
 
 }  // extern "C"

@@ -19,6 +19,12 @@ void describe(Json& o, const LInfoMessageCatalog::Entry* entry, const std::strin
     o["fields"] = nullptr;
     if (!entry) return;
     auto message = entry->make();
+    // The profile request's credential is decoded with the rest: wiped
+    // before the message goes, on every way out.
+    struct WipeSecrets {
+        sox::Marshallable& m;
+        ~WipeSecrets() { m.wipeSecrets(); }
+    } wipeSecrets{*message};
     try {
         sox::unpackFromString(*message, body);
         o["fields"] = JsonValueCodec::toJson(message->toValue());

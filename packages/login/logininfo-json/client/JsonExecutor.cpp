@@ -95,6 +95,12 @@ Json JsonExecutor::run(JsonClient* client, const Json& request) {
             throw JsonError("field 'uri': the module has no " + direction + " message under " + std::to_string(uri));
         std::string body = *JsonValueCodec::base64Decode(text(request["body"]));
         auto message = entry->make();
+        // A captured profile request holds the credential: wiped before the
+        // message goes.
+        struct WipeSecrets {
+            sox::Marshallable& m;
+            ~WipeSecrets() { m.wipeSecrets(); }
+        } wipeSecrets{*message};
         try {
             sox::unpackFromString(*message, body);
         } catch (const sox::PacketError& e) {

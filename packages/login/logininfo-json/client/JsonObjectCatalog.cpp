@@ -110,7 +110,10 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
          "Transport back end: a request the module sends; the application sends it to the service.",
          {{"uri", T::Uint32, true, "the request's URI"},
           {"service", T::String, true, "the back-end service that must receive it"},
-          {"body", T::Base64, true, "the marshalled body, base64"}}},
+          {"body", T::Base64, true, "the marshalled body, base64"},
+          {"secret", T::Bool, false,
+           "true when the body holds the credential (1795, the profile request): a log must leave the body "
+           "out; absent otherwise"}}},
         {"tableChange",
          U::Receive,
          "A change notice of the account database.",

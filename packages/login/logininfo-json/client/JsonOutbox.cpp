@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "JsonValueCodec.h"
+#include "LInfoWipe.h"
 
 namespace linfojson {
+
+JsonOutbox::~JsonOutbox() {
+    for (Item& item : m_objects) linfo::wipe(item.text);
+}
 
 void JsonOutbox::setMaxBytes(std::size_t maxBytes) {
     std::lock_guard<std::mutex> lock(m_mutex);

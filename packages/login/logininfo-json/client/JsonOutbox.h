@@ -26,6 +26,10 @@ public:
     static constexpr std::size_t kDefaultMaxBytes = std::size_t{64} << 20;
 
     explicit JsonOutbox(std::size_t maxBytes = kDefaultMaxBytes) : m_maxBytes(maxBytes) {}
+    // The objects never taken are wiped: a request may hold the credential.
+    ~JsonOutbox();
+    JsonOutbox(const JsonOutbox&) = delete;
+    JsonOutbox& operator=(const JsonOutbox&) = delete;
     void setMaxBytes(std::size_t maxBytes);
 
     // Adds the object, with "@extra" set to `extra` unless that is null.

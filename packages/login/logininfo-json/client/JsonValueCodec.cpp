@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "JsonError.h"
+#include "JsonWipedInput.h"
 
 namespace linfojson {
 
@@ -139,7 +140,9 @@ Json JsonValueCodec::parse(std::string_view text, Json* extra) {
     }
     Json root;
     Reader reader(root);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &reader);
+    // Read as WipedBytes: the lexer's copy of each token is wiped too.
+    const bool ok =
+        nlohmann::detail::parser<Json, WipedInput>(WipedInput(text), nullptr, false, false).sax_parse(&reader, true);
     if (ok && !reader.failed() && !reader.tooDeep()) return root;
     if (extra) *extra = reader.extra();
     if (reader.tooDeep()) throw JsonError("the object nests deeper than " + std::to_string(kMaxDepth) + " levels");

@@ -19,8 +19,16 @@
  *
  * The session's credential is taken from the configuration (or a
  * "setSession" object) and kept in memory only; it is wiped when it is
- * replaced and when the client is destroyed, and never echoed, logged or
- * returned.
+ * replaced and when the client is destroyed, with every copy the client
+ * makes of it, and never echoed or logged. It is returned in one object
+ * only, since the server must get it: with "backend": "transport", the
+ * "request" object of the profile request (uri 1795, PGetAndCheckUInfoReq,
+ * whose passwd field the module fills with the session's credential) holds
+ * it in its "body". That object, and no other, carries "secret": true (as
+ * would the request of any message that declares a secret field); its
+ * "body" is the only member that holds the credential. The application's
+ * transport sends it as it is; whatever logs or shows objects must leave
+ * the body of a marked object out.
  */
 
 #ifdef __cplusplus

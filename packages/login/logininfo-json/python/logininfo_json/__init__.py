@@ -8,8 +8,12 @@ client gives back, and executes the synchronous requests::
     with Client(library="build/release/.../liblogininfo-json.so") as client:
         client.send({"@type": "login", "@extra": "login"})
         ok = client.wait_for(lambda o: o.get("@extra") == "login" and o["@type"] == "ok")
+
+The package logs every object sent and received on the "logininfo_json"
+logger at DEBUG, redacted (see redact); an application that logs objects
+itself attaches RedactingFilter to its handler.
 """
 
-from .client import Client, ClientError, JsonObject
+from .client import Client, ClientError, JsonObject, RedactingFilter, redact
 
-__all__ = ["Client", "ClientError", "JsonObject"]
+__all__ = ["Client", "ClientError", "JsonObject", "RedactingFilter", "redact"]

@@ -4,11 +4,52 @@ from __future__ import annotations
 
 import ctypes
 import json
+import logging
 import os
 import time
 from typing import Any, Callable, Dict, List, Optional
 
 JsonObject = Dict[str, Any]
+
+# Every object sent and received, at DEBUG, redacted.
+logger = logging.getLogger("logininfo_json")
+
+HIDDEN = "<hidden>"
+
+
+def redact(o: Any) -> Any:
+    """The object as a log may show it: a "request" marked "secret": true
+    (transport back end: its body holds the credential, which the
+    transport must send as it is) with its "body" hidden, a request that
+    gives the credential ("setSession", or a configuration's "session")
+    with its "credential" hidden. Anything else is returned as it is; the
+    object given is never changed."""
+    if not isinstance(o, dict):
+        return o
+    shown = o
+    if o.get("secret") is True and "body" in o:
+        shown = dict(shown, body=HIDDEN)
+    if "credential" in o:
+        shown = dict(shown, credential=HIDDEN)
+    if isinstance(o.get("session"), dict) and "credential" in o["session"]:
+        shown = dict(shown, session=dict(o["session"], credential=HIDDEN))
+    return shown
+
+
+class RedactingFilter(logging.Filter):
+    """A logging filter for an application that logs the objects it gets
+    (``log.info("got %s", o)``): every object among a record's arguments, or
+    logged as the message itself, is replaced by ``redact(o)``. Attach it to
+    the handler that writes the log."""
+
+    def filter(self, record: logging.LogRecord) -> bool:
+        if isinstance(record.msg, dict):
+            record.msg = redact(record.msg)
+        if isinstance(record.args, dict):
+            record.args = redact(record.args)
+        elif isinstance(record.args, tuple):
+            record.args = tuple(redact(a) for a in record.args)
+        return True
 
 
 class ClientError(RuntimeError):
@@ -42,6 +83,7 @@ class Client:
 
     def __init__(self, config: Optional[JsonObject] = None, library: Optional[str] = None) -> None:
         self._lib = _load(_library_path(library))
+        logger.debug("create %s", json.dumps(redact(config or {})))
         handle = self._lib.logininfo_json_create(json.dumps(config or {}).encode())
         if not handle:
             raise ClientError(self.execute_static({"@type": "lastError"}, self._lib)["message"])
@@ -51,6 +93,7 @@ class Client:
     # ---- the C functions ----
     def send(self, request: JsonObject) -> None:
         """Hands a request to the client; any thread."""
+        logger.debug("send %s", json.dumps(redact(request)))
         self._lib.logininfo_json_send(self._handle, json.dumps(request).encode())
 
     def send_text(self, text: bytes) -> None:
@@ -62,11 +105,18 @@ class Client:
         if self._pending:
             return self._pending.pop(0)
         text = self._lib.logininfo_json_receive(self._handle, timeout)
-        return None if text is None else json.loads(text)
+        return None if text is None else self._received(text)
+
+    @staticmethod
+    def _received(text: bytes) -> JsonObject:
+        o = json.loads(text)
+        logger.debug("received %s", json.dumps(redact(o)))
+        return o
 
     def execute(self, request: JsonObject) -> JsonObject:
         """A synchronous request; its answer."""
-        return json.loads(self._lib.logininfo_json_execute(self._handle, json.dumps(request).encode()))
+        logger.debug("execute %s", json.dumps(redact(request)))
+        return self._received(self._lib.logininfo_json_execute(self._handle, json.dumps(request).encode()))
 
     @staticmethod
     def execute_static(request: JsonObject, lib: Any) -> JsonObject:
@@ -102,7 +152,7 @@ class Client:
                 text = self._lib.logininfo_json_receive(self._handle, min(left, 1.0))
                 if text is None:
                     continue
-                o = json.loads(text)
+                o = self._received(text)
                 if match(o):
                     return o
                 skipped.append(o)

@@ -1074,6 +1074,24 @@ public:
         return v;
     }
 
+    void wipeSecrets() noexcept override {
+        if constexpr (baseFirst()) Base::wipeSecrets();
+        D& self = static_cast<D&>(*this);
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+            using Member = std::remove_cvref_t<decltype(f.of(self))>;
+            if constexpr (std::is_same_v<Member, std::string>) {
+                if (f.flags & kSecret) {
+                    // Grown to its capacity first, so that every byte of
+                    // the buffer is written through the string itself.
+                    std::string& secret = f.of(self);
+                    secret.resize(secret.capacity());
+                    explicit_bzero(secret.data(), secret.size());
+                    secret.clear();
+                }
+            }
+        });
+    }
+
     void fromValue(const Value& v) override {
         detail::expect(v, Value::Type::Record, "a record");
         if constexpr (baseFirst()) Base::fromValue(v);

@@ -34,6 +34,9 @@ public:
     // and write itself in one pass; otherwise returns false and leaves
     // `out` alone. By default false.
     virtual bool packExactly(std::string& out) const;
+    // Overwrites the fields declared secret (the credential) and leaves them
+    // empty, before a decoded copy goes. By default there are none.
+    virtual void wipeSecrets() noexcept {}
 };
 
 }  // namespace sox

@@ -1,0 +1,283 @@
+// The logininfo-json bridge's line loop, run in this process on the built
+// liblogininfo-json.so as the command line runs it, and the command line
+// itself on a line nested 100,000 deep: every line but an empty one gets
+// exactly one answer; a line nested too deep, one too long, one with a NUL
+// byte is refused with its exact error; the request that holds the
+// credential is marked and a trace hides it.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "BridgeLoop.h"
+#include "logininfo/json_client.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char kCredential[] = "Zq7-credential-long-enough-for-the-heap";
+
+struct Client {
+    logininfo_json_client* handle;
+    explicit Client(const json& config) {
+        json c = config;
+        c["module"] = LINFO_MODULE_PATH;
+        handle = logininfo_json_create(c.dump().c_str());
+    }
+    ~Client() { logininfo_json_destroy(handle); }
+};
+
+// The lines the loop writes for `input`, read `piece` bytes at a time.
+std::vector<std::string> runLines(const std::string& input, const linfobridge::Options& options = {},
+                                  const json& config = json::object(), std::size_t piece = 4096) {
+    Client client(config);
+    EXPECT_NE(client.handle, nullptr);
+    if (!client.handle) return {};
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    linfobridge::run(
+        client.handle, options,
+        [&](char* buffer, std::size_t size) {
+            std::size_t n = std::min({size, piece, input.size() - at});
+            std::memcpy(buffer, input.data() + at, n);
+            at += n;
+            return n;
+        },
+        [&](std::string_view line) { out.emplace_back(line); });
+    return out;
+}
+
+// Whether a text holds the credential, as text or base64-encoded at any of
+// the three alignments (past the first group of four letters, the letters
+// depend on the credential only).
+bool holdsCredential(std::string_view text) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string c = kCredential;
+    if (text.find(c) != std::string_view::npos) return true;
+    for (std::size_t lead = 0; lead < 3; ++lead) {
+        std::string bytes = std::string(lead, 'x') + c, encoded;
+        for (std::size_t i = 0; i + 3 <= bytes.size(); i += 3) {
+            auto at = [&](std::size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
+            uint32_t n = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+            for (int shift : {18, 12, 6, 0}) encoded += kAlphabet[(n >> shift) & 63];
+        }
+        if (text.find(encoded.substr(4, 20)) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// Values nested `depth` deep inside the top-level object: its member "a"
+// is at depth 1, and each array adds one.
+std::string nested(int depth, const std::string& tail) {
+    return R"({"a":)" + std::string(static_cast<std::size_t>(depth - 1), '[') + "0" +
+           std::string(static_cast<std::size_t>(depth - 1), ']') + tail + "}";
+}
+
+}  // namespace
+
+TEST(JsonBridge, EveryLineGetsOneAnswerAndWhatCannotBeTakenIsRefusedWithItsError) {
+    struct Case {
+        const char* label;
+        std::string line;
+        json extra;           // the answer's @extra; null: the answer has none
+        std::string message;  // the error's message; empty: not the bridge's refusal
+    } cases[] = {
+        {"executed at the depth limit", nested(64, R"(,"@type":"getIds","@execute":true,"@extra":1)"), 1,
+         "field 'a': getIds has no such field"},
+        {"executed one past it", nested(65, R"(,"@type":"getIds","@execute":true,"@extra":2)"), json(),
+         "the object nests deeper than 64 levels"},
+        {"sent at the depth limit", nested(64, R"(,"@type":"getClock","@extra":3)"), 3,
+         "field 'a': getClock has no such field"},
+        {"sent one past it", nested(65, R"(,"@type":"getClock","@extra":4)"), json(),
+         "the object nests deeper than 64 levels"},
+        {"@extra read before the depth is passed",
+         R"({"@extra":{"k":[5]},"@execute":true,"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         json{{"k", {5}}}, "the object nests deeper than 64 levels"},
+        {"a NUL byte", std::string(R"({"@type":"getClock","@extra":6})") + '\0' + "more", json(),
+         "malformed JSON: a NUL byte at byte 32"},
+        {"a NUL byte inside a string", std::string(R"({"@type":"getClock","@extra":"7)") + '\0' + "\"}", json(),
+         "malformed JSON: a NUL byte at byte 32"},
+        {"malformed: the client's own error", R"({"@type":"getClock","@extra":8)", 8,
+         "malformed JSON at byte 31 (the text ends too soon)"},
+        {"a number past a double, sent", R"({"@type":"getClock","x":1E400,"@extra":10})", json(),
+         "malformed JSON at byte 29 (a number out of a double's range)"},
+        {"a number past a double, executed", R"({"@type":"getIds","@execute":true,"x":-1E400,"@extra":11})", json(),
+         "malformed JSON at byte 44 (a number out of a double's range)"},
+        {"@execute false is sent", R"({"@type":"getClock","@execute":false,"@extra":9})", 9,
+         "field '@execute': getClock has no such field"},
+    };
+    std::string input;
+    for (const Case& c : cases) input += c.line + "\n\n";  // an empty line gets no answer
+    input += R"({"@type":"getClock","@extra":"last"})";    // no newline at the end
+    std::vector<std::string> lines = runLines(input);
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    // A refusal and an execute's answer are written at once, the replies to
+    // the lines sent in their order: each answer is matched by what it holds.
+    std::vector<json> got;
+    for (const std::string& l : lines) got.push_back(json::parse(l));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto it = std::find_if(got.begin(), got.end(), [&](const json& o) {
+            return o.value("@extra", json()) == c.extra && o["@type"] == "error" && o.value("message", "") == c.message;
+        });
+        ASSERT_NE(it, got.end()) << "no answer with that @extra and message among " << json(got).dump();
+        got.erase(it);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["@type"], "clock");
+    EXPECT_EQ(got[0]["@extra"], "last");
+}
+
+TEST(JsonBridge, ALineIsTakenUpToItsLimitAndOnePastIsSkippedWithOneError) {
+    linfobridge::Options options;
+    options.maxLineBytes = 100;
+    std::string atLimit = R"({"@type":"getClock","@extra":")";
+    atLimit += std::string(100 - atLimit.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(atLimit.size(), 100u);
+    std::string past = R"({"@type":"getClock","@extra":")";
+    past += std::string(101 - past.size() - 2, 'y') + "\"}";
+    // Read in pieces of 7 bytes and in one piece: the limit holds across reads.
+    for (std::size_t piece : {std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(piece);
+        std::vector<std::string> lines =
+            runLines(atLimit + "\n" + past + "\n" + std::string(5000, 'z') + "\n" +
+                         R"({"@type":"getClock","@extra":"after"})" + "\n" + std::string(101, 'w'),
+                     options, json::object(), piece);
+        ASSERT_EQ(lines.size(), 5u);
+        int refused = 0, clocks = 0;
+        for (const std::string& l : lines) {
+            if (l == R"({"@type":"error","message":"the line is longer than 100 bytes"})") ++refused;
+            json o = json::parse(l);
+            if (o["@type"] == "clock") {
+                ++clocks;
+                EXPECT_TRUE(o["@extra"] == "after" || o["@extra"].get<std::string>().size() == 100 - 32) << l;
+            }
+        }
+        EXPECT_EQ(refused, 3);
+        EXPECT_EQ(clocks, 2);
+    }
+}
+
+TEST(JsonBridge, AShallowerDepthLimitIsTheBridgesOwn) {
+    linfobridge::Options options;
+    options.maxDepth = 3;
+    std::vector<std::string> lines = runLines(
+        nested(3, R"(,"@type":"getClock","@extra":1)") + "\n" + nested(4, R"(,"@extra":2,"@type":"x")"), options);
+    ASSERT_EQ(lines.size(), 2u);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines[0], R"({"@extra":1,"@type":"error","message":"field 'a': getClock has no such field"})");
+    EXPECT_EQ(lines[1], R"({"@type":"error","message":"the object nests deeper than 3 levels"})");
+}
+
+TEST(JsonBridge, TheRequestThatHoldsTheCredentialIsMarkedAndATraceHidesIt) {
+    const std::string credential = kCredential;
+    for (const char* backend : {"transport", "emulator"}) {
+        SCOPED_TRACE(backend);
+        json config = {{"backend", backend}, {"session", {{"uid", 1001}, {"credential", credential}}}};
+        if (std::string(backend) == "emulator") config["trace"] = true;
+        std::vector<std::string> lines = runLines(R"({"@type":"login","@extra":"in"})"
+                                                  "\n"
+                                                  R"({"@type":"syncUInfo","uid":1001,"@extra":"sync"})"
+                                                  "\n",
+                                                  {}, config);
+        int marked = 0;
+        for (const std::string& line : lines) {
+            json o = json::parse(line);
+            const bool profile = o["@type"] == "request" && o["uri"] == 1795;
+            EXPECT_EQ(linfobridge::carriesSecret(line), profile) << line;
+            EXPECT_EQ(o.contains("secret"), profile) << line;
+            if (profile) {
+                ++marked;
+                EXPECT_EQ(o["secret"], true);
+                // The transport needs the credential: the body holds it, marshalled.
+                EXPECT_TRUE(holdsCredential(o["body"].get<std::string>()));
+            }
+            // With the emulator (and its trace, as logininfo-sim serve runs
+            // it) no object holds it; with the transport only the marked body.
+            const std::string shown = linfobridge::redacted(line);
+            EXPECT_FALSE(holdsCredential(shown)) << shown;
+            if (profile) {
+                json r = json::parse(shown);
+                EXPECT_EQ(r["body"], "<hidden>");
+                r["body"] = o["body"];
+                EXPECT_EQ(r, o) << "only the body is hidden";
+            } else {
+                EXPECT_EQ(shown, line);
+            }
+        }
+        // The login's profile request and the one asked for.
+        EXPECT_EQ(marked, std::string(backend) == "transport" ? 2 : 0);
+    }
+}
+
+TEST(JsonBridge, TheCommandLineAnswersALineNested100000DeepWithOneError) {
+    // A real process: the crash this pins was a stack overflow.
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const std::string config = json{{"module", LINFO_MODULE_PATH}}.dump();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(LINFO_BRIDGE_PATH, LINFO_BRIDGE_PATH, config.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Stopped on every way out of the test.
+    struct Child {
+        pid_t pid;
+        bool reaped = false;
+        ~Child() {
+            if (!reaped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
+    close(in[0]);
+    close(out[1]);
+    std::string line = R"({"@execute":true,"@extra":"deep","a":)" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}\n" + R"({"@type":"getClock","@extra":"after"})" + "\n";
+    ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    close(in[1]);
+    std::string got;
+    char buffer[4096];
+    // The pipe ends when the bridge exits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pollfd ready{out[0], POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
+            close(out[0]);
+            FAIL() << "the bridge did not answer both lines and exit within 60 s; it wrote: " << got.substr(0, 300);
+        }
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    child.reaped = true;
+    ASSERT_TRUE(WIFEXITED(status)) << "the bridge ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << got;
+    EXPECT_EQ(got.substr(0, got.find('\n')),
+              R"({"@extra":"deep","@type":"error","message":"the object nests deeper than 64 levels"})");
+}
