@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "logininfo/Version.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
+#include "sox/Value.h"
 #ifdef LINFO_SIM_SERVE
 #include "ServeServer.h"
 #endif
@@ -52,6 +54,11 @@ const char* const kExitCodes =
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The most value tree that decode builds for one message before it is
+// written as text: about 2.4 million list items. A body past it (a
+// compressed section inflating to millions of numbers) is not shown.
+constexpr std::size_t kMaxDecodeTreeBytes = std::size_t{256} << 20;
 
 Emulator makeEmulator(const std::string& state) { return state.empty() ? Emulator() : Emulator::fromJsonFile(state); }
 
@@ -78,12 +85,20 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
         try {
             sox::Unpack unpack(body.data(), body.size());
             message->unmarshal(unpack);
-            std::printf("%s %u %s %s\n", direction, uri, entry->name, sox::toText(message->toValue()).c_str());
+            sox::Value value;
+            {
+                sox::ValueBudget tree(kMaxDecodeTreeBytes);
+                value = message->toValue();
+            }
+            std::printf("%s %u %s %s\n", direction, uri, entry->name, sox::toText(value).c_str());
             if (unpack.remaining() != 0)
                 std::printf("  %zu bytes left over after the last field\n", unpack.remaining());
             decoded = true;
         } catch (const sox::PacketError& e) {
             std::fprintf(stderr, "logininfo-sim: %s %u %s: cannot be decoded: %s\n", direction, uri, entry->name,
+                         e.what());
+        } catch (const sox::ValueTooLarge& e) {
+            std::fprintf(stderr, "logininfo-sim: %s %u %s: cannot be shown: %s\n", direction, uri, entry->name,
                          e.what());
         }
     };
