@@ -122,8 +122,7 @@ TEST(ValueBudget, EachKindIsChargedWhatItsTreeTakesAndTheLimitItselfIsAccepted) 
         {"an empty list", [] { return Numbers().toValue(); }, record({"values"})},
         {"a list of numbers", [&] { return numbers.toValue(); }, record({"values"}) + 1000 * kSlot},
         {"texts, the secret never copied", [&] { return texts.toValue(); }, record({"kind", "text", "secret"}) + 300},
-        {"a list of records",
-         [&] { return entries.toValue(); },
+        {"a list of records", [&] { return entries.toValue(); },
          record({"entries"}) + 3 * kSlot + 3 * record({"id", "name"}) + 1 + 40},
         {"a map", [&] { return counts.toValue(); }, record({"counts"}) + 2 * (kSlot + 2 * kField) + 3 + 20},
         {"a base first", [&] { return more.toValue(); }, record({"id", "name"}) + 3 + record({"extra"})},
@@ -221,7 +220,8 @@ TEST(ValueBudget, WithoutABudgetAnyTreeIsBuiltAndABudgetIsItsThreadsAlone) {
 TEST(ValueBudget, ASlotCountWhoseBytesWouldOverflowIsRefused) {
     sox::ValueBudget budget(1000);
     const std::size_t most = std::numeric_limits<std::size_t>::max();
-    EXPECT_EQ(thrownText<sox::ValueTooLarge>([] { sox::ValueBudget::chargeSlots(most / 2, 4); }), tooLarge(1000));
+    // (2^62 + 1) slots of 4 bytes: 4 bytes, were the product to wrap.
+    EXPECT_EQ(thrownText<sox::ValueTooLarge>([&] { sox::ValueBudget::chargeSlots(most / 4 + 2, 4); }), tooLarge(1000));
     EXPECT_EQ(budget.charged(), 0u);
     sox::ValueBudget::chargeSlots(10, 100);
     EXPECT_EQ(budget.charged(), 1000u);
