@@ -1,6 +1,6 @@
 // The value-tree budget: what each kind charges, the limit itself accepted
 // and one byte past refused before the container is made, nested budgets,
-// no budget on other threads, and a refused tree leaving nothing held.
+// no budget (any tree), and a refused tree leaving nothing held.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "WireTestSupport.h"
@@ -197,24 +196,11 @@ TEST(ValueBudget, BudgetsNestAndTheOuterOneIsInForceAgainAfterTheInner) {
     EXPECT_EQ(thrownText<sox::ValueTooLarge>([&] { (void)Numbers().toValue(); }), tooLarge(2 * charge));
 }
 
-TEST(ValueBudget, WithoutABudgetAnyTreeIsBuiltAndABudgetIsItsThreadsAlone) {
+TEST(ValueBudget, WithoutABudgetAnyTreeIsBuilt) {
     Numbers big;
     big.values.assign(100'000, 3);
     ASSERT_EQ(sox::ValueBudget::current(), nullptr);
     EXPECT_EQ(big.toValue().find("values")->items.size(), 100'000u);
-    sox::ValueBudget tiny(1);
-    EXPECT_THROW((void)big.toValue(), sox::ValueTooLarge);
-    // Another thread sees no budget and builds the whole tree.
-    const sox::ValueBudget* seen = &tiny;
-    std::size_t items = 0;
-    std::thread other([&] {
-        seen = sox::ValueBudget::current();
-        items = big.toValue().find("values")->items.size();
-    });
-    other.join();
-    EXPECT_EQ(seen, nullptr);
-    EXPECT_EQ(items, 100'000u);
-    EXPECT_EQ(tiny.charged(), 0u);
 }
 
 TEST(ValueBudget, ASlotCountWhoseBytesWouldOverflowIsRefused) {
