@@ -32,9 +32,10 @@ std::string u32(uint32_t v) {
 std::string base64(const std::string& bytes) { return linfojson::JsonValueCodec::base64Encode(bytes); }
 
 // A body of 1962 (a compressed component listing): the plain fields
-// (first, second, a Str32 text, a list of numbers) deflated.
-std::string componentListing(const std::string& text) {
-    std::string plain = std::string(1, '\x01') + u32(7) + u32(static_cast<uint32_t>(text.size())) + text + u32(0);
+// (first, second, a Str32 text, a list of `zeros` numbers 0) deflated.
+std::string componentListing(const std::string& text, std::size_t zeros = 0) {
+    std::string plain = std::string(1, '\x01') + u32(7) + u32(static_cast<uint32_t>(text.size())) + text +
+                        u32(static_cast<uint32_t>(zeros)) + std::string(4 * zeros, '\0');
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     std::string stream(size, '\0');
     EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
@@ -263,6 +264,60 @@ TEST(JsonLimits, ACompressionBombThroughDecodeIsRefusedWithBoundedMemory) {
     EXPECT_EQ(json::parse(answer),
               json({{"@type", "error"}, {"@extra", "bomb"}, {"message", "the answer is longer than 16777216 bytes"}}));
     EXPECT_LT(peak, 2 * plainBytes + 8 * kMiB) << "peak " << peak;
+}
+
+// 1962 inflating to the whole inflate budget of numbers (16 million zeros,
+// a request of about 87 KB): its value tree alone (sizeof(sox::Value) a
+// number) would pass the tree budget that the answer budget allows, and is
+// refused before any of it is made: the call holds little more than the
+// inflated list.
+TEST(JsonLimits, ACompressedListOfMillionsOfNumbersIsRefusedBeforeItsValueTreeIsBuilt) {
+    const std::size_t plainBytes = 64 * kMiB;
+    const std::size_t zeros = (plainBytes - 13) / 4;
+    const std::string body = componentListing("", zeros);
+    const std::string request = decodeRequest(body, "numbers");
+    EXPECT_LT(request.size(), 100000u);
+    std::string answer;
+    std::size_t peak = 0;
+    {
+        AllocationMeter meter;
+        answer = logininfo_json_execute(nullptr, request.c_str());
+        peak = meter.peakLive();
+    }
+    EXPECT_EQ(
+        json::parse(answer),
+        json({{"@type", "error"}, {"@extra", "numbers"}, {"message", "the answer is longer than 16777216 bytes"}}));
+    EXPECT_LT(peak, plainBytes + 8 * kMiB) << "peak " << peak;
+}
+
+// A list of numbers is the most value tree for its text (2 bytes of text
+// an item, sizeof(sox::Value) of tree): one whose answer is exactly at the
+// answer budget is answered, the tree budget derived from it giving room;
+// one byte less refuses it.
+TEST(JsonLimits, AListOfNumbersAtTheAnswerBudgetPassesTheValueTreeBudget) {
+    for (std::size_t zeros : {std::size_t{1}, std::size_t{1000}, std::size_t{100000}}) {
+        SCOPED_TRACE(zeros);
+        const std::string request = decodeRequest(componentListing("", zeros), "n");
+        json answer = json::parse(logininfo_json_execute(nullptr, request.c_str()));
+        ASSERT_EQ(answer["@type"], "message") << answer.dump().substr(0, 300);
+        ASSERT_EQ(answer["fields"]["values"].size(), zeros);
+        answer.erase("@extra");
+        const std::size_t size = linfojson::JsonValueCodec::dump(linfojson::Json::parse(answer.dump())).size();
+        for (std::size_t limit : {size, size - 1}) {
+            SCOPED_TRACE(limit);
+            CClient client(json{{"maxAnswerBytes", limit}});
+            ASSERT_TRUE(client.handle());
+            json out = json::parse(logininfo_json_execute(client.handle(), request.c_str()));
+            if (limit == size) {
+                EXPECT_EQ(out["@type"], "message") << out.dump().substr(0, 300);
+                EXPECT_EQ(out["fields"]["values"].size(), zeros);
+            } else {
+                EXPECT_EQ(out, json({{"@type", "error"},
+                                     {"@extra", "n"},
+                                     {"message", "the answer is longer than " + std::to_string(limit) + " bytes"}}));
+            }
+        }
+    }
 }
 
 TEST(JsonLimits, ACallersNameIsCutInTheError) {

@@ -20,6 +20,8 @@
 
 #include "sim/HexText.h"
 #include "sim/NumberText.h"
+#include "sox/CompressedSection.h"
+#include "sox/Value.h"
 
 extern char** environ;
 
@@ -299,6 +301,43 @@ TEST(CommandLine, OptionsGoBeforeOrAfterTheSubcommandAndHexTakes0x) {
     EXPECT_EQ(neither.code, 2);
     EXPECT_EQ(neither.err.substr(0, neither.err.find('\n')),
               "logininfo-sim: request 2311 PSyncMListReq: cannot be decoded: pop_uint32: not enough data");
+}
+
+// decode builds the value tree of one message under 256 MiB (with its
+// inflate budget raised to the module's): a compressed listing (1962) whose
+// tree takes exactly that is shown, one whose text is
+// one byte longer is refused before its tree is made, exit 2.
+TEST(CommandLine, DecodeShowsAValueTreeAtItsBudgetAndRefusesOneBytePast) {
+    const std::size_t limit = std::size_t{256} << 20;
+    // The record's four fields and their names, then a slot a number.
+    const std::size_t record = 4 * sizeof(sox::Value::Field) + std::string("firstsecondtextvalues").size();
+    const std::size_t zeros = (limit - record) / sizeof(sox::Value);
+    const std::size_t text = limit - record - zeros * sizeof(sox::Value);
+    auto u32 = [](std::size_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+        return s;
+    };
+    auto body = [&](std::size_t textBytes) {
+        const std::string plain = std::string(1, '\x01') + u32(7) + u32(textBytes) + std::string(textBytes, 'a') +
+                                  u32(zeros) + std::string(4 * zeros, '\0');
+        std::string stream;
+        EXPECT_TRUE(sox::zip::deflateBytes(plain, stream));
+        return HexText::encode(u32(plain.size()) + u32(stream.size()) + stream);
+    };
+    Outcome at = sim({"decode", "1962", body(text), "--response", "--wide", "--max-inflate-bytes", "67108864"});
+    EXPECT_EQ(at.code, 0) << at.err;
+    EXPECT_EQ(at.err, "");
+    const std::string head = "response 1962 PGetZipComponentInfoBigRes {first=1, second=7, text=\"" +
+                             std::string(text, 'a') + "\", values=[0, 0, ";
+    EXPECT_EQ(at.out.substr(0, head.size()), head);
+    EXPECT_EQ(at.out.size(), head.size() - 6 + 3 * zeros - 2 + std::string("]}\n").size());
+    Outcome past = sim({"decode", "1962", body(text + 1), "--response", "--wide", "--max-inflate-bytes", "67108864"});
+    EXPECT_EQ(past.code, 2);
+    EXPECT_EQ(past.out, "");
+    EXPECT_EQ(past.err,
+              "logininfo-sim: response 1962 PGetZipComponentInfoBigRes: cannot be shown: the value is larger than "
+              "268435456 bytes\n");
 }
 
 // One session per file, each reported by name, the totals at the end; the

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "sox/Inflater.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
+#include "sox/Value.h"
 #ifdef LINFO_SIM_SERVE
 #include "ServeServer.h"
 #endif
@@ -56,6 +58,11 @@ const char* const kExitCodes =
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The most value tree that decode builds for one message before it is
+// written as text: about 2.4 million list items. A body past it (a
+// compressed section inflating to millions of numbers) is not shown.
+constexpr std::size_t kMaxDecodeTreeBytes = std::size_t{256} << 20;
 
 Emulator makeEmulator(const std::string& state) { return state.empty() ? Emulator() : Emulator::fromJsonFile(state); }
 
@@ -110,8 +117,13 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
             // What the fields may take of the budget: the rest of the line
             // and the note after it are counted too.
             const std::size_t around = printed + lead.size() + 1 + leftOver.size();
-            std::optional<std::string> fields = ValueText::flatWithin(
-                message->toValue(), wide, around < limits.maxOutputBytes ? limits.maxOutputBytes - around : 0);
+            sox::Value value;
+            {
+                sox::ValueBudget tree(kMaxDecodeTreeBytes);
+                value = message->toValue();
+            }
+            std::optional<std::string> fields =
+                ValueText::flatWithin(value, wide, around < limits.maxOutputBytes ? limits.maxOutputBytes - around : 0);
             if (!fields) {
                 std::fprintf(stderr,
                              "logininfo-sim: %s: its text would pass --max-output-bytes (%s bytes); nothing of it "
@@ -131,6 +143,9 @@ int decode(const std::string& uriText, const std::string& hex, bool requestSide,
                                        ValueText::grouped(limits.maxInflateBytes) + " bytes: --max-inflate-bytes)")
                                           .c_str()
                                     : "");
+        } catch (const sox::ValueTooLarge& e) {
+            std::fprintf(stderr, "logininfo-sim: %s: cannot be shown: %s\n", what.c_str(), e.what());
+            cut = true;
         }
     };
     if (!responseSide || requestSide) one("request", catalog.request(uri));

@@ -8,6 +8,7 @@
 #include "JsonValueCodec.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "sox/PacketError.h"
+#include "sox/Value.h"
 
 namespace linfojson {
 
@@ -110,7 +111,19 @@ Json JsonExecutor::run(JsonClient* client, const Json& request) {
         out["uri"] = uri;
         out["direction"] = js(direction);
         out["name"] = entry->name;
-        out["fields"] = JsonValueCodec::toJson(message->toValue());
+        // The value tree is bounded by the answer's budget before any of it
+        // is made: a message whose tree alone passes it (a compressed list of
+        // millions of numbers) is refused as the answer it would become.
+        const std::size_t answerLimit =
+            AnswerBudget::current() ? AnswerBudget::current()->limit() : AnswerBudget::kDefaultBytes;
+        sox::Value fields;
+        try {
+            sox::ValueBudget tree(AnswerBudget::valueTreeBytes(answerLimit));
+            fields = message->toValue();
+        } catch (const sox::ValueTooLarge&) {
+            throw JsonError(AnswerBudget::tooLong(answerLimit));
+        }
+        out["fields"] = JsonValueCodec::toJson(fields);
     } else if (kind == "getUris") {
         out["@type"] = "uris";
         out["requests"] = uriList(catalog, true);

@@ -134,6 +134,12 @@ std::string AnswerBudget::tooLong(std::size_t limit) {
     return "the answer is longer than " + std::to_string(limit) + " bytes";
 }
 
+std::size_t AnswerBudget::valueTreeBytes(std::size_t answerLimit) {
+    const std::size_t slots = answerLimit / 2 + 1;
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    return slots > most / sizeof(sox::Value) ? most : slots * sizeof(sox::Value);
+}
+
 Json JsonValueCodec::parse(std::string_view text, Json* extra) {
     if (text.size() > kMaxRequestBytes) {
         throw JsonError("the object is longer than " + std::to_string(kMaxRequestBytes) + " bytes");

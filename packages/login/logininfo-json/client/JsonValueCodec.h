@@ -28,6 +28,17 @@ public:
     void check(std::size_t textBytes) const;
     std::size_t limit() const { return m_limit; }
     static std::string tooLong(std::size_t limit);
+    // The bytes of value tree (sox::ValueBudget) that a message may take
+    // before its answer is built under a limit of `answerLimit` bytes of
+    // text: sizeof(sox::Value) for every 2 bytes of text, and one more.
+    // Every tree item takes at least 2 bytes of the answer's text (a list
+    // item its value and the comma or bracket after it, a record field
+    // `"name":` its value and a comma or brace), and none more of the tree
+    // than a list item does (a slot of sizeof(Value); a field's slot of
+    // sizeof(Value::Field) and its name come with 5 bytes of text and the
+    // name; a text's bytes with as many bytes of text and its quotes): an
+    // answer that fits `answerLimit` never passes this budget.
+    static std::size_t valueTreeBytes(std::size_t answerLimit);
 
 private:
     std::size_t m_limit;

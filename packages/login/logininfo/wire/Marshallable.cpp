@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sox/PackBuffer.h"
 
@@ -10,8 +11,10 @@ namespace sox {
 std::ostream& Marshallable::trace(std::ostream& os) const { return os << "trace Marshallable [ not immplement ]"; }
 
 Value Marshallable::toValue() const {
+    std::string raw = packToString(*this);
+    ValueBudget::charge(sizeof(Value::Field) + raw.size());
     Value v = Value::record();
-    v.add("raw", Value::ofBytes(packToString(*this)));
+    v.add("raw", Value::ofBytes(std::move(raw)));
     return v;
 }
 

@@ -1,9 +1,39 @@
 #include "sox/Value.h"
 
 #include <cstddef>
+#include <limits>
 #include <string>
 
 namespace sox {
+
+namespace {
+
+thread_local ValueBudget* t_valueBudget = nullptr;
+
+}  // namespace
+
+ValueBudget::ValueBudget(std::size_t limitBytes) : m_limit(limitBytes), m_outer(t_valueBudget) { t_valueBudget = this; }
+
+ValueBudget::~ValueBudget() { t_valueBudget = m_outer; }
+
+ValueBudget* ValueBudget::current() { return t_valueBudget; }
+
+void ValueBudget::charge(std::size_t bytes) {
+    ValueBudget* b = t_valueBudget;
+    if (!b) return;
+    if (bytes > b->m_limit - b->m_charged) throw ValueTooLarge(b->m_limit);
+    b->m_charged += bytes;
+}
+
+void ValueBudget::chargeSlots(std::size_t count, std::size_t each) {
+    ValueBudget* b = t_valueBudget;
+    if (!b) return;
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    charge(each != 0 && count > most / each ? most : count * each);
+}
+
+ValueTooLarge::ValueTooLarge(std::size_t limitBytes)
+    : std::runtime_error("the value is larger than " + std::to_string(limitBytes) + " bytes"), m_limit(limitBytes) {}
 
 Value::Value() = default;
 Value::Value(const Value& other) = default;

@@ -257,7 +257,10 @@ struct Str {
     static bool encodable(const std::string& m) { return m.size() <= 0xFFFF; }
     static void put(Pack& p, const std::string& m) { p.push_varstr(m.data(), m.size()); }
     static void get(Unpack& u, std::string& m) { detail::assignText(m, u.pop_varstr()); }
-    static Value value(const std::string& m) { return Value::ofBytes(m); }
+    static Value value(const std::string& m) {
+        ValueBudget::charge(m.size());
+        return Value::ofBytes(m);
+    }
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
 
@@ -272,7 +275,10 @@ struct Str32 {
     static bool encodable(const std::string& m) { return m.size() <= std::numeric_limits<uint32_t>::max(); }
     static void put(Pack& p, const std::string& m) { p.push_varstr32(m.data(), m.size()); }
     static void get(Unpack& u, std::string& m) { detail::assignText(m, u.pop_varstr32()); }
-    static Value value(const std::string& m) { return Value::ofBytes(m); }
+    static Value value(const std::string& m) {
+        ValueBudget::charge(m.size());
+        return Value::ofBytes(m);
+    }
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
 
@@ -544,6 +550,7 @@ struct Vec {
     }
     template <class T>
     static Value value(const std::vector<T>& m) {
+        ValueBudget::chargeSlots(m.size(), sizeof(Value));
         Value v = Value::list();
         v.items.reserve(m.size());
         for (const T& e : m) v.items.push_back(E::value(e));
@@ -637,9 +644,14 @@ struct Map {
     }
     template <class MK, class MV, class C, class A>
     static Value value(const std::map<MK, MV, C, A>& m) {
+        // Each entry is a record of two fields whose names fit a string's
+        // inline room.
+        ValueBudget::chargeSlots(m.size(), sizeof(Value) + 2 * sizeof(Value::Field));
         Value v = Value::list();
+        v.items.reserve(m.size());
         for (const auto& [k, val] : m) {
             Value e = Value::record();
+            e.fields.reserve(2);
             e.add("key", K::value(k));
             e.add("value", V::value(val));
             v.items.push_back(std::move(e));
@@ -1057,11 +1069,21 @@ public:
     }
 
     Value toValue() const override {
+        // The record's own fields and their names, charged at once (a base
+        // put first charges its own).
+        constexpr std::size_t kFields = std::tuple_size_v<decltype(D::fields())>;
+        constexpr std::size_t kRecordBytes = std::apply(
+            [](const auto&... fl) {
+                return (std::size_t{0} + ... + (sizeof(Value::Field) + std::char_traits<char>::length(fl.name)));
+            },
+            D::fields());
         Value v;
         if constexpr (baseFirst())
             v = Base::toValue();
         else
             v = Value::record();
+        ValueBudget::charge(kRecordBytes);
+        v.fields.reserve(v.fields.size() + kFields);
         const D& self = static_cast<const D&>(*this);
         detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
