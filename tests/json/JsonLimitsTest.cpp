@@ -355,3 +355,45 @@ TEST(JsonLimits, ACallersNameIsCutInTheError) {
     EXPECT_EQ(json::parse(logininfo_json_execute(nullptr, R"({"@type":"lastError"})"))["message"],
               "field '" + cut + "': the configuration has no such field");
 }
+
+// A server's answer that inflates to millions of numbers (1962 through the
+// transport): the module reads it within its inflate budget and posts its
+// event, whose fields are left out and said so (their value tree would pass
+// 64 MiB); the client holds little more than what the module holds. A
+// listing of a few numbers comes whole.
+TEST(JsonLimits, AnEventOfMillionsOfEntriesIsGivenWithoutItsFields) {
+    CClient client({{"backend", "transport"}, {"session", {{"uid", 1001}, {"credential", "pw"}}}});
+    ASSERT_NE(client.handle(), nullptr);
+    client.send({{"@type", "login"}, {"@extra", "login"}});
+    client.reply("login");
+    client.settle();
+    auto eventOf = [&](const std::string& extra) {
+        return client.waitFor(
+            [&](const json& o) { return o["@type"] == "event" && o.value("@extra", json()) == extra; },
+            "the event of the packet with @extra " + extra);
+    };
+
+    client.send({{"@type", "packet"}, {"uri", 1962}, {"body", base64(componentListing("abc", 3))}, {"@extra", "few"}});
+    json few = eventOf("few");
+    EXPECT_EQ(few["id"], 14007);
+    EXPECT_EQ(few["fields"], json({{"text", "abc"}, {"values", {0, 0, 0}}}));
+    EXPECT_FALSE(few.contains("omitted"));
+    client.settle();
+
+    const std::size_t zeros = (64 * kMiB - 13) / 4;
+    const std::string body = componentListing("", zeros);
+    std::size_t peak = 0;
+    json many;
+    {
+        AllocationMeter meter;
+        client.send({{"@type", "packet"}, {"uri", 1962}, {"body", base64(body)}, {"@extra", "many"}});
+        many = eventOf("many");
+        client.settle();
+        peak = meter.peakLive();
+    }
+    EXPECT_EQ(many["id"], 14007);
+    EXPECT_EQ(many["fields"], json());
+    EXPECT_EQ(many["omitted"], "its fields are too many to give: their value tree would pass 67108864 bytes");
+    // The inflated list twice (the answer's and the event's copy), and room.
+    EXPECT_LT(peak, 2 * 64 * kMiB + 16 * kMiB) << "peak " << peak;
+}

@@ -545,6 +545,28 @@ TEST(CommandLine, DecodeOfABombStaysWithinItsMemory) {
 #endif
 }
 
+// A scenario's packet of a compressed listing that inflates to millions of
+// numbers: the module reads it within its inflate budget, the transcript
+// shows its bytes only (its value tree would pass 64 MiB), and the run's
+// memory stays bounded.
+TEST(CommandLine, RunOfAPacketThatInflatesToMillionsOfNumbersShowsItsBytesOnly) {
+    ScratchFiles dir("packet-bomb");
+    const std::string bomb = section(listing(std::size_t{60} << 20));
+    const std::string file = dir.write("bomb.scn", "login\ndiscard\npacket 1962 hex " + bomb + "\ndiscard\n");
+    Outcome run = sim({"run", "--no-hex", file});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("<- packet 1962"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("values=["), std::string::npos) << "the listing's numbers were shown";
+#if !defined(LINFO_SANITIZED)
+    int code = -1;
+    const std::size_t peak = peakOfTracedRun({"run", "--no-hex", file}, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_GT(peak, 0u) << "no VmHWM of the traced process";
+    EXPECT_LT(peak, std::size_t{512} << 20);
+    std::printf("run of the packet: peak resident %zu KiB\n", peak >> 10);
+#endif
+}
+
 TEST(TextHelpers, HexAndNumbers) {
     EXPECT_EQ(HexText::encode(std::string("\x00\x0a\xff", 3)), "000aff");
     for (const char* text : {"000aff", "0x000AFF", " 00 0a ff ", "0X00 0aFF"}) {

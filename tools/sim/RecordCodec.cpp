@@ -42,19 +42,25 @@ Value show(const T& v) {
         return Value::ofBool(v);
     else if constexpr (std::is_integral_v<T>)
         return Value::ofNumber(static_cast<uint64_t>(v));
-    else if constexpr (std::is_same_v<T, std::string>)
+    else if constexpr (std::is_same_v<T, std::string>) {
+        sox::ValueBudget::charge(v.size());
         return Value::ofBytes(v);
-    else if constexpr (std::is_same_v<T, std::u16string>)
+    } else if constexpr (std::is_same_v<T, std::u16string>) {
+        sox::ValueBudget::charge(v.size());
         return Value::ofBytes(ProtoA2U::app2net(v));
-    else if constexpr (std::is_pointer_v<T> &&
-                       std::is_base_of_v<sox::Marshallable, std::remove_cvref_t<std::remove_pointer_t<T>>>)
+    } else if constexpr (std::is_pointer_v<T> &&
+                         std::is_base_of_v<sox::Marshallable, std::remove_cvref_t<std::remove_pointer_t<T>>>)
         // A decoded message (a property set, a user-info answer): its fields
         // by the names it declares.
         return v ? v->toValue() : Value::record();
     else if constexpr (std::is_pointer_v<T>)
         return v ? show(*v) : Value::record();
     else {
+        // Charged to the budget in force (a record may carry millions of
+        // entries) before the slots are made.
         Value list = Value::list();
+        sox::ValueBudget::chargeSlots(std::size(v), sizeof(Value));
+        list.items.reserve(std::size(v));
         for (const auto& e : v) list.items.push_back(show(e));
         return list;
     }

@@ -21,6 +21,16 @@
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
+#include "sox/Value.h"
+
+namespace {
+
+// The most value tree a packet's fields are shown from: some 600,000 list
+// items, far more than a transcript line folds into view.
+constexpr std::size_t kMaxShownTreeBytes = std::size_t{64} << 20;
+constexpr const char* kTooLargeToShow = "its fields are too many to show: their value tree would pass 64 MiB";
+
+}  // namespace
 
 SimHost::SimHost(Transcript& transcript, Emulator& emulator, std::string modulePath)
     : m_out(transcript), m_emulator(emulator), m_modulePath(std::move(modulePath)) {
@@ -176,10 +186,18 @@ void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body, c
         auto message = entry->make();
         try {
             sox::unpackFromString(*message, body);
-            sox::Value v = message->toValue();
+            sox::Value v;
+            {
+                // A compressed section may inflate to millions of list
+                // items: a tree past the budget is shown as bytes only.
+                sox::ValueBudget tree(kMaxShownTreeBytes);
+                v = message->toValue();
+            }
             m_out.packet(uri, code, entry->name, &v, body, origin);
         } catch (const sox::PacketError&) {
             m_out.packet(uri, code, entry->name, nullptr, body, origin);
+        } catch (const sox::ValueTooLarge&) {
+            m_out.packet(uri, code, entry->name, nullptr, body, origin, kTooLargeToShow);
         }
     } else {
         m_out.packet(uri, code, "", nullptr, body, origin);
@@ -325,8 +343,16 @@ int SimHost::postEvent(const void* record) {
     std::memcpy(&id, record, sizeof id);
     SimEvent e;
     e.id = id;
-    e.fields = RecordCodec::eventValue(record);
-    m_out.event(id, RecordCodec::eventName(id), e.fields);
+    try {
+        // The record may carry what such a packet held: an event past the
+        // budget is posted with no fields (an expectation of its fields fails).
+        sox::ValueBudget tree(kMaxShownTreeBytes);
+        e.fields = RecordCodec::eventValue(record);
+        m_out.event(id, RecordCodec::eventName(id), e.fields);
+    } catch (const sox::ValueTooLarge&) {
+        e.fields = sox::Value::record();
+        m_out.eventUnshown(id, RecordCodec::eventName(id), kTooLargeToShow);
+    }
     m_events.push_back(std::move(e));
     return 0;
 }

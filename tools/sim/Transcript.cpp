@@ -221,7 +221,7 @@ void Transcript::dropped(uint32_t number, uint32_t uri, uint32_t left) {
 }
 
 void Transcript::packet(uint32_t uri, uint32_t code, const std::string& name, const sox::Value* fields,
-                        const std::string& body, const Origin& origin) {
+                        const std::string& body, const Origin& origin, const std::string& unshown) {
     std::string head = "packet " + std::to_string(uri) + " code " + std::to_string(code);
     std::string cause;
     switch (origin.kind) {
@@ -253,7 +253,11 @@ void Transcript::packet(uint32_t uri, uint32_t code, const std::string& name, co
         detail += " " + name + " " + sox::toText(*fields);
         m_packet = *fields;
     } else {
-        line("<-", head + (name.empty() ? "" : " (does not decode as " + name + ")"));
+        const std::string why = !unshown.empty() ? " (" + name + ": " + unshown + ")"
+                                : name.empty()   ? std::string()
+                                                 : " (does not decode as " + name + ")";
+        line("<-", head + why);
+        detail += why;
         m_packet.reset();
     }
     m_packetUri = uri;
@@ -285,6 +289,12 @@ void Transcript::event(uint32_t id, const std::string& name, const sox::Value& f
     const std::string head = "event " + std::to_string(id) + " " + name + " ";
     valueLine("<=", head, fields);
     remember(static_cast<int>(SessionEntry::Kind::Event), std::to_string(id) + " " + name, head + sox::toText(fields));
+}
+
+void Transcript::eventUnshown(uint32_t id, const std::string& name, const std::string& why) {
+    const std::string text = "event " + std::to_string(id) + " " + name + " (" + why + ")";
+    line("<=", text);
+    remember(static_cast<int>(SessionEntry::Kind::Event), std::to_string(id) + " " + name, text);
 }
 
 void Transcript::tableChange(const std::string& table, const std::string& what) {

@@ -72,11 +72,14 @@ public:
     // URI will be dropped.
     void dropped(uint32_t number, uint32_t uri, uint32_t left);
     // A packet arrives; until endPacket() the events and table changes are
-    // its consequences.
+    // its consequences. Without fields, `unshown` says why (by default: the
+    // body does not decode as `name`).
     void packet(uint32_t uri, uint32_t code, const std::string& name, const sox::Value* fields, const std::string& body,
-                const Origin& origin);
+                const Origin& origin, const std::string& unshown = std::string());
     void endPacket();
     void event(uint32_t id, const std::string& name, const sox::Value& fields);
+    // An event whose fields are not shown, and why.
+    void eventUnshown(uint32_t id, const std::string& name, const std::string& why);
     void tableChange(const std::string& table, const std::string& what);
     void log(const std::string& text);
     void note(const std::string& text);

@@ -7,6 +7,7 @@
 #include "JsonValueCodec.h"
 #include "frame/LInfoMessageCatalog.h"
 #include "sox/PacketError.h"
+#include "sox/Value.h"
 
 namespace linfojson {
 
@@ -27,8 +28,16 @@ void describe(Json& o, const LInfoMessageCatalog::Entry* entry, const std::strin
     } wipeSecrets{*message};
     try {
         sox::unpackFromString(*message, body);
-        o["fields"] = JsonValueCodec::toJson(message->toValue());
+        // A compressed section may inflate to millions of list items: the
+        // fields of a tree past 64 MiB (some 600,000 items) are left null too.
+        sox::Value value;
+        {
+            sox::ValueBudget tree(std::size_t{64} << 20);
+            value = message->toValue();
+        }
+        o["fields"] = JsonValueCodec::toJson(value);
     } catch (const sox::PacketError&) {
+    } catch (const sox::ValueTooLarge&) {
     }
 }
 

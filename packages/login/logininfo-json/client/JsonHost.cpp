@@ -19,6 +19,7 @@
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
+#include "sox/Value.h"
 
 namespace linfojson {
 
@@ -56,6 +57,10 @@ private:
 };
 
 namespace {
+
+// The most value tree an event's fields are given from: some 600,000
+// entries of a list.
+constexpr std::size_t kMaxEventTreeBytes = std::size_t{64} << 20;
 
 // The modules loaded by a client of this process, by dlopen handle. The
 // module keeps one instance a process, bound to the host that first asked
@@ -263,7 +268,20 @@ int JsonHost::postEvent(const void* record) {
     e["id"] = id;
     std::string name = RecordCodec::eventName(id);
     e["name"] = JsonString(name.data(), name.size());
-    e["fields"] = JsonValueCodec::toJson(RecordCodec::eventValue(record));
+    try {
+        // The record may carry what a compressed answer inflated to (millions
+        // of numbers): past the budget its fields are left out, and said so.
+        sox::Value fields;
+        {
+            sox::ValueBudget tree(kMaxEventTreeBytes);
+            fields = RecordCodec::eventValue(record);
+        }
+        e["fields"] = JsonValueCodec::toJson(fields);
+    } catch (const sox::ValueTooLarge&) {
+        e["fields"] = nullptr;
+        e["omitted"] = "its fields are too many to give: their value tree would pass " +
+                       std::to_string(kMaxEventTreeBytes) + " bytes";
+    }
     m_outbox.put(std::move(e), m_extra);
     return 0;
 }

@@ -104,7 +104,10 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
          "An event record the module posted; pointer fields are resolved to their contents.",
          {{"id", T::Uint32, true, "the event id"},
           {"name", T::String, true, "the event's name"},
-          {"fields", T::Object, true, "the record's fields by name"}}},
+          {"fields", T::Object, true, "the record's fields by name; null when they are omitted"},
+          {"omitted", T::String, false,
+           "why the fields are left out: a record whose value tree would pass 64 MiB (a compressed answer "
+           "inflated to millions of entries); absent otherwise"}}},
         {"request",
          U::Receive,
          "Transport back end: a request the module sends; the application sends it to the service.",
