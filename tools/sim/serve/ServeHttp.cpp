@@ -150,7 +150,7 @@ std::optional<ServeHttp::Outcome> ServeHttp::handle(std::string_view bytes, std:
         consumed += used;
         // The parser is given every byte left: wanting more, the request goes
         // on past them.
-        if (ec == http::error::need_more) return std::nullopt;
+        if (ec == http::error::need_more || (!ec && used == 0)) return std::nullopt;
         if (ec) break;
     }
     if (ec) {

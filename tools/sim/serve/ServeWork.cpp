@@ -23,8 +23,10 @@ ServeWork::~ServeWork() {
         dropped.swap(m_waiting);
     }
     m_ready.notify_all();
+    // What the dropped jobs hold is released outside the lock, before the
+    // running ones are waited for.
+    dropped.clear();
     for (auto& t : m_threads) t.join();
-    // What the dropped jobs hold is released here, outside the lock.
 }
 
 bool ServeWork::submit(std::function<void()> job) {
