@@ -356,7 +356,7 @@ TEST(ServeLoad, ConnectionsPastTheLimitAreClosedAndIdleOnesTimeOut) {
 // The budget of the load test below: the server's peak resident memory
 // while one page reads nothing and another sends objects of 900 KB, with
 // --max-queue-bytes at its default of 16 MiB.
-constexpr long kPeakBudgetKiB = 128 * 1024;
+constexpr long kPeakBudgetKiB = 64 * 1024;
 
 // A page that never reads: past --max-queue-bytes what waits for it is
 // dropped and it is closed with code 1008; the server's memory stays within
@@ -380,7 +380,7 @@ TEST(ServeLoad, APageThatNeverReadsIsClosedAndTheServerStaysSmall) {
         EXPECT_EQ((*answer)["@extra"]["n"], sent);
         ++sent;
         if (after < 0 && s.log().find("closed a WebSocket that reads too slowly") != std::string::npos)
-            after = 2 * sent;
+            after = sent + 16;
     }
     ASSERT_GE(after, 0) << "the page that reads nothing was not cut off after " << sent << " objects: " << s.log();
     const long peak = s.statusKiB("VmHWM");
@@ -493,14 +493,16 @@ std::string bombRequest() {
 // answer (bounded, or an error); past the workers and the queue an execute
 // request gets 503 and an error object at once.
 TEST(ServeLoad, ABombOnTheWorkersLeavesTheOtherPagesAnswered) {
-    ServeProcess s({"--clock", "simulated", "--workers", "1", "--max-waiting", "1"});
+    // One worker and three waiting: the four bombs run one after the other.
+    constexpr int kBombs = 4;
+    ServeProcess s({"--clock", "simulated", "--workers", "1", "--max-waiting", "3"});
     ASSERT_EQ(s.failure(), "");
     const std::string bomb = bombRequest();
     net::io_context io;
     const std::string host = "127.0.0.1:" + std::to_string(s.port);
     // The bombs on connections of their own, read later.
     std::vector<std::unique_ptr<tcp::socket>> bombs;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kBombs; ++i) {
         auto socket = std::make_unique<tcp::socket>(io);
         socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port});
         bound(socket->native_handle());
@@ -521,15 +523,16 @@ TEST(ServeLoad, ABombOnTheWorkersLeavesTheOtherPagesAnswered) {
     auto clock = other.nextOf("clock", ec);
     ASSERT_TRUE(clock) << "the other page got no answer: " << ec.message();
     EXPECT_EQ((*clock)["@extra"], "other");
-    // The bombs' answers: the first may still run and the second wait, so a
-    // third execute finds no room until they are done (503, at once), or
-    // room again if they are (200).
-    const Answer third = request(io, s, http::verb::post, "/execute?token=" + s.token, R"({"@type":"listTables"})");
-    ASSERT_TRUE(third.status == 503u || third.status == 200u) << third.status << " " << third.error;
-    if (third.status == 503u) {
-        EXPECT_EQ(third.body,
-                  R"({"@type":"error","message":"the server is busy: 1 execute requests run and 1 wait; try again later"})");
-    }
+    // The other page did not wait for the bombs: the last of them, which
+    // waits for the three before it on the one worker, has no answer yet.
+    // (On the sockets' thread, as before, the page came after them all.)
+    std::vector<pollfd> polled;
+    for (auto& socket : bombs) polled.push_back({socket->native_handle(), POLLIN, 0});
+    ASSERT_GE(poll(polled.data(), polled.size(), 0), 0);
+    int answered = 0;
+    for (const pollfd& p : polled) answered += (p.revents & POLLIN) ? 1 : 0;
+    EXPECT_LT(answered, kBombs) << "the other page was answered only after every bomb";
+    // The bombs' answers, each bounded or an error.
     for (auto& socket : bombs) {
         beast::flat_buffer buffer;
         http::response_parser<http::string_body> parser;
@@ -542,5 +545,54 @@ TEST(ServeLoad, ABombOnTheWorkersLeavesTheOtherPagesAnswered) {
         const auto answer = nlohmann::json::parse(body);
         EXPECT_TRUE(answer["@type"] == "message" || answer["@type"] == "error") << body.substr(0, 200);
     }
+    EXPECT_EQ(s.stop(), 0);
+}
+
+// With the worker busy and no room to wait, an execute request is answered
+// at once with 503 and an error object; once the worker is free, with its
+// answer. Eight bombs at once: the first runs, and the ones read while it
+// runs find no room.
+TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
+    ServeProcess s({"--clock", "simulated", "--workers", "1", "--max-waiting", "0"});
+    ASSERT_EQ(s.failure(), "");
+    const std::string bomb = bombRequest();
+    net::io_context io;
+    const std::string host = "127.0.0.1:" + std::to_string(s.port);
+    std::vector<std::unique_ptr<tcp::socket>> bombs;
+    for (int i = 0; i < 8; ++i) {
+        auto socket = std::make_unique<tcp::socket>(io);
+        socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port});
+        bound(socket->native_handle());
+        http::request<http::string_body> req{http::verb::post, "/execute?token=" + s.token, 11};
+        req.set(http::field::host, host);
+        req.set(http::field::origin, "http://" + host);
+        req.body() = bomb;
+        req.prepare_payload();
+        http::write(*socket, req);
+        bombs.push_back(std::move(socket));
+    }
+    int answered = 0, refused = 0;
+    for (auto& socket : bombs) {
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(64u << 20);
+        beast::error_code ec;
+        http::read(*socket, buffer, parser, ec);
+        ASSERT_FALSE(ec) << "a bomb got no answer: " << ec.message();
+        if (parser.get().result_int() == 503) {
+            ++refused;
+            EXPECT_EQ(parser.get().body(),
+                      R"({"@type":"error","message":"the server is busy: 1 execute requests run and 0 wait; try again later"})");
+            EXPECT_EQ(parser.get()[http::field::retry_after], "1");
+        } else {
+            ++answered;
+            EXPECT_EQ(parser.get().result_int(), 200u);
+        }
+    }
+    EXPECT_GE(answered, 1);
+    EXPECT_GE(refused, 1) << "no execute request found the worker busy";
+    EXPECT_TRUE(s.waitForLog("refused an execute request: every worker is busy"));
+    const Answer after = request(io, s, http::verb::post, "/execute?token=" + s.token, R"({"@type":"listTables"})");
+    EXPECT_EQ(after.status, 200u) << after.error;
     EXPECT_EQ(s.stop(), 0);
 }

@@ -62,8 +62,12 @@ TEST(ServeWork, RunsUpToItsWorkersQueuesUpToItsLimitAndRefusesOneMore) {
             gate.release();
             ASSERT_TRUE(gate.waitFinished(workers + static_cast<unsigned>(waiting)))
                 << "the queued jobs did not finish within the deadline";
-            // Room again.
-            EXPECT_TRUE(work.submit([&] { gate.job(); }));
+            // Room again, once the workers are done with them.
+            const auto until = std::chrono::steady_clock::now() + kDeadline;
+            bool taken = false;
+            while (!(taken = work.submit([&] { gate.job(); })) && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            ASSERT_TRUE(taken) << "no room again within the deadline";
             ASSERT_TRUE(gate.waitFinished(workers + static_cast<unsigned>(waiting) + 1));
         }
         EXPECT_EQ(gate.finished, workers + waiting + 1);

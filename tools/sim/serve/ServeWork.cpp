@@ -1,6 +1,6 @@
 #include "ServeWork.h"
 
-ServeWork::ServeWork(unsigned workers, std::size_t maxWaiting) : m_maxWaiting(maxWaiting) {
+ServeWork::ServeWork(unsigned workers, std::size_t maxWaiting) : m_workers(workers), m_maxWaiting(maxWaiting) {
     m_threads.reserve(workers);
     try {
         for (unsigned i = 0; i < workers; ++i) m_threads.emplace_back([this] { work(); });
@@ -32,9 +32,8 @@ ServeWork::~ServeWork() {
 bool ServeWork::submit(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        // A job waits only when no worker is idle to take it.
-        const std::size_t waitingAfter = m_waiting.size() + 1;
-        if (m_stopping || (waitingAfter > m_idle && waitingAfter - m_idle > m_maxWaiting)) return false;
+        // Room for the jobs that run and the ones that wait.
+        if (m_stopping || m_running + m_waiting.size() >= m_workers + m_maxWaiting) return false;
         m_waiting.push_back(std::move(job));
     }
     m_ready.notify_one();
@@ -44,12 +43,11 @@ bool ServeWork::submit(std::function<void()> job) {
 void ServeWork::work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        ++m_idle;
         m_ready.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
-        --m_idle;
         if (m_stopping) return;
         std::function<void()> job = std::move(m_waiting.front());
         m_waiting.pop_front();
+        ++m_running;
         lock.unlock();
         try {
             job();
@@ -59,5 +57,6 @@ void ServeWork::work() {
         }
         job = nullptr;
         lock.lock();
+        --m_running;
     }
 }

@@ -26,11 +26,12 @@ public:
 private:
     void work();
 
+    std::size_t m_workers;
     std::size_t m_maxWaiting;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<std::function<void()>> m_waiting;  // guarded by m_mutex
-    unsigned m_idle = 0;                          // guarded by m_mutex
+    std::size_t m_running = 0;                    // guarded by m_mutex
     bool m_stopping = false;                      // guarded by m_mutex
     std::vector<std::thread> m_threads;
 };
