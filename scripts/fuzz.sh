@@ -12,7 +12,7 @@
 #                                               LINFO_FUZZ_SECONDS (default 40)
 #   scripts/fuzz.sh --help                      this text
 #
-# TARGET is a name such as response_fuzzer (default: all seven). Targets run
+# TARGET is a name such as response_fuzzer (default: all nine). Targets run
 # LINFO_FUZZ_JOBS at a time (default: the number of processors, at most 7);
 # with `runs`, each target is fuzzed by that many worker processes at once
 # (libFuzzer's fork mode), N executions in all. New inputs go to
@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer json_fuzzer)
+ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer json_fuzzer serve_fuzzer)
 BUILD=build/fuzz
 BIN=$BUILD/fuzz
 jobs="${LINFO_FUZZ_JOBS:-$(nproc)}"
@@ -31,7 +31,7 @@ if [ "$jobs" -gt 7 ] && [ -z "${LINFO_FUZZ_JOBS:-}" ]; then jobs=7; fi
 # The longest input each target is given: a packet session, a message, a
 # section with a compression bomb, a template, a text, a scenario file for
 # the parser and one to play,
-# the JSON objects of a session.
+# the JSON objects of a session, the bytes of a connection to serve.
 max_len() {
   case "$1" in
     response_fuzzer) echo 8192 ;;
@@ -42,6 +42,7 @@ max_len() {
     scenario_fuzzer) echo 32768 ;;
     session_fuzzer) echo 16384 ;;
     json_fuzzer) echo 16384 ;;
+    serve_fuzzer) echo 8192 ;;
     *) echo 4096 ;;
   esac
 }

@@ -59,8 +59,9 @@ std::string post(const std::string& target, const std::string& body, const std::
 TEST(ServeHttp, EachRequestGetsItsRouteOrItsRefusal) {
     using A = ServeHttp::Action;
     const std::string page = "/?token=" + kToken;
-    const std::string ws = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const std::string ws =
+        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
     struct Case {
         const char* label;
         std::string bytes;
@@ -82,8 +83,8 @@ TEST(ServeHttp, EachRequestGetsItsRouteOrItsRefusal) {
         {"a WebSocket without the token", get("GET", "/ws", ws + "Origin: " + kOrigin + "\r\n"), A::Respond, 401,
          false},
         {"a WebSocket without an origin", get("GET", "/ws?token=" + kToken, ws), A::Respond, 403, false},
-        {"a WebSocket elsewhere", get("GET", "/?token=" + kToken, ws + "Origin: " + kOrigin + "\r\n"), A::Respond,
-         404, false},
+        {"a WebSocket elsewhere", get("GET", "/?token=" + kToken, ws + "Origin: " + kOrigin + "\r\n"), A::Respond, 404,
+         false},
         {"not HTTP", "HELLO\r\n\r\n", A::Respond, 400, false},
         {"a bad version", "GET / HTTP/9.9\r\nHost: " + kHost + "\r\n\r\n", A::Respond, 400, false},
     };
@@ -188,8 +189,9 @@ TEST(ServeHttp, BusyAndExecutedAnswersAreJsonWithTheRequestsConnection) {
     EXPECT_EQ(busy.result_int(), 503u);
     EXPECT_EQ(busy[http::field::content_type], "application/json");
     EXPECT_EQ(busy[http::field::retry_after], "1");
-    EXPECT_EQ(busy.body(),
-              R"({"@type":"error","message":"the server is busy: 2 execute requests run and 3 wait; try again later"})");
+    EXPECT_EQ(
+        busy.body(),
+        R"({"@type":"error","message":"the server is busy: 2 execute requests run and 3 wait; try again later"})");
     EXPECT_TRUE(busy.keep_alive());
     const ServeHttp::Response done = served.executed(request, R"({"@type":"ok"})");
     EXPECT_EQ(done.result_int(), 200u);

@@ -87,7 +87,8 @@ public:
         std::string line;
         const auto until = Clock::now() + kDeadline;
         while (line.find('\n') == std::string::npos) {
-            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            const int left =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
             pollfd p{m_out, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, left) <= 0) {
                 m_failure = "logininfo-sim serve printed no address within the deadline; its standard error: " + log();
@@ -223,7 +224,8 @@ struct Page {
     Page(net::io_context& io, const ServeProcess& s, int receiveBuffer = 0) : ws(io) {
         tcp::socket& socket = ws.next_layer();
         socket.open(tcp::v4());
-        if (receiveBuffer) setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (receiveBuffer)
+            setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         bound(socket.native_handle());
         socket.connect({net::ip::make_address_v4("127.0.0.1"), s.port});
         const std::string host = "127.0.0.1:" + std::to_string(s.port);
@@ -482,7 +484,8 @@ std::string bombRequest() {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                            static_cast<char>(v >> 24)};
     };
-    const std::string section = u32(static_cast<uint32_t>(zeros.size())) + u32(static_cast<uint32_t>(stream.size())) + stream;
+    const std::string section =
+        u32(static_cast<uint32_t>(zeros.size())) + u32(static_cast<uint32_t>(stream.size())) + stream;
     return nlohmann::json{{"@type", "decode"}, {"uri", 1962}, {"body", base64(section)}}.dump();
 }
 
@@ -581,8 +584,9 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
         ASSERT_FALSE(ec) << "a bomb got no answer: " << ec.message();
         if (parser.get().result_int() == 503) {
             ++refused;
-            EXPECT_EQ(parser.get().body(),
-                      R"({"@type":"error","message":"the server is busy: 1 execute requests run and 0 wait; try again later"})");
+            EXPECT_EQ(
+                parser.get().body(),
+                R"({"@type":"error","message":"the server is busy: 1 execute requests run and 0 wait; try again later"})");
             EXPECT_EQ(parser.get()[http::field::retry_after], "1");
         } else {
             ++answered;

@@ -95,8 +95,8 @@ ServeHttp::Outcome ServeHttp::route(const Request& request) const {
         return out;
     }
     if (path == "/" && (request.method() == http::verb::get || request.method() == http::verb::head)) {
-        out.response = make(request, http::status::ok, "text/html; charset=utf-8", ServePage::html(),
-                            request.keep_alive());
+        out.response =
+            make(request, http::status::ok, "text/html; charset=utf-8", ServePage::html(), request.keep_alive());
         return out;
     }
     if (path == "/execute" && request.method() == http::verb::post) {

@@ -18,13 +18,13 @@
 // each, the page gets a refusal it can see (a status, a close code or an
 // error object) and the server keeps nothing more for it.
 struct ServeLimits {
-    std::size_t maxConnections = 256;          // HTTP connections and WebSockets open at once
-    std::size_t maxQueueBytes = 16u << 20;     // bytes waiting for one WebSocket
-    std::size_t maxBody = 1u << 20;            // an HTTP request's body, a WebSocket message
-    std::size_t maxHeader = 16u << 10;         // an HTTP request's start line and headers
-    std::chrono::seconds requestTimeout{30};   // to send a whole request (or the next one)
-    unsigned workers = 2;                      // execute requests run at once
-    std::size_t maxWaitingWork = 8;            // execute requests waiting for a worker
+    std::size_t maxConnections = 256;         // HTTP connections and WebSockets open at once
+    std::size_t maxQueueBytes = 16u << 20;    // bytes waiting for one WebSocket
+    std::size_t maxBody = 1u << 20;           // an HTTP request's body, a WebSocket message
+    std::size_t maxHeader = 16u << 10;        // an HTTP request's start line and headers
+    std::chrono::seconds requestTimeout{30};  // to send a whole request (or the next one)
+    unsigned workers = 2;                     // execute requests run at once
+    std::size_t maxWaitingWork = 8;           // execute requests waiting for a worker
 };
 
 // The HTTP side of `logininfo-sim serve` without sockets: the parser's

@@ -242,16 +242,17 @@ private:
         // A page that reads no answer is given as long as one that sends no
         // request.
         m_stream.expires_after(m_server.m_limits.requestTimeout);
-        http::async_write(m_stream, *kept, [self = shared_from_this(), kept, keepAlive](beast::error_code ec, std::size_t) {
-            if (ec) return;
-            if (keepAlive) {
-                self->read();
-                return;
-            }
-            beast::error_code ignored;
-            self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            self->drain();
-        });
+        http::async_write(m_stream, *kept,
+                          [self = shared_from_this(), kept, keepAlive](beast::error_code ec, std::size_t) {
+                              if (ec) return;
+                              if (keepAlive) {
+                                  self->read();
+                                  return;
+                              }
+                              beast::error_code ignored;
+                              self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                              self->drain();
+                          });
     }
 
     // After the answer that ends the connection, what the peer still sends
@@ -262,12 +263,12 @@ private:
         if (m_drained >= kMaxDrained) return;
         if (m_drained == 0) m_stream.expires_after(kDrainTime);
         m_buffer.consume(m_buffer.size());
-        m_stream.async_read_some(m_buffer.prepare(64u << 10), [self = shared_from_this()](beast::error_code ec,
-                                                                                            std::size_t n) {
-            if (ec) return;
-            self->m_drained += n;
-            self->drain();
-        });
+        m_stream.async_read_some(m_buffer.prepare(64u << 10),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     if (ec) return;
+                                     self->m_drained += n;
+                                     self->drain();
+                                 });
     }
 
     ServeServer& m_server;
@@ -361,7 +362,8 @@ void ServeServer::acceptFailed(const boost::system::error_code& ec) {
     const bool first = m_acceptBackoff.count() == 0;
     m_acceptBackoff = first ? kFirstBackoff : std::min(m_acceptBackoff * 2, kLastBackoff);
     if (first)
-        std::fprintf(stderr, "logininfo-sim serve: accept failed: %s; trying again in %lld ms, then up to every %lld ms\n",
+        std::fprintf(stderr,
+                     "logininfo-sim serve: accept failed: %s; trying again in %lld ms, then up to every %lld ms\n",
                      ec.message().c_str(), static_cast<long long>(m_acceptBackoff.count()),
                      static_cast<long long>(kLastBackoff.count()));
     m_acceptTimer.expires_after(m_acceptBackoff);
