@@ -141,10 +141,15 @@ public:
             if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
         return -1;
     }
+    // Holds it still (SIGSTOP) and lets it go on (SIGCONT): what is sent
+    // meanwhile waits in the kernel, to be read at once.
+    void pause() { kill(m_pid, SIGSTOP); }
+    void resume() { kill(m_pid, SIGCONT); }
     // Stops it: SIGTERM, at most kDeadline, then SIGKILL; its exit status.
     int stop() {
         if (m_pid <= 0) return m_status;
         kill(m_pid, SIGTERM);
+        kill(m_pid, SIGCONT);
         const auto until = Clock::now() + kDeadline;
         int status = 0;
         pid_t got = 0;
@@ -553,8 +558,9 @@ TEST(ServeLoad, ABombOnTheWorkersLeavesTheOtherPagesAnswered) {
 
 // With the worker busy and no room to wait, an execute request is answered
 // at once with 503 and an error object; once the worker is free, with its
-// answer. Eight bombs at once: the first runs, and the ones read while it
-// runs find no room.
+// answer. Eight bombs wait whole in the kernel while the server is held
+// still; let go, it reads them one after another, and those read while the
+// first runs find no room.
 TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
     ServeProcess s({"--clock", "simulated", "--workers", "1", "--max-waiting", "0"});
     ASSERT_EQ(s.failure(), "");
@@ -562,8 +568,14 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
     net::io_context io;
     const std::string host = "127.0.0.1:" + std::to_string(s.port);
     std::vector<std::unique_ptr<tcp::socket>> bombs;
+    s.pause();
     for (int i = 0; i < 8; ++i) {
         auto socket = std::make_unique<tcp::socket>(io);
+        socket->open(tcp::v4());
+        // The whole request fits the send buffer: the write returns while
+        // the server reads nothing.
+        const int sendBuffer = 1 << 20;
+        setsockopt(socket->native_handle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port});
         bound(socket->native_handle());
         http::request<http::string_body> req{http::verb::post, "/execute?token=" + s.token, 11};
@@ -571,9 +583,13 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
         req.set(http::field::origin, "http://" + host);
         req.body() = bomb;
         req.prepare_payload();
-        http::write(*socket, req);
+        beast::error_code ec;
+        http::write(*socket, req, ec);
+        if (ec) s.resume();
+        ASSERT_FALSE(ec) << "bomb " << i << " could not be sent while the server was held: " << ec.message();
         bombs.push_back(std::move(socket));
     }
+    s.resume();
     int answered = 0, refused = 0;
     for (auto& socket : bombs) {
         beast::flat_buffer buffer;
@@ -596,7 +612,13 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
     EXPECT_GE(answered, 1);
     EXPECT_GE(refused, 1) << "no execute request found the worker busy";
     EXPECT_TRUE(s.waitForLog("refused an execute request: every worker is busy"));
-    const Answer after = request(io, s, http::verb::post, "/execute?token=" + s.token, R"({"@type":"listTables"})");
+    // The worker frees its place just after its answer has gone: the next
+    // request is answered once it has (503 says to try again meanwhile).
+    Answer after;
+    const auto until = Clock::now() + kDeadline;
+    do {
+        after = request(io, s, http::verb::post, "/execute?token=" + s.token, R"({"@type":"listTables"})");
+    } while (after.status == 503u && Clock::now() < until);
     EXPECT_EQ(after.status, 200u) << after.error;
     EXPECT_EQ(s.stop(), 0);
 }
