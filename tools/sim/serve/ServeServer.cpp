@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include <boost/asio/post.hpp>
@@ -37,9 +38,11 @@ constexpr std::chrono::milliseconds kFirstBackoff{50};
 constexpr std::chrono::milliseconds kLastBackoff{1000};
 
 // Errors of accept that pass once other connections close or memory is
-// freed: waited out rather than retried at once.
+// freed: waited out rather than retried at once. Accept's errors are the
+// kernel's errno values; read by value alone, with no call through the
+// error's category (out of descriptors, a sanitizer cannot check such a
+// call: it needs a pipe).
 bool outOfResources(const boost::system::error_code& ec) {
-    if (ec.category() != boost::system::system_category()) return false;
     const int e = ec.value();
     return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM;
 }
@@ -364,7 +367,7 @@ void ServeServer::acceptFailed(const boost::system::error_code& ec) {
     if (first)
         std::fprintf(stderr,
                      "logininfo-sim serve: accept failed: %s; trying again in %lld ms, then up to every %lld ms\n",
-                     ec.message().c_str(), static_cast<long long>(m_acceptBackoff.count()),
+                     std::strerror(ec.value()), static_cast<long long>(m_acceptBackoff.count()),
                      static_cast<long long>(kLastBackoff.count()));
     m_acceptTimer.expires_after(m_acceptBackoff);
     m_acceptTimer.async_wait([this](beast::error_code waited) {
