@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer json_fuzzer bridge_fuzzer)
+ALL_TARGETS=(response_fuzzer unpack_fuzzer compressed_fuzzer template_fuzzer text_fuzzer scenario_fuzzer session_fuzzer json_fuzzer bridge_fuzzer serve_fuzzer)
 BUILD=build/fuzz
 BIN=$BUILD/fuzz
 jobs="${LINFO_FUZZ_JOBS:-$(nproc)}"
@@ -31,7 +31,8 @@ if [ "$jobs" -gt 7 ] && [ -z "${LINFO_FUZZ_JOBS:-}" ]; then jobs=7; fi
 # The longest input each target is given: a packet session, a message, a
 # section with a compression bomb, a template, a text, a scenario file for
 # the parser and one to play,
-# the JSON objects of a session, the bridge's standard input.
+# the JSON objects of a session, the bridge's standard input, the bytes of a
+# connection to serve.
 max_len() {
   case "$1" in
     response_fuzzer) echo 8192 ;;
@@ -43,6 +44,7 @@ max_len() {
     session_fuzzer) echo 16384 ;;
     json_fuzzer) echo 16384 ;;
     bridge_fuzzer) echo 16384 ;;
+    serve_fuzzer) echo 8192 ;;
     *) echo 4096 ;;
   esac
 }

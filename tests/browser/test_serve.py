@@ -40,15 +40,20 @@ class Server:
         self.log_path = os.path.join(workdir, "serve-stderr.log")
         self.log = open(self.log_path, "w")
         self.proc = subprocess.Popen([SIM, "serve", "--clock", "simulated", "--module", MODULE],
-                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
-        ready, _, _ = select.select([self.proc.stdout], [], [], DEADLINE)
-        assert ready, "logininfo-sim serve printed no address"
-        self.url = self.proc.stdout.readline().strip()
-        m = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})", self.url)
-        assert m, "not the address of the page: %r" % self.url
-        self.port = int(m.group(1))
-        self.token = m.group(2)
-        self.origin = "http://127.0.0.1:%d" % self.port
+                                     stdout=subprocess.PIPE, stderr=self.log)
+        # Whatever fails from here on, the server is stopped before the
+        # failure goes up: the fixture's teardown never runs when its setup
+        # fails.
+        try:
+            self.url = read_line(self.proc.stdout, DEADLINE, "the address logininfo-sim serve prints")
+            m = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})", self.url)
+            assert m, "not the address of the page: %r" % self.url
+            self.port = int(m.group(1))
+            self.token = m.group(2)
+            self.origin = "http://127.0.0.1:%d" % self.port
+        except BaseException:
+            self.stop()
+            raise
 
     def request(self, method, target, headers=None, body=None, host=None):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=DEADLINE)
@@ -73,11 +78,37 @@ class Server:
         return json.loads(text)
 
     def stop(self):
-        self.proc.terminate()
+        """SIGTERM, then SIGKILL past the deadline; idempotent."""
         try:
-            self.proc.wait(DEADLINE)
+            if self.proc.poll() is None:
+                self.proc.terminate()
+                try:
+                    self.proc.wait(DEADLINE)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+                    raise AssertionError("logininfo-sim serve did not end within %d s of SIGTERM" % DEADLINE)
         finally:
+            self.proc.stdout.close()
             self.log.close()
+
+
+def read_line(stream, deadline, what):
+    """One line from a child's pipe, or an AssertionError naming `what` once
+    `deadline` seconds have passed (or the pipe ends) without one."""
+    data = b""
+    end = time.monotonic() + deadline
+    fd = stream.fileno()
+    while b"\n" not in data:
+        left = end - time.monotonic()
+        ready, _, _ = select.select([fd], [], [], max(left, 0))
+        if not ready:
+            raise AssertionError("%s: not within %d s (got %r)" % (what, deadline, data))
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise AssertionError("%s: the output ended first (got %r)" % (what, data))
+        data += chunk
+    return data.split(b"\n", 1)[0].decode("utf-8", "replace").strip()
 
 
 @pytest.fixture(scope="module")
@@ -89,8 +120,10 @@ def workdir():
 @pytest.fixture(scope="module")
 def server(workdir):
     s = Server(workdir)
-    yield s
-    s.stop()
+    try:
+        yield s
+    finally:
+        s.stop()
     assert s.proc.returncode == 0, "serve ended with %s" % s.proc.returncode
     with open(s.log_path) as f:
         log = f.read()
@@ -302,8 +335,13 @@ def test_the_server_listens_on_127_0_0_1_only(server):
             assert s.connect_ex((address, server.port)) != 0, "the server answers on " + address
         finally:
             s.close()
-    refused = subprocess.run([SIM, "serve", "--bind", "0.0.0.0", "--module", MODULE], capture_output=True, text=True,
-                             timeout=DEADLINE)
+    # Were the address taken, the server would run: it is stopped at the
+    # deadline, and the test fails saying so.
+    try:
+        refused = subprocess.run([SIM, "serve", "--bind", "0.0.0.0", "--module", MODULE], capture_output=True,
+                                 text=True, timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("serve --bind 0.0.0.0 was not refused: it still ran after %d s" % DEADLINE) from None
     assert refused.returncode == 2
     assert "listens on 127.0.0.1 only" in refused.stderr
 

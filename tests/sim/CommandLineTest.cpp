@@ -110,6 +110,44 @@ Outcome sim(const std::vector<std::string>& args, const std::string& input = "/d
     return o;
 }
 
+// As sim(), for a command that might not end (serve): past `deadline` it is
+// killed and `timedOut` is set.
+Outcome simWithin(const std::vector<std::string>& args, std::chrono::seconds deadline, bool& timedOut) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("linfo-cli-serve-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string out = dir + "/out", err = dir + "/err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = {LINFO_SIM_PATH, "--module", LINFO_MODULE_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome o;
+    timedOut = false;
+    if (posix_spawn(&pid, LINFO_SIM_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        int status = 0;
+        pid_t got = 0;
+        while ((got = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) usleep(10000);
+        if (got == 0) {
+            timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    o.out = slurp(out);
+    o.err = slurp(err);
+    std::filesystem::remove_all(dir);
+    return o;
+}
+
 #if !defined(LINFO_SANITIZED)
 // The peak resident memory of logininfo-sim run with `args`, read from
 // /proc/PID/status (VmHWM) as the process stops at its exit, before its
@@ -218,6 +256,38 @@ std::string section(const std::string& plain) {
 
 }  // namespace
 
+// serve takes no address but 127.0.0.1: any other is a usage error, and the
+// server never starts. (Were one taken, the server would run: it is killed
+// at the deadline and the case fails saying so.)
+TEST(CommandLine, ServeRefusesEveryAddressButTheLoopback) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"serve", "--bind", "0.0.0.0"}, "logininfo-sim: serve: --bind 0.0.0.0: the server listens on 127.0.0.1 only"},
+        {{"serve", "--bind", "::"}, "logininfo-sim: serve: --bind ::: the server listens on 127.0.0.1 only"},
+        {{"serve", "--bind", "127.0.0.2"},
+         "logininfo-sim: serve: --bind 127.0.0.2: the server listens on 127.0.0.1 only"},
+        {{"serve", "--max-connections", "0"}, "logininfo-sim: --max-connections: Value 0 not in range 1 to 100000"},
+        {{"serve", "--workers", "17"}, "logininfo-sim: --workers: Value 17 not in range 1 to 16"},
+        {{"serve", "--max-queue-bytes", "65535"},
+         "logininfo-sim: --max-queue-bytes: Value 65535 not in range 65536 to 4294967296"},
+        {{"serve", "--request-timeout", "0"}, "logininfo-sim: --request-timeout: Value 0 not in range 1 to 3600"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        SCOPED_TRACE(label);
+        bool timedOut = false;
+        Outcome o = simWithin(c.args, std::chrono::seconds(60), timedOut);
+        ASSERT_FALSE(timedOut) << "the server started and ran for 60 s instead of refusing; its output: " << o.out;
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.error) << o.err;
+    }
+}
+
 // Usage and input errors: exit 2, one line on standard error that says what
 // is wrong, nothing on standard output.
 TEST(CommandLine, UsageAndInputErrorsGoToStandardErrorWithExitTwo) {
@@ -271,10 +341,6 @@ TEST(CommandLine, UsageAndInputErrorsGoToStandardErrorWithExitTwo) {
          "logininfo-sim: --max-output-bytes: Value 268435457 not in range 1 to 268435456"},
         {{"decode", "--max-inflate-bytes", "67108865", "1962", "00"},
          "logininfo-sim: --max-inflate-bytes: Value 67108865 not in range 1 to 67108864"},
-        {{"serve", "--bind", "0.0.0.0"}, "logininfo-sim: serve: --bind 0.0.0.0: the server listens on 127.0.0.1 only"},
-        {{"serve", "--bind", "::"}, "logininfo-sim: serve: --bind ::: the server listens on 127.0.0.1 only"},
-        {{"serve", "--bind", "127.0.0.2"},
-         "logininfo-sim: serve: --bind 127.0.0.2: the server listens on 127.0.0.1 only"},
     };
     for (const Case& c : cases) {
         std::string label;

@@ -353,6 +353,37 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"wall", "simulated"}))
         ->capture_default_str();
     serve->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
+#ifdef LINFO_SIM_SERVE
+    ServeLimits serveLimits;
+    unsigned requestTimeout = static_cast<unsigned>(serveLimits.requestTimeout.count());
+    serve
+        ->add_option("--max-connections", serveLimits.maxConnections,
+                     "HTTP connections and WebSockets open at once; past it a new one is closed at once")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))
+        ->capture_default_str();
+    serve
+        ->add_option("--max-queue-bytes", serveLimits.maxQueueBytes,
+                     "bytes waiting for one WebSocket; past it the page is closed with code 1008")
+        ->check(CLI::Range(std::size_t{1} << 16, std::size_t{1} << 32))
+        ->capture_default_str();
+    serve
+        ->add_option("--request-timeout", requestTimeout,
+                     "seconds a connection has to send a whole request or read an answer; then it is closed")
+        ->check(CLI::Range(1u, 3600u))
+        ->capture_default_str();
+    serve->add_option("--workers", serveLimits.workers, "execute requests run at once, each on a thread of its own")
+        ->check(CLI::Range(1u, 16u))
+        ->capture_default_str();
+    serve
+        ->add_option("--max-waiting", serveLimits.maxWaitingWork,
+                     "execute requests waiting for a worker; past it the answer is 503 and an error object")
+        ->check(CLI::Range(std::size_t{0}, std::size_t{1000}))
+        ->capture_default_str();
+    serve->footer(
+        "Fixed: a request's body and a WebSocket message at most 1 MiB (past it 413, or close code 1009); header\n"
+        "fields at most 16 KiB (past it 431); a message with a NUL byte is refused with an error object. Out of\n"
+        "descriptors, accept waits 50 ms, doubling up to 1 s, and tries again.");
+#endif
 
     try {
         try {
@@ -378,6 +409,8 @@ int main(int argc, char** argv) {
             options.modulePath = modulePath;
             options.statePath = state;
             options.simulatedClock = clock == "simulated";
+            serveLimits.requestTimeout = std::chrono::seconds(requestTimeout);
+            options.limits = serveLimits;
             std::unique_ptr<ServeServer> server;
             try {
                 server = std::make_unique<ServeServer>(options);

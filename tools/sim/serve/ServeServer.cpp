@@ -1,8 +1,9 @@
 #include "ServeServer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <stdexcept>
 
 #include <boost/asio/post.hpp>
@@ -12,7 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
-#include "ServePage.h"
+#include "ServeOutbox.h"
 #include "ServeToken.h"
 #include "logininfo/json_client.h"
 
@@ -24,27 +25,66 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// The largest request and WebSocket message taken from a page.
-constexpr std::size_t kMaxBody = 1u << 20;
-// Objects waiting for a page that reads none: past this the page is cut off.
-constexpr std::size_t kMaxQueued = 100000;
+// How long a page cut off for reading too slowly has to take the rest of
+// the object being written and the close frame before its socket is closed.
+constexpr std::chrono::seconds kCloseGrace{10};
+// What is still read and thrown away after a refusal that closes the
+// connection, so that the peer sees the answer rather than a reset.
+constexpr std::size_t kMaxDrained = 4u << 20;
+constexpr std::chrono::seconds kDrainTime{5};
+// The first wait after accept ran out of descriptors or memory, and the
+// longest.
+constexpr std::chrono::milliseconds kFirstBackoff{50};
+constexpr std::chrono::milliseconds kLastBackoff{1000};
 
-void logRefusal(const std::string& method, const char* why) {
-    // The target is not logged: it carries the token.
-    std::fprintf(stderr, "logininfo-sim serve: refused a %s request: %s\n", method.c_str(), why);
+// Errors of accept that pass once other connections close or memory is
+// freed: waited out rather than retried at once. Accept's errors are the
+// kernel's errno values; read by value alone, with no call through the
+// error's category (out of descriptors, a sanitizer cannot check such a
+// call: it needs a pipe).
+bool outOfResources(const boost::system::error_code& ec) {
+    const int e = ec.value();
+    return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM;
+}
+
+std::string nulError(std::size_t at) {
+    const nlohmann::json error = {
+        {"@type", "error"},
+        {"message", "the message holds a NUL byte (at " + std::to_string(at) + "): it is not taken"}};
+    return error.dump();
 }
 
 }  // namespace
 
+// A connection's place under --max-connections, given back when the
+// connection ends (it moves from the HTTP connection to its WebSocket).
+class ServeServer::Slot {
+public:
+    explicit Slot(ServeServer& server) : m_server(&server) { ++server.m_open; }
+    Slot(Slot&& other) noexcept : m_server(other.m_server) { other.m_server = nullptr; }
+    Slot& operator=(Slot&&) = delete;
+    ~Slot() {
+        if (m_server) --m_server->m_open;
+    }
+
+private:
+    ServeServer* m_server;
+};
+
 // An accepted WebSocket of a page.
 class ServeServer::Socket : public std::enable_shared_from_this<ServeServer::Socket> {
 public:
-    Socket(ServeServer& server, beast::tcp_stream&& stream) : m_server(server), m_ws(std::move(stream)) {}
+    Socket(ServeServer& server, beast::tcp_stream&& stream, Slot&& slot)
+        : m_server(server),
+          m_slot(std::move(slot)),
+          m_ws(std::move(stream)),
+          m_outbox(server.m_limits.maxQueueBytes),
+          m_grace(m_ws.get_executor()) {}
 
     void start(http::request<http::string_body> request) {
         beast::get_lowest_layer(m_ws).expires_never();
         m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        m_ws.read_message_max(kMaxBody);
+        m_ws.read_message_max(m_server.m_limits.maxBody);
         m_ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return;
             self->m_server.m_sockets.insert(self);
@@ -53,18 +93,12 @@ public:
     }
 
     void send(const std::shared_ptr<const std::string>& text) {
-        if (m_queue.size() >= kMaxQueued) {
-            close();
+        if (m_closing) return;
+        if (!m_outbox.push(text)) {
+            cutOff(text->size());
             return;
         }
-        m_queue.push_back(text);
-        if (m_queue.size() == 1) write();
-    }
-
-    void close() {
-        m_server.m_sockets.erase(shared_from_this());
-        beast::error_code ignored;
-        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        if (m_outbox.size() == 1) write();
     }
 
 private:
@@ -76,7 +110,14 @@ private:
             }
             if (self->m_ws.got_text()) {
                 std::string text = beast::buffers_to_string(self->m_buffer.data());
-                logininfo_json_send(self->m_server.m_client, text.c_str());
+                // The client takes NUL-terminated texts: one with a NUL in
+                // it would be cut there, and is refused whole instead.
+                const std::size_t nul = text.find('\0');
+                if (nul == std::string::npos) {
+                    logininfo_json_send(self->m_server.m_client, text.c_str());
+                } else {
+                    self->send(std::make_shared<const std::string>(nulError(nul)));
+                }
             }
             self->m_buffer.consume(self->m_buffer.size());
             self->read();
@@ -85,35 +126,78 @@ private:
 
     void write() {
         m_ws.text(true);
-        m_ws.async_write(net::buffer(*m_queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) {
-                self->m_server.m_sockets.erase(self);
-                return;
-            }
-            self->m_queue.pop_front();
-            if (!self->m_queue.empty()) self->write();
+        m_ws.async_write(net::buffer(*m_outbox.front()),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) {
+                                 self->m_server.m_sockets.erase(self);
+                                 self->m_grace.cancel();
+                                 return;
+                             }
+                             self->m_outbox.pop();
+                             if (self->m_closing) {
+                                 self->sendClose();
+                                 return;
+                             }
+                             if (!self->m_outbox.empty()) self->write();
+                         });
+    }
+
+    // The page reads more slowly than objects come: what waits for it is
+    // dropped and it is told why with close code 1008 (policy violation),
+    // once the object being written has gone out. It gets kCloseGrace for
+    // that; then the socket is closed.
+    void cutOff(std::size_t size) {
+        std::fprintf(stderr,
+                     "logininfo-sim serve: closed a WebSocket that reads too slowly: %zu bytes waited for it and "
+                     "%zu more came (--max-queue-bytes %zu)\n",
+                     m_outbox.bytes(), size, m_server.m_limits.maxQueueBytes);
+        m_closing = true;
+        m_server.m_sockets.erase(shared_from_this());
+        m_outbox.dropWaiting();
+        m_grace.expires_after(kCloseGrace);
+        m_grace.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec) return;
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->m_ws).socket().close(ignored);
         });
+        if (m_outbox.empty()) sendClose();
+    }
+
+    void sendClose() {
+        websocket::close_reason why(websocket::close_code::policy_error, "reads too slowly");
+        m_ws.async_close(why, [self = shared_from_this()](beast::error_code) { self->m_grace.cancel(); });
     }
 
     ServeServer& m_server;
+    Slot m_slot;
     websocket::stream<beast::tcp_stream> m_ws;
     beast::flat_buffer m_buffer;
-    std::deque<std::shared_ptr<const std::string>> m_queue;
+    ServeOutbox m_outbox;
+    net::steady_timer m_grace;
+    bool m_closing = false;
 };
 
-// One HTTP connection: reads requests, answers them, or hands the
-// connection over to a WebSocket.
+// One HTTP connection: reads requests, answers them (an execute request on
+// a worker), or hands the connection over to a WebSocket.
 class ServeServer::Connection : public std::enable_shared_from_this<ServeServer::Connection> {
 public:
-    Connection(ServeServer& server, tcp::socket&& socket) : m_server(server), m_stream(std::move(socket)) {}
+    Connection(ServeServer& server, tcp::socket&& socket, Slot&& slot)
+        : m_server(server), m_slot(std::move(slot)), m_stream(std::move(socket)) {}
 
     void read() {
         m_parser.emplace();
-        m_parser->body_limit(kMaxBody);
-        m_parser->header_limit(16 * 1024);
-        m_stream.expires_after(std::chrono::seconds(60));
+        m_server.m_http->prepare(*m_parser);
+        // Against a page that opens connections and sends nothing, or a
+        // request a byte at a time.
+        m_stream.expires_after(m_server.m_limits.requestTimeout);
         http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
+                if (auto refused = ServeHttp::refusal(ec)) {
+                    std::fprintf(stderr, "logininfo-sim serve: refused a request: %d %s\n", refused->result_int(),
+                                 refused->body().substr(0, refused->body().size() - 1).c_str());
+                    self->write(std::move(*refused));
+                    return;
+                }
                 beast::error_code ignored;
                 self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
                 return;
@@ -124,75 +208,45 @@ public:
 
 private:
     void handle(http::request<http::string_body> request) {
-        const bool upgrade = websocket::is_upgrade(request);
-        const bool changes = request.method() != http::verb::get && request.method() != http::verb::head;
-        ServeGuard::Request seen;
-        seen.host = request[http::field::host];
-        seen.target = request.target();
-        seen.authorization = request[http::field::authorization];
-        if (request.find(http::field::origin) != request.end()) seen.origin = request[http::field::origin];
-        seen.needsOrigin = upgrade || changes;
-        const ServeGuard::Verdict verdict = m_server.m_guard->check(seen);
-        if (verdict != ServeGuard::Verdict::Allow) {
-            logRefusal(std::string(request.method_string()), ServeGuard::reason(verdict));
-            const http::status status =
-                verdict == ServeGuard::Verdict::BadToken ? http::status::unauthorized : http::status::forbidden;
-            respond(request, status, "text/plain; charset=utf-8", std::string(ServeGuard::reason(verdict)) + "\n",
-                    false);
-            return;
-        }
-        std::string_view target = request.target();
-        std::string_view path = target.substr(0, target.find('?'));
-        if (upgrade) {
-            if (path != "/ws") {
-                respond(request, http::status::not_found, "text/plain; charset=utf-8", "no such WebSocket\n", false);
+        ServeHttp::Outcome outcome = m_server.m_http->route(request);
+        switch (outcome.action) {
+            case ServeHttp::Action::Respond:
+                write(std::move(outcome.response));
                 return;
-            }
-            std::make_shared<Socket>(m_server, std::move(m_stream))->start(std::move(request));
-            return;
+            case ServeHttp::Action::Upgrade:
+                std::make_shared<Socket>(m_server, std::move(m_stream), std::move(m_slot))->start(std::move(request));
+                return;
+            case ServeHttp::Action::Execute:
+                execute(std::move(request));
+                return;
         }
-        if (path == "/" && request.method() == http::verb::get) {
-            respond(request, http::status::ok, "text/html; charset=utf-8", ServePage::html(), request.keep_alive());
-            return;
-        }
-        if (path == "/execute" && request.method() == http::verb::post) {
-            std::string answer = logininfo_json_execute(m_server.m_client, request.body().c_str());
-            respond(request, http::status::ok, "application/json", std::move(answer), request.keep_alive());
-            return;
-        }
-        if (path == "/" || path == "/execute") {
-            respond(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "method not allowed\n",
-                    false);
-            return;
-        }
-        respond(request, http::status::not_found, "text/plain; charset=utf-8", "not found\n", request.keep_alive());
     }
 
-    void respond(const http::request<http::string_body>& request, http::status status, const char* type,
-                 std::string body, bool keepAlive) {
-        auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
-        response->set(http::field::server, "logininfo-sim");
-        response->set(http::field::content_type, type);
-        response->set(http::field::cache_control, "no-store");
-        response->set("X-Content-Type-Options", "nosniff");
-        response->set("Referrer-Policy", "no-referrer");
-        response->set("X-Frame-Options", "DENY");
-        if (status == http::status::ok && std::string_view(type).substr(0, 9) == "text/html") {
-            // Everything the page needs is in it; it may talk to this server
-            // only.
-            const std::string port = std::to_string(m_server.m_port);
-            response->set("Content-Security-Policy",
-                          "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:; "
-                          "connect-src ws://127.0.0.1:" +
-                              port + " ws://localhost:" + port +
-                              "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+    // The body to the client's execute on a worker; the answer is written
+    // on the sockets' thread. With every worker busy and the queue full the
+    // page gets 503 and an error object at once.
+    void execute(http::request<http::string_body> request) {
+        auto shared = std::make_shared<http::request<http::string_body>>(std::move(request));
+        const bool queued = m_server.m_work->submit([self = shared_from_this(), shared] {
+            std::string answer = logininfo_json_execute(self->m_server.m_client, shared->body().c_str());
+            net::post(self->m_server.m_io, [self, shared, answer = std::move(answer)]() mutable {
+                self->write(self->m_server.m_http->executed(*shared, std::move(answer)));
+            });
+        });
+        if (!queued) {
+            std::fprintf(stderr, "logininfo-sim serve: refused an execute request: every worker is busy\n");
+            write(m_server.m_http->busy(*shared));
         }
-        response->body() = std::move(body);
-        response->keep_alive(keepAlive);
-        response->prepare_payload();
-        if (request.method() == http::verb::head) response->body().clear();
-        http::async_write(m_stream, *response,
-                          [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
+    }
+
+    void write(ServeHttp::Response response) {
+        auto kept = std::make_shared<ServeHttp::Response>(std::move(response));
+        const bool keepAlive = kept->keep_alive();
+        // A page that reads no answer is given as long as one that sends no
+        // request.
+        m_stream.expires_after(m_server.m_limits.requestTimeout);
+        http::async_write(m_stream, *kept,
+                          [self = shared_from_this(), kept, keepAlive](beast::error_code ec, std::size_t) {
                               if (ec) return;
                               if (keepAlive) {
                                   self->read();
@@ -200,16 +254,35 @@ private:
                               }
                               beast::error_code ignored;
                               self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                              self->drain();
                           });
     }
 
+    // After the answer that ends the connection, what the peer still sends
+    // (the rest of a body too large) is read and dropped, so that closing
+    // with unread bytes does not reset the connection before the peer has
+    // read the answer. Bounded in bytes and time.
+    void drain() {
+        if (m_drained >= kMaxDrained) return;
+        if (m_drained == 0) m_stream.expires_after(kDrainTime);
+        m_buffer.consume(m_buffer.size());
+        m_stream.async_read_some(m_buffer.prepare(64u << 10),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     if (ec) return;
+                                     self->m_drained += n;
+                                     self->drain();
+                                 });
+    }
+
     ServeServer& m_server;
+    Slot m_slot;
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
+    std::size_t m_drained = 0;
 };
 
-ServeServer::ServeServer(const Options& options) {
+ServeServer::ServeServer(const Options& options) : m_limits(options.limits) {
     // Made first: nothing is left to undo if it throws.
     std::string token = ServeToken::make();
     nlohmann::json config = {{"backend", "emulator"},
@@ -228,17 +301,25 @@ ServeServer::ServeServer(const Options& options) {
         m_acceptor.bind(endpoint);
         m_acceptor.listen(net::socket_base::max_listen_connections);
         m_port = m_acceptor.local_endpoint().port();
+        m_guard = std::make_unique<ServeGuard>(std::move(token), m_port);
+        m_http = std::make_unique<ServeHttp>(*m_guard, m_port, m_limits);
+        m_work = std::make_unique<ServeWork>(m_limits.workers, m_limits.maxWaitingWork);
     } catch (const boost::system::system_error& e) {
         logininfo_json_destroy(m_client);
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " +
                                  e.code().message());
+    } catch (...) {
+        logininfo_json_destroy(m_client);
+        throw;
     }
-    m_guard = std::make_unique<ServeGuard>(std::move(token), m_port);
 }
 
 ServeServer::~ServeServer() {
     stop();
     if (m_pump.joinable()) m_pump.join();
+    // The workers finish what runs (their answers are posted to the stopped
+    // I/O context and dropped with it) before the client goes.
+    m_work.reset();
     m_sockets.clear();
     logininfo_json_destroy(m_client);
 }
@@ -249,8 +330,48 @@ std::string ServeServer::url() const {
 
 void ServeServer::accept() {
     m_acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-        if (ec) return;  // closed: the server is stopping
-        std::make_shared<Connection>(*this, std::move(socket))->read();
+        if (m_stopping.load() || !m_acceptor.is_open()) return;
+        if (ec) {
+            acceptFailed(ec);
+            return;
+        }
+        m_acceptBackoff = std::chrono::milliseconds(0);
+        if (m_open >= m_limits.maxConnections) {
+            // Closed at once: the page sees the connection end.
+            if (!m_refusingConnections)
+                std::fprintf(stderr,
+                             "logininfo-sim serve: closing new connections: %zu are open (--max-connections %zu)\n",
+                             m_open, m_limits.maxConnections);
+            m_refusingConnections = true;
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            m_refusingConnections = false;
+            std::make_shared<Connection>(*this, std::move(socket), Slot(*this))->read();
+        }
+        accept();
+    });
+}
+
+// The listening socket stays: out of descriptors or memory, accept is tried
+// again after a wait that doubles up to a second (the connection waits in
+// the kernel's queue meanwhile); after any other error at once.
+void ServeServer::acceptFailed(const boost::system::error_code& ec) {
+    if (!outOfResources(ec)) {
+        std::fprintf(stderr, "logininfo-sim serve: accept failed: %s; accepting again\n", ec.message().c_str());
+        net::post(m_io, [this] { accept(); });
+        return;
+    }
+    const bool first = m_acceptBackoff.count() == 0;
+    m_acceptBackoff = first ? kFirstBackoff : std::min(m_acceptBackoff * 2, kLastBackoff);
+    if (first)
+        std::fprintf(stderr,
+                     "logininfo-sim serve: accept failed: %s; trying again in %lld ms, then up to every %lld ms\n",
+                     std::strerror(ec.value()), static_cast<long long>(m_acceptBackoff.count()),
+                     static_cast<long long>(kLastBackoff.count()));
+    m_acceptTimer.expires_after(m_acceptBackoff);
+    m_acceptTimer.async_wait([this](beast::error_code waited) {
+        if (waited || m_stopping.load()) return;
         accept();
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -9,8 +10,11 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "ServeGuard.h"
+#include "ServeHttp.h"
+#include "ServeWork.h"
 
 struct logininfo_json_client;
 
@@ -28,7 +32,9 @@ struct logininfo_json_client;
 //
 // ServeGuard decides what gets through; a refused request gets a status and
 // one line of text, never the page. One thread runs the sockets (Boost.Asio,
-// Boost.Beast); another takes the client's objects and hands them to it.
+// Boost.Beast); another takes the client's objects and hands them to it; the
+// execute requests run on workers (ServeWork) and their answers are handed
+// back to the sockets' thread. ServeLimits bounds what the pages may cost.
 class ServeServer {
 public:
     struct Options {
@@ -36,6 +42,7 @@ public:
         std::string modulePath;  // liblogininfo.so
         std::string statePath;   // the emulator's starting state; empty: the demo account
         bool simulatedClock = false;
+        ServeLimits limits;
     };
 
     // Makes the client and listens; throws std::runtime_error with the reason.
@@ -55,18 +62,29 @@ public:
 private:
     class Connection;
     class Socket;
+    class Slot;
     friend class Connection;
     friend class Socket;
 
     void accept();
+    void acceptFailed(const boost::system::error_code& ec);
     void toClients(const std::shared_ptr<const std::string>& text);
     void pump();
 
+    // Declared before the I/O context: the handlers it still holds when it
+    // is destroyed release their connections, which give their slot back.
+    ServeLimits m_limits;
+    std::size_t m_open = 0;              // connections open (Slot); the I/O thread only
+    bool m_refusingConnections = false;  // the last accepted one was over the limit (logged once)
+    std::chrono::milliseconds m_acceptBackoff{0};
     logininfo_json_client* m_client = nullptr;
     boost::asio::io_context m_io{1};
     boost::asio::ip::tcp::acceptor m_acceptor{m_io};
+    boost::asio::steady_timer m_acceptTimer{m_io};
     uint16_t m_port = 0;
     std::unique_ptr<ServeGuard> m_guard;
+    std::unique_ptr<ServeHttp> m_http;
+    std::unique_ptr<ServeWork> m_work;
     std::set<std::shared_ptr<Socket>> m_sockets;  // open WebSockets; the I/O thread only
     std::atomic<bool> m_stopping{false};
     std::thread m_pump;
