@@ -336,11 +336,16 @@ for line in "${LINES[@]}"; do
         >>"$RESULTS"
 done
 
-# The copy is left as the tree is, and built so (the next run starts from it).
+# The copy is left as the tree is, and its executables built so (the last
+# fault's objects are not left in them; the next run starts from there).
 if [ "$FULL" = 1 ]; then
     for preset in $(printf '%s\n' "$PAIRS" | cut -f2 | sort -u); do
         (cd "$SRC" && cmake --build --preset "$preset") >"$LOGS/restored-build-$preset.log" 2>&1 || true
     done
+else
+    while IFS=$'\t' read -r area preset; do
+        build_area "$area" "$preset" "$LOGS/restored-build-$area-$preset.log" || true
+    done <<<"$PAIRS"
 fi
 
 echo
