@@ -250,6 +250,51 @@ TEST(CompressedSection, AStreamThatInflatesPastTheBudgetStopsAtIt) {
     }
 }
 
+// A text's length and a list's count inflated straight into their members
+// are checked against what the stream may still inflate to before the
+// member grows: a stream of a few dozen bytes (at most about 40 KiB
+// inflated) that states a text of 32 MiB or a list of 8 Mi numbers fails
+// with the error of the pop it stands for, and nothing larger than zlib's
+// window is allocated. A count the stream holds exactly is read; one more
+// fails.
+TEST(CompressedSection, ACountTheStreamCannotHoldFailsBeforeItsMemberGrows) {
+    const auto plainOf = [](uint32_t textLength, const std::string& text, uint32_t count,
+                            const std::vector<uint32_t>& values) {
+        std::string plain = "\x07" + le32(0x01020304) + le32(textLength) + text + le32(count);
+        for (uint32_t v : values) plain += le32(v);
+        return plain;
+    };
+    constexpr uint32_t kBig = std::size_t{32} << 20;
+    struct Case {
+        const char* label;
+        std::string plain;
+        const char* error;  // none: read, with values {4, 5, 6}
+    } cases[] = {
+        {"a text of 32 MiB in a short stream", plainOf(kBig, "abc", 3, {4, 5, 6}), "pop_fetch_ptr: not enough data"},
+        {"a list of 8 Mi numbers in a short stream", plainOf(3, "abc", kBig / 4, {4, 5, 6}),
+         "pop_uint32: not enough data"},
+        {"a list of as many numbers as the stream holds", plainOf(3, "abc", 3, {4, 5, 6}), nullptr},
+        {"a list of one number more than the stream holds", plainOf(3, "abc", 4, {4, 5, 6}),
+         "pop_uint32: not enough data"},
+    };
+    const uint32_t stated = std::size_t{40} << 20;
+    ASSERT_LE(stated, sox::zip::inflateBudget());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string bytes = wire(stated, zlibStream(c.plain, 9));
+        ASSERT_LT(bytes.size(), 100u);
+        AllocationMeter probe;
+        if (c.error) {
+            EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(bytes); }), c.error);
+        } else {
+            const Section s = decode(bytes);
+            EXPECT_EQ(s.text, "abc");
+            EXPECT_EQ(s.values, (std::vector<uint32_t>{4, 5, 6}));
+        }
+        EXPECT_LE(probe.largest(), kZlibWindow) << "the member grew before the stream was known to hold it";
+    }
+}
+
 // The text is inflated straight into its string: the only large allocation
 // is the string's own, one byte more than the text (its terminator), and
 // nothing else of that size is allocated, so the inflated bytes are never

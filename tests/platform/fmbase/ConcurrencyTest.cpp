@@ -96,6 +96,57 @@ TEST_F(Concurrency, TableSnapshotsShowAWriteScopeAllOrNothing) {
     EXPECT_EQ(lastGen, kGenerations);
 }
 
+TEST_F(Concurrency, ARowIsFoundWholeWhileAnotherThreadGrowsAndShrinksTheTable) {
+    // The writer appends rows after row 0, scope by scope (the index grows
+    // into larger vectors), and every 40 scopes drops all but row 0 (the
+    // index moves into a vector of one). getRow, which takes no write scope,
+    // must still find row 0 with its values and never find a key that is
+    // never written; under ThreadSanitizer, it must not read the index
+    // while the writer changes it.
+    constexpr uint32_t kScopes = 400;
+    constexpr uint32_t kRowsAScope = 8;
+    constexpr uint32_t kNever = 0xFFFFFFFFu;
+    auto table = friends();
+    const NameId gen = id(u"dwGen");
+    const NameId text = id(u"strName");
+    {
+        auto w = table->getWriter();
+        w->lock();
+        auto row = w->addRow(RowKey{0});
+        row->setDword(gen, 7);
+        row->setString(text, u"row zero");
+        w->unlock();
+    }
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        auto w = table->getWriter();
+        const uint32_t zero = 0;
+        for (uint32_t s = 1; s <= kScopes; ++s) {
+            w->lock();
+            for (uint32_t k = 0; k < kRowsAScope; ++k) w->addRow(RowKey{s * kRowsAScope + k})->setDword(gen, s);
+            if (s % 40 == 0) w->removeRowsNotIn(&zero, 1);
+            w->unlock();
+        }
+        done = true;
+    });
+
+    uint32_t reads = 0;
+    uint32_t wrong = 0;
+    auto check = [&] {
+        ++reads;
+        auto zero = table->getRow(RowKey{0});
+        if (!zero || zero->getDword(gen) != 7 || zero->getString(text) != u"row zero") ++wrong;
+        if (table->getRow(RowKey{kNever})) ++wrong;
+    };
+    while (!done) check();
+    writer.join();
+    check();
+    EXPECT_EQ(wrong, 0u) << "of " << reads << " reads";
+    // After the last drop (scope 400) only row 0 is left.
+    EXPECT_EQ(table->getRows()->count(), 1u);
+}
+
 TEST_F(Concurrency, FieldSetBatchesAreSeenWhole) {
     constexpr uint32_t kBatches = 2000;
     auto set = db->openFieldSet(id(u"fsUser"));
