@@ -13,6 +13,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "ServeGuard.h"
+#include "ServeWiped.h"
 
 // What `logininfo-sim serve` may spend on the pages that talk to it. Past
 // each, the page gets a refusal it can see (a status, a close code or an
@@ -37,9 +38,12 @@ struct ServeLimits {
 //   POST /execute?token=T   the body to the JSON client's execute, on a worker
 class ServeHttp {
 public:
-    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+    // A request's body and fields may hold the credential (an execute
+    // request's fields): their memory is zeroed before it is given back.
+    using Body = boost::beast::http::basic_string_body<char, std::char_traits<char>, WipingAllocator<char>>;
+    using Request = boost::beast::http::request<Body, boost::beast::http::basic_fields<WipingAllocator<char>>>;
+    using Parser = boost::beast::http::request_parser<Body, WipingAllocator<char>>;
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
-    using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
     enum class Action {
         Respond,  // write `response`; the connection stays open when it says keep-alive

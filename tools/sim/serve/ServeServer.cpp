@@ -1,10 +1,13 @@
 #include "ServeServer.h"
 
+#include <string.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -15,6 +18,7 @@
 
 #include "ServeOutbox.h"
 #include "ServeToken.h"
+#include "ServeWiped.h"
 #include "logininfo/json_client.h"
 
 namespace beast = boost::beast;
@@ -45,6 +49,61 @@ constexpr std::chrono::milliseconds kLastBackoff{1000};
 bool outOfResources(const boost::system::error_code& ec) {
     const int e = ec.value();
     return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM;
+}
+
+// The sockets' stream under a page's WebSocket. The WebSocket reads a
+// frame's header, and a small message whole, into a read buffer of its own
+// inside the stream, unmasks it there and leaves it there; this layer notes
+// where that buffer is (the reads into it come with the static buffer's type
+// of buffers, those into the caller's buffer with another) so that the
+// socket can zero it before the stream goes.
+class WipedReadStream {
+public:
+    using executor_type = beast::tcp_stream::executor_type;
+
+    explicit WipedReadStream(beast::tcp_stream&& next) : m_next(std::move(next)) {}
+
+    executor_type get_executor() noexcept { return m_next.get_executor(); }
+    beast::tcp_stream& next_layer() noexcept { return m_next; }
+    const beast::tcp_stream& next_layer() const noexcept { return m_next; }
+
+    template <class MutableBuffers, class Token>
+    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+        if constexpr (std::is_same_v<MutableBuffers, beast::static_buffer_base::mutable_buffers_type>) {
+            for (const net::mutable_buffer b : beast::buffers_range_ref(buffers)) note(b);
+        }
+        return m_next.async_read_some(buffers, std::forward<Token>(token));
+    }
+    template <class ConstBuffers, class Token>
+    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+        return m_next.async_write_some(buffers, std::forward<Token>(token));
+    }
+
+    // Zeroes every byte a read into the WebSocket's own buffer could reach.
+    // Only while the WebSocket stream lives, and no read runs.
+    void wipeReads() noexcept {
+        if (m_low) explicit_bzero(m_low, static_cast<std::size_t>(m_high - m_low));
+    }
+
+private:
+    void note(const net::mutable_buffer& b) {
+        auto* p = static_cast<unsigned char*>(b.data());
+        if (b.size() == 0) return;
+        if (!m_low || p < m_low) m_low = p;
+        if (!m_high || p + b.size() > m_high) m_high = p + b.size();
+    }
+
+    beast::tcp_stream m_next;
+    unsigned char* m_low = nullptr;
+    unsigned char* m_high = nullptr;
+};
+
+// The WebSocket's closing handshake (asynchronous only: the server makes no
+// synchronous calls) ends with the sockets' own.
+template <class Handler>
+void async_teardown(beast::role_type role, WipedReadStream& stream, Handler&& handler) {
+    using beast::websocket::async_teardown;
+    async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
 }
 
 std::string nulError(std::size_t at) {
@@ -80,8 +139,10 @@ public:
           m_ws(std::move(stream)),
           m_outbox(server.m_limits.maxQueueBytes),
           m_grace(m_ws.get_executor()) {}
+    // What the page sent last may still be in the WebSocket's read buffer.
+    ~Socket() { m_ws.next_layer().wipeReads(); }
 
-    void start(http::request<http::string_body> request) {
+    void start(ServeHttp::Request request) {
         beast::get_lowest_layer(m_ws).expires_never();
         m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         m_ws.read_message_max(m_server.m_limits.maxBody);
@@ -108,20 +169,27 @@ private:
                 self->m_server.m_sockets.erase(self);
                 return;
             }
-            if (self->m_ws.got_text()) {
-                std::string text = beast::buffers_to_string(self->m_buffer.data());
-                // The client takes NUL-terminated texts: one with a NUL in
-                // it would be cut there, and is refused whole instead.
-                const std::size_t nul = text.find('\0');
-                if (nul == std::string::npos) {
-                    logininfo_json_send(self->m_server.m_client, text.c_str());
-                } else {
-                    self->send(std::make_shared<const std::string>(nulError(nul)));
-                }
-            }
-            self->m_buffer.consume(self->m_buffer.size());
+            if (self->m_ws.got_text()) self->take();
+            wipeAndConsume(self->m_buffer);
             self->read();
         });
+    }
+
+    // The message, NUL-terminated in the buffer itself (no copy of it is
+    // made), to the client. The client takes NUL-terminated texts: one with
+    // a NUL in it would be cut there, and is refused whole instead.
+    void take() {
+        const net::const_buffer message = m_buffer.cdata();
+        const char* text = static_cast<const char*>(message.data());
+        if (const void* nul = std::memchr(text, '\0', message.size())) {
+            send(std::make_shared<const std::string>(
+                nulError(static_cast<std::size_t>(static_cast<const char*>(nul) - text))));
+            return;
+        }
+        // A block that grows is zeroed as it goes (WipingAllocator).
+        static_cast<char*>(m_buffer.prepare(1).data())[0] = '\0';
+        m_buffer.commit(1);
+        logininfo_json_send(m_server.m_client, static_cast<const char*>(m_buffer.cdata().data()));
     }
 
     void write() {
@@ -170,8 +238,8 @@ private:
 
     ServeServer& m_server;
     Slot m_slot;
-    websocket::stream<beast::tcp_stream> m_ws;
-    beast::flat_buffer m_buffer;
+    websocket::stream<WipedReadStream> m_ws;
+    WipedBuffer m_buffer;
     ServeOutbox m_outbox;
     net::steady_timer m_grace;
     bool m_closing = false;
@@ -203,11 +271,21 @@ public:
                 return;
             }
             self->handle(self->m_parser->release());
+            // The request's bytes, the credential perhaps among them, are
+            // not kept in the buffer for the next one.
+            if (self->m_buffer.size() == 0) self->wipeBuffer();
         });
     }
 
 private:
-    void handle(http::request<http::string_body> request) {
+    // Zeroes the whole block of the (empty) buffer, where the bytes read
+    // before lie.
+    void wipeBuffer() {
+        const net::mutable_buffer all = m_buffer.prepare(m_buffer.capacity());
+        explicit_bzero(all.data(), all.size());
+    }
+
+    void handle(ServeHttp::Request request) {
         ServeHttp::Outcome outcome = m_server.m_http->route(request);
         switch (outcome.action) {
             case ServeHttp::Action::Respond:
@@ -225,8 +303,8 @@ private:
     // The body to the client's execute on a worker; the answer is written
     // on the sockets' thread. With every worker busy and the queue full the
     // page gets 503 and an error object at once.
-    void execute(http::request<http::string_body> request) {
-        auto shared = std::make_shared<http::request<http::string_body>>(std::move(request));
+    void execute(ServeHttp::Request request) {
+        auto shared = std::make_shared<ServeHttp::Request>(std::move(request));
         const bool queued = m_server.m_work->submit([self = shared_from_this(), shared] {
             std::string answer = logininfo_json_execute(self->m_server.m_client, shared->body().c_str());
             net::post(self->m_server.m_io, [self, shared, answer = std::move(answer)]() mutable {
@@ -265,7 +343,7 @@ private:
     void drain() {
         if (m_drained >= kMaxDrained) return;
         if (m_drained == 0) m_stream.expires_after(kDrainTime);
-        m_buffer.consume(m_buffer.size());
+        wipeAndConsume(m_buffer);
         m_stream.async_read_some(m_buffer.prepare(64u << 10),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      if (ec) return;
@@ -277,8 +355,8 @@ private:
     ServeServer& m_server;
     Slot m_slot;
     beast::tcp_stream m_stream;
-    beast::flat_buffer m_buffer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
+    WipedBuffer m_buffer;
+    std::optional<ServeHttp::Parser> m_parser;
     std::size_t m_drained = 0;
 };
 
