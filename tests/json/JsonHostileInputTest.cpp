@@ -48,6 +48,10 @@ TEST(JsonHostileInput, EveryBadObjectGetsAnErrorAndNothingReachesTheModule) {
         {"a negative number", R"({"@type":"addFavor","@extra":"t","sid":-1})", "field 'sid': expected a whole number",
          true},
         {"a fraction", R"({"@type":"addFavor","@extra":"t","sid":1.5})", "field 'sid': expected a whole number", true},
+        // A double holds whole numbers exactly only up to 2^53: 1e16 is no
+        // whole number the client takes, though it has no fraction.
+        {"a double past 2^53", R"({"@type":"addFavor","@extra":"t","sid":1e16})",
+         "field 'sid': expected a whole number", true},
         {"too large for the field", R"({"@type":"addFavor","@extra":"t","sid":4294967296})",
          "field 'sid': number too large", true},
         {"an object for a text", R"({"@type":"applyGuild","@extra":"t","reason":{"a":1}})",
