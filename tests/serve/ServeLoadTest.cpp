@@ -499,7 +499,8 @@ TEST(ServeLoad, APageThatNeverReadsIsClosedAndTheServerStaysSmall) {
     };
     while (sent < kMostUntilCut && !cut) {
         ASSERT_TRUE(round()) << "the fast page got no clock answer to object " << sent << " (" << ec.message()
-                             << "); the last object passed over: " << fast.passedOver;
+                             << "); the last object passed over: "
+                             << (fast.passedOver.empty() ? "none" : fast.passedOver);
         cut = s.log().find("closed a WebSocket that reads too slowly") != std::string::npos;
     }
     ASSERT_TRUE(cut) << "the page that reads nothing was not cut off after " << sent << " objects: " << s.log();
@@ -515,7 +516,8 @@ TEST(ServeLoad, APageThatNeverReadsIsClosedAndTheServerStaysSmall) {
     // As many objects again: nothing is kept for the page that is gone.
     for (const int past = 2 * sent; sent < past;)
         ASSERT_TRUE(round()) << "after the cut, the fast page got no clock answer to object " << sent << " ("
-                             << ec.message() << "); the last object passed over: " << fast.passedOver;
+                             << ec.message() << "); the last object passed over: "
+                             << (fast.passedOver.empty() ? "none" : fast.passedOver);
     const long peak = s.statusKiB("VmHWM");
     ASSERT_GT(peak, 0);
     RecordProperty("VmHWM_KiB", std::to_string(peak));
