@@ -1,12 +1,14 @@
 // logininfo-sim serve under load, as the real process: a flood of
 // connections past its descriptor limit, a page that never reads while
-// another sends large objects, a decompression bomb while another page is
+// another sends objects, a decompression bomb while another page is
 // answered, a NUL in a WebSocket message. Each test runs the built
-// executable with a deadline on every wait, and stops it on every path.
+// executable with a deadline on every wait, and stops it on every path
+// (and the kernel kills it should this process die first).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -54,7 +57,9 @@ std::string slurp(const std::string& path) {
 
 // A running `logininfo-sim serve`, its address read from its first line;
 // stopped (SIGTERM, then SIGKILL) when it goes out of scope, whatever
-// happened before. Its standard error goes to a file.
+// happened before, also when its constructor throws; killed by the kernel
+// when this process dies first (PR_SET_PDEATHSIG). Its standard error goes
+// to a file.
 class ServeProcess {
 public:
     // With `maxFiles`, the child's descriptor limit (RLIMIT_NOFILE) is set
@@ -70,9 +75,13 @@ public:
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
+        const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
-            // The child: only async-signal-safe calls until exec.
+            // The child: only async-signal-safe calls until exec. SIGKILL
+            // when the thread that forked it ends (a crash, a kill by ctest);
+            // if that has happened already, it ends now.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(119);
             if (maxFiles) {
                 rlimit limit{maxFiles, maxFiles};
                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(120);
@@ -84,42 +93,20 @@ public:
             _exit(122);
         }
         close(out[1]);
+        if (m_pid < 0) {
+            close(out[0]);
+            throw std::runtime_error("fork");
+        }
         m_out = out[0];
-        if (m_pid < 0) throw std::runtime_error("fork");
-        // The address, under the deadline.
-        std::string line;
-        const auto until = Clock::now() + kDeadline;
-        while (line.find('\n') == std::string::npos) {
-            const int left =
-                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-            pollfd p{m_out, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, left) <= 0) {
-                m_failure = "logininfo-sim serve printed no address within the deadline; its standard error: " + log();
-                return;
-            }
-            char buf[256];
-            const ssize_t n = read(m_out, buf, sizeof buf);
-            if (n <= 0) {
-                m_failure = "logininfo-sim serve ended without printing its address; its standard error: " + log();
-                return;
-            }
-            line.append(buf, static_cast<std::size_t>(n));
+        // The destructor does not run for a constructor that throws.
+        try {
+            readAddress();
+        } catch (...) {
+            cleanUp();
+            throw;
         }
-        std::smatch m;
-        const std::string first = line.substr(0, line.find('\n'));
-        if (!std::regex_match(first, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64}))"))) {
-            m_failure = "not the address of the page: " + first;
-            return;
-        }
-        port = static_cast<uint16_t>(std::stoi(m[1]));
-        token = m[2];
     }
-    ~ServeProcess() {
-        stop();
-        if (m_out >= 0) close(m_out);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    ~ServeProcess() { cleanUp(); }
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;
 
@@ -172,17 +159,93 @@ public:
     std::string token;
 
 private:
+    // The address, from the first line, under the deadline.
+    void readAddress() {
+        std::string line;
+        const auto until = Clock::now() + kDeadline;
+        while (line.find('\n') == std::string::npos) {
+            const int left =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            pollfd p{m_out, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, left) <= 0) {
+                m_failure = "logininfo-sim serve printed no address within the deadline; its standard error: " + log();
+                return;
+            }
+            char buf[256];
+            const ssize_t n = read(m_out, buf, sizeof buf);
+            if (n <= 0) {
+                m_failure = "logininfo-sim serve ended without printing its address; its standard error: " + log();
+                return;
+            }
+            line.append(buf, static_cast<std::size_t>(n));
+        }
+        std::smatch m;
+        const std::string first = line.substr(0, line.find('\n'));
+        if (!std::regex_match(first, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64}))"))) {
+            m_failure = "not the address of the page: " + first;
+            return;
+        }
+        port = static_cast<uint16_t>(std::stoi(m[1]));
+        token = m[2];
+    }
+    void cleanUp() {
+        stop();
+        if (m_out >= 0) close(m_out);
+        m_out = -1;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
     pid_t m_pid = -1;
     int m_out = -1;
     int m_status = -1;
     std::string m_dir, m_log, m_failure;
 };
 
-// Socket timeouts: every blocking call on the socket ends by the deadline.
-void bound(int fd, std::chrono::seconds deadline = kDeadline) {
-    timeval tv{static_cast<time_t>(deadline.count()), 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// How one wait ended: the handler's error (net::error::timed_out past the
+// deadline) and the bytes it moved.
+struct Waited {
+    beast::error_code ec;
+    std::size_t bytes = 0;
+};
+
+// Runs the one asynchronous operation that `start` begins on `socket` until
+// its handler has run or `deadline` has passed. Past it the socket is
+// closed, which ends the operation (its handler runs, aborted, before this
+// returns), and the wait ends with net::error::timed_out. Asio's blocking
+// calls cannot be bounded with SO_RCVTIMEO: they take its EAGAIN for "not
+// ready" and wait again, with no timeout.
+template <class Start>
+Waited within(tcp::socket& socket, Start&& start, Clock::duration deadline = kDeadline) {
+    struct State {
+        bool done = false;
+        Waited result;
+    };
+    auto state = std::make_shared<State>();
+    std::forward<Start>(start)([state](beast::error_code ec, auto... moved) {
+        state->done = true;
+        state->result.ec = ec;
+        if constexpr (sizeof...(moved) == 1) state->result.bytes = (static_cast<std::size_t>(moved), ...);
+    });
+    auto& io = static_cast<net::io_context&>(socket.get_executor().context());
+    io.restart();
+    const auto until = Clock::now() + deadline;
+    while (!state->done && io.run_one_until(until) > 0) {
+    }
+    if (state->done) return state->result;
+    beast::error_code ignored;
+    socket.close(ignored);
+    io.restart();
+    while (!state->done && io.run_one_for(std::chrono::seconds(10)) > 0) {
+    }
+    return {net::error::timed_out, 0};
+}
+
+// A connection to the server, by the deadline.
+Waited connectTo(tcp::socket& socket, const ServeProcess& s) {
+    return within(socket, [&](auto handler) {
+        socket.async_connect({net::ip::make_address_v4("127.0.0.1"), s.port}, std::move(handler));
+    });
 }
 
 struct Answer {
@@ -191,35 +254,22 @@ struct Answer {
     std::string error;
 };
 
-// One HTTP request on a new connection; the answer, or why none came.
-Answer request(net::io_context& io, const ServeProcess& s, http::verb verb, const std::string& target,
-               const std::string& body = "") {
+// Writes `req` on `socket` and reads its answer, each by the deadline; the
+// answer, or why none came.
+Answer roundTrip(tcp::socket& socket, const http::request<http::string_body>& req) {
     Answer a;
-    tcp::socket socket(io);
-    beast::error_code ec;
-    socket.connect({net::ip::make_address_v4("127.0.0.1"), s.port}, ec);
-    if (ec) {
-        a.error = "connect: " + ec.message();
-        return a;
-    }
-    bound(socket.native_handle());
-    http::request<http::string_body> req{verb, target, 11};
-    const std::string host = "127.0.0.1:" + std::to_string(s.port);
-    req.set(http::field::host, host);
-    if (verb == http::verb::post) req.set(http::field::origin, "http://" + host);
-    req.body() = body;
-    req.prepare_payload();
-    http::write(socket, req, ec);
-    if (ec) {
-        a.error = "write: " + ec.message();
+    if (const Waited w = within(socket, [&](auto handler) { http::async_write(socket, req, std::move(handler)); });
+        w.ec) {
+        a.error = "writing the request: " + w.ec.message();
         return a;
     }
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64u << 20);
-    http::read(socket, buffer, parser, ec);
-    if (ec) {
-        a.error = "read: " + ec.message();
+    if (const Waited w =
+            within(socket, [&](auto handler) { http::async_read(socket, buffer, parser, std::move(handler)); });
+        w.ec) {
+        a.error = "reading the answer: " + w.ec.message();
         return a;
     }
     a.status = parser.get().result_int();
@@ -227,39 +277,83 @@ Answer request(net::io_context& io, const ServeProcess& s, http::verb verb, cons
     return a;
 }
 
-// A page's WebSocket, its reads and writes bounded by the deadline.
+http::request<http::string_body> requestFor(const ServeProcess& s, http::verb verb, const std::string& target,
+                                            const std::string& body = "") {
+    http::request<http::string_body> req{verb, target, 11};
+    const std::string host = "127.0.0.1:" + std::to_string(s.port);
+    req.set(http::field::host, host);
+    if (verb == http::verb::post) req.set(http::field::origin, "http://" + host);
+    req.body() = body;
+    req.prepare_payload();
+    return req;
+}
+
+// One HTTP request on a new connection; the answer, or why none came.
+Answer request(net::io_context& io, const ServeProcess& s, http::verb verb, const std::string& target,
+               const std::string& body = "") {
+    tcp::socket socket(io);
+    if (const Waited w = connectTo(socket, s); w.ec) return {0, "", "connecting: " + w.ec.message()};
+    return roundTrip(socket, requestFor(s, verb, target, body));
+}
+
+// A page's WebSocket, its reads and writes bounded by the deadline; a
+// connection, handshake or write that fails throws, naming what failed.
 struct Page {
     Page(net::io_context& io, const ServeProcess& s, int receiveBuffer = 0) : ws(io) {
         tcp::socket& socket = ws.next_layer();
         socket.open(tcp::v4());
         if (receiveBuffer)
             setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        bound(socket.native_handle());
-        socket.connect({net::ip::make_address_v4("127.0.0.1"), s.port});
+        if (const Waited w = connectTo(socket, s); w.ec)
+            throw std::runtime_error("a page's connection: " + w.ec.message());
+        // A client's frame goes out in pieces of 4 KiB (masked one after
+        // another): with Nagle's algorithm each piece after the first would
+        // wait for the delayed ACK of the one before.
+        socket.set_option(tcp::no_delay(true));
         const std::string host = "127.0.0.1:" + std::to_string(s.port);
         ws.set_option(websocket::stream_base::decorator(
             [host](websocket::request_type& r) { r.set(http::field::origin, "http://" + host); }));
         ws.read_message_max(64u << 20);
-        ws.handshake(host, "/ws?token=" + s.token);
+        const std::string target = "/ws?token=" + s.token;
+        if (const Waited w =
+                within(socket, [&](auto handler) { ws.async_handshake(host, target, std::move(handler)); });
+            w.ec)
+            throw std::runtime_error("a page's WebSocket handshake: " + w.ec.message());
     }
     void send(const std::string& text) {
         ws.text(true);
-        ws.write(net::buffer(text));
+        if (const Waited w =
+                within(ws.next_layer(), [&](auto handler) { ws.async_write(net::buffer(text), std::move(handler)); });
+            w.ec)
+            throw std::runtime_error("a page's message of " + std::to_string(text.size()) +
+                                     " bytes could not be sent: " + w.ec.message());
     }
     // The next object, or nothing with `ec` set (the deadline, a close).
     std::optional<nlohmann::json> next(beast::error_code& ec) {
         beast::flat_buffer buffer;
-        ws.read(buffer, ec);
+        ec = within(ws.next_layer(), [&](auto handler) { ws.async_read(buffer, std::move(handler)); }).ec;
         if (ec) return std::nullopt;
         return nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
     }
-    // The next object of `type` (the trace and the rest passed over).
+    // The next object of `type`, or nothing with `ec` set. The trace and
+    // the rest are passed over; the last passed over but a trace is kept in
+    // `passedOver` (its first 300 bytes) for the failure's message.
     std::optional<nlohmann::json> nextOf(const std::string& type, beast::error_code& ec) {
-        while (auto o = next(ec))
-            if (o->value("@type", "") == type) return o;
+        while (auto o = next(ec)) {
+            const std::string got = o->value("@type", "");
+            if (got == type) return o;
+            if (got != "trace") passedOver = o->dump().substr(0, 300);
+        }
         return std::nullopt;
     }
+    // The next object that is not a trace.
+    std::optional<nlohmann::json> nextButTrace(beast::error_code& ec) {
+        auto o = next(ec);
+        while (o && o->value("@type", "") == "trace") o = next(ec);
+        return o;
+    }
     websocket::stream<tcp::socket> ws;
+    std::string passedOver;
 };
 
 std::string clockWithExtra(std::size_t bytes, int n) {
@@ -300,9 +394,8 @@ TEST(ServeLoad, AFloodPastTheDescriptorLimitLeavesTheServerAccepting) {
         std::vector<std::unique_ptr<tcp::socket>> flood;
         for (int i = 0; i < 1100; ++i) {
             auto socket = std::make_unique<tcp::socket>(io);
-            beast::error_code ec;
-            socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port}, ec);
-            ASSERT_FALSE(ec) << "connection " << i << ": " << ec.message();
+            const Waited w = connectTo(*socket, s);
+            ASSERT_FALSE(w.ec) << "connecting the flood's connection " << i << ": " << w.ec.message();
             flood.push_back(std::move(socket));
         }
         ASSERT_TRUE(s.waitForLog("accept failed: Too many open files; trying again in 50 ms"))
@@ -328,37 +421,34 @@ TEST(ServeLoad, ConnectionsPastTheLimitAreClosedAndIdleOnesTimeOut) {
     std::vector<std::unique_ptr<tcp::socket>> held;
     for (int i = 0; i < 4; ++i) {
         auto socket = std::make_unique<tcp::socket>(io);
-        socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port});
-        bound(socket->native_handle());
-        net::write(*socket, net::buffer(get));
-        beast::flat_buffer buffer;
-        http::response<http::string_body> response;
-        beast::error_code ec;
-        http::read(*socket, buffer, response, ec);
-        ASSERT_FALSE(ec) << "connection " << i << " (within the limit): " << ec.message();
-        EXPECT_EQ(response.result_int(), 200u);
+        const Waited w = connectTo(*socket, s);
+        ASSERT_FALSE(w.ec) << "connecting connection " << i << " (within the limit): " << w.ec.message();
+        const Answer a = roundTrip(*socket, requestFor(s, http::verb::get, "/?token=" + s.token));
+        ASSERT_EQ(a.status, 200u) << "the answer on connection " << i << " (within the limit): " << a.error;
         held.push_back(std::move(socket));
     }
     // The fifth: closed without an answer.
     {
         tcp::socket fifth(io);
-        fifth.connect({net::ip::make_address_v4("127.0.0.1"), s.port});
-        bound(fifth.native_handle());
-        beast::error_code ec;
-        net::write(fifth, net::buffer(get), ec);
+        const Waited connected = connectTo(fifth, s);
+        ASSERT_FALSE(connected.ec) << "connecting the fifth connection: " << connected.ec.message();
+        // Its write may fail: the server may have closed it already.
+        within(fifth, [&](auto handler) { net::async_write(fifth, net::buffer(get), std::move(handler)); });
         char byte;
-        const std::size_t n = fifth.read_some(net::buffer(&byte, 1), ec);
-        EXPECT_EQ(n, 0u);
-        EXPECT_TRUE(ec == net::error::eof || ec == net::error::connection_reset) << ec.message();
+        const Waited w =
+            within(fifth, [&](auto handler) { fifth.async_read_some(net::buffer(&byte, 1), std::move(handler)); });
+        EXPECT_EQ(w.bytes, 0u);
+        EXPECT_TRUE(w.ec == net::error::eof || w.ec == net::error::connection_reset)
+            << "the fifth connection (past the limit) was not closed: " << w.ec.message();
         EXPECT_TRUE(s.waitForLog("closing new connections: 4 are open (--max-connections 4)")) << s.log();
     }
     // The four held ones send nothing more: each is closed after the timeout.
     for (auto& socket : held) {
         char byte;
-        beast::error_code ec;
-        const std::size_t n = socket->read_some(net::buffer(&byte, 1), ec);
-        EXPECT_EQ(n, 0u);
-        EXPECT_EQ(ec, net::error::eof) << "an idle connection was not closed: " << ec.message();
+        const Waited w =
+            within(*socket, [&](auto handler) { socket->async_read_some(net::buffer(&byte, 1), std::move(handler)); });
+        EXPECT_EQ(w.bytes, 0u);
+        EXPECT_EQ(w.ec, net::error::eof) << "an idle connection was not closed: " << w.ec.message();
     }
     // Their places are free again.
     Answer a;
@@ -371,9 +461,13 @@ TEST(ServeLoad, ConnectionsPastTheLimitAreClosedAndIdleOnesTimeOut) {
 }
 
 // The budget of the load test below: the server's peak resident memory
-// while one page reads nothing and another sends objects of 900 KB, with
+// while one page reads nothing and another sends objects of 64 KiB, with
 // --max-queue-bytes at its default of 16 MiB.
 constexpr long kPeakBudgetKiB = 64 * 1024;
+
+// The padding of the load test's objects: their @extra ({"n":N,"pad":"…"})
+// just within the client's 64 KiB, the longest it answers with.
+constexpr std::size_t kPad = (std::size_t{64} << 10) - 32;
 
 // A page that never reads: past --max-queue-bytes what waits for it is
 // dropped and it is closed with code 1008; the server's memory stays within
@@ -384,22 +478,29 @@ TEST(ServeLoad, APageThatNeverReadsIsClosedAndTheServerStaysSmall) {
     net::io_context io;
     Page slow(io, s, 64 << 10);
     Page fast(io, s);
-    // The fast page sends and reads its answers until the slow one is cut
-    // off (each answer goes to both pages).
-    const std::size_t pad = 900u << 10;
+    // The fast page sends and reads their answers until the slow one is
+    // cut off (each answer goes to both pages). The 16 MiB of the queue and
+    // the sockets' buffers (a few MiB) fill in some 330 answers. It sends
+    // a batch before it reads: the server's messages go out in frames of
+    // 4 KiB, and one at a time each would wait for a delayed ACK.
+    constexpr int kBatch = 16;
+    constexpr int kMostUntilCut = static_cast<int>(4 * (std::size_t{16} << 20) / kPad);
     int sent = 0;
     bool cut = false;
     beast::error_code ec;
     auto round = [&] {
-        fast.send(clockWithExtra(pad, sent));
-        auto answer = fast.nextOf("clock", ec);
-        if (!answer) return false;
-        EXPECT_EQ((*answer)["@extra"]["n"], sent);
-        ++sent;
+        for (int i = 0; i < kBatch; ++i) fast.send(clockWithExtra(kPad, sent + i));
+        for (int i = 0; i < kBatch; ++i, ++sent) {
+            auto answer = fast.nextOf("clock", ec);
+            if (!answer) return false;
+            EXPECT_EQ((*answer)["@extra"]["n"], sent);
+        }
         return true;
     };
-    while (sent < 400 && !cut) {
-        ASSERT_TRUE(round()) << "the fast page got no answer " << sent << ": " << ec.message();
+    while (sent < kMostUntilCut && !cut) {
+        ASSERT_TRUE(round()) << "the fast page got no clock answer to object " << sent << " (" << ec.message()
+                             << "); the last object passed over: "
+                             << (fast.passedOver.empty() ? "none" : fast.passedOver);
         cut = s.log().find("closed a WebSocket that reads too slowly") != std::string::npos;
     }
     ASSERT_TRUE(cut) << "the page that reads nothing was not cut off after " << sent << " objects: " << s.log();
@@ -413,7 +514,10 @@ TEST(ServeLoad, APageThatNeverReadsIsClosedAndTheServerStaysSmall) {
     EXPECT_EQ(slow.ws.reason().reason, "reads too slowly");
     EXPECT_LT(got, sent) << "the slow page got what was dropped";
     // As many objects again: nothing is kept for the page that is gone.
-    for (int more = sent; sent < 2 * more;) ASSERT_TRUE(round()) << "the fast page got no answer " << sent;
+    for (const int past = 2 * sent; sent < past;)
+        ASSERT_TRUE(round()) << "after the cut, the fast page got no clock answer to object " << sent << " ("
+                             << ec.message() << "); the last object passed over: "
+                             << (fast.passedOver.empty() ? "none" : fast.passedOver);
     const long peak = s.statusKiB("VmHWM");
     ASSERT_GT(peak, 0);
     RecordProperty("VmHWM_KiB", std::to_string(peak));
@@ -425,45 +529,64 @@ TEST(ServeLoad, APageThatNeverReadsIsClosedAndTheServerStaysSmall) {
     // The fast page is served still.
     fast.send(R"({"@type":"getClock","@extra":"still"})");
     auto last = fast.nextOf("clock", ec);
-    ASSERT_TRUE(last) << ec.message();
+    ASSERT_TRUE(last) << "the fast page got no clock answer at the end: " << ec.message();
     EXPECT_EQ((*last)["@extra"], "still");
     EXPECT_EQ(s.stop(), 0);
 }
 
-// A WebSocket message of --max-body bytes is taken; one byte more closes the
-// page with 1009. A message with a NUL byte is refused whole with an error
-// object, and nothing of it reaches the client.
+// A WebSocket message of 1 MiB (the fixed limit) reaches the client and is
+// answered; one byte more closes the page with 1009. A message with a NUL
+// byte is refused whole with an error object, and nothing of it reaches the
+// client.
 TEST(ServeLoad, WebSocketMessagesAreBoundedAndANulIsRefused) {
     ServeProcess s({"--clock", "simulated"});
     ASSERT_EQ(s.failure(), "");
     net::io_context io;
     {
         Page page(io, s);
-        const std::string head = R"({"@type":"getClock","@extra":")";
-        const std::string at = head + std::string((1u << 20) - head.size() - 2, 'x') + "\"}";
-        ASSERT_EQ(at.size(), 1u << 20);
-        page.send(at);
         beast::error_code ec;
-        auto answer = page.nextOf("clock", ec);
-        ASSERT_TRUE(answer) << "no answer to a message of 1 MiB: " << ec.message();
+        // Two messages of 1 MiB: the client answers the one padded with
+        // white space; the other's @extra is longer than its 64 KiB, which
+        // its error says (only the client sees that).
+        const std::string head = R"({"@type":"getClock","@extra":")";
+        const std::string spaced = R"({"@type":"getClock","@extra":"spaced")";
         const std::string past = head + std::string((1u << 20) - head.size() - 1, 'x') + "\"}";
+        ASSERT_EQ(past.size(), (1u << 20) + 1);
+        struct Case {
+            std::string message;
+            std::string answer;
+        };
+        const Case cases[] = {
+            {spaced + std::string((1u << 20) - spaced.size() - 1, ' ') + "}", R"("spaced")"},
+            {past.substr(0, head.size()) + past.substr(head.size() + 1),
+             R"x({"@type":"error","message":"field '@extra': longer than 65536 bytes (the reply carries no @extra)"})x"},
+        };
+        for (const Case& c : cases) {
+            ASSERT_EQ(c.message.size(), 1u << 20);
+            page.send(c.message);
+            auto answer = page.nextButTrace(ec);
+            ASSERT_TRUE(answer) << "no answer to a message of 1 MiB (" << c.answer << "): " << ec.message();
+            if ((*answer)["@type"] == "clock")
+                EXPECT_EQ((*answer)["@extra"].dump(), c.answer);
+            else
+                EXPECT_EQ(answer->dump(), c.answer);
+        }
         page.send(past);
         while (page.next(ec)) {
         }
-        EXPECT_EQ(ec, websocket::error::closed) << ec.message();
+        EXPECT_EQ(ec, websocket::error::closed)
+            << "a message of 1 MiB and a byte did not close the page: " << ec.message();
         EXPECT_EQ(page.ws.reason().code, 1009);
     }
     Page page(io, s);
     page.send(std::string("{\"@type\":\"getClock\"}\0{\"@type\":\"advance\"}", 41));
     beast::error_code ec;
-    auto first = page.next(ec);
-    while (first && (*first)["@type"] == "trace") first = page.next(ec);
-    ASSERT_TRUE(first) << ec.message();
+    auto first = page.nextButTrace(ec);
+    ASSERT_TRUE(first) << "no answer to the message with a NUL: " << ec.message();
     EXPECT_EQ(first->dump(), R"({"@type":"error","message":"the message holds a NUL byte (at 20): it is not taken"})");
     page.send(R"({"@type":"getClock","@extra":1})");
-    auto clock = page.next(ec);
-    while (clock && (*clock)["@type"] == "trace") clock = page.next(ec);
-    ASSERT_TRUE(clock) << ec.message();
+    auto clock = page.nextButTrace(ec);
+    ASSERT_TRUE(clock) << "no answer to the getClock after the NUL: " << ec.message();
     EXPECT_EQ((*clock)["@type"], "clock");
     EXPECT_EQ((*clock)["@extra"], 1);
     EXPECT_EQ(s.stop(), 0);
@@ -523,19 +646,15 @@ TEST(ServeLoad, ABombOnTheWorkersLeavesTheOtherPagesAnswered) {
     ASSERT_EQ(s.failure(), "");
     const std::string bomb = bombRequest();
     net::io_context io;
-    const std::string host = "127.0.0.1:" + std::to_string(s.port);
     // The bombs on connections of their own, read later.
     std::vector<std::unique_ptr<tcp::socket>> bombs;
     for (int i = 0; i < kBombs; ++i) {
         auto socket = std::make_unique<tcp::socket>(io);
-        socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port});
-        bound(socket->native_handle());
-        http::request<http::string_body> req{http::verb::post, "/execute?token=" + s.token, 11};
-        req.set(http::field::host, host);
-        req.set(http::field::origin, "http://" + host);
-        req.body() = bomb;
-        req.prepare_payload();
-        http::write(*socket, req);
+        const Waited connected = connectTo(*socket, s);
+        ASSERT_FALSE(connected.ec) << "connecting bomb " << i << ": " << connected.ec.message();
+        const auto req = requestFor(s, http::verb::post, "/execute?token=" + s.token, bomb);
+        const Waited w = within(*socket, [&](auto handler) { http::async_write(*socket, req, std::move(handler)); });
+        ASSERT_FALSE(w.ec) << "sending bomb " << i << ": " << w.ec.message();
         bombs.push_back(std::move(socket));
     }
     // Meanwhile the other page: loaded, and answered on its WebSocket.
@@ -561,8 +680,9 @@ TEST(ServeLoad, ABombOnTheWorkersLeavesTheOtherPagesAnswered) {
         beast::flat_buffer buffer;
         http::response_parser<http::string_body> parser;
         parser.body_limit(64u << 20);
-        http::read(*socket, buffer, parser, ec);
-        ASSERT_FALSE(ec) << "a bomb got no answer: " << ec.message();
+        const Waited w =
+            within(*socket, [&](auto handler) { http::async_read(*socket, buffer, parser, std::move(handler)); });
+        ASSERT_FALSE(w.ec) << "a bomb got no answer: " << w.ec.message();
         EXPECT_EQ(parser.get().result_int(), 200u);
         const std::string& body = parser.get().body();
         EXPECT_LT(body.size(), std::size_t{1} << 20) << "an answer that is not bounded";
@@ -582,7 +702,6 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
     ASSERT_EQ(s.failure(), "");
     const std::string bomb = bombRequest();
     net::io_context io;
-    const std::string host = "127.0.0.1:" + std::to_string(s.port);
     std::vector<std::unique_ptr<tcp::socket>> bombs;
     s.pause();
     for (int i = 0; i < 8; ++i) {
@@ -592,17 +711,15 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
         // the server reads nothing.
         const int sendBuffer = 1 << 20;
         setsockopt(socket->native_handle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-        socket->connect({net::ip::make_address_v4("127.0.0.1"), s.port});
-        bound(socket->native_handle());
-        http::request<http::string_body> req{http::verb::post, "/execute?token=" + s.token, 11};
-        req.set(http::field::host, host);
-        req.set(http::field::origin, "http://" + host);
-        req.body() = bomb;
-        req.prepare_payload();
-        beast::error_code ec;
-        http::write(*socket, req, ec);
-        if (ec) s.resume();
-        ASSERT_FALSE(ec) << "bomb " << i << " could not be sent while the server was held: " << ec.message();
+        // The server is held: the kernel completes the connection.
+        const Waited connected = connectTo(*socket, s);
+        if (connected.ec) s.resume();
+        ASSERT_FALSE(connected.ec) << "connecting bomb " << i
+                                   << " while the server was held: " << connected.ec.message();
+        const auto req = requestFor(s, http::verb::post, "/execute?token=" + s.token, bomb);
+        const Waited w = within(*socket, [&](auto handler) { http::async_write(*socket, req, std::move(handler)); });
+        if (w.ec) s.resume();
+        ASSERT_FALSE(w.ec) << "bomb " << i << " could not be sent while the server was held: " << w.ec.message();
         bombs.push_back(std::move(socket));
     }
     s.resume();
@@ -611,9 +728,9 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
         beast::flat_buffer buffer;
         http::response_parser<http::string_body> parser;
         parser.body_limit(64u << 20);
-        beast::error_code ec;
-        http::read(*socket, buffer, parser, ec);
-        ASSERT_FALSE(ec) << "a bomb got no answer: " << ec.message();
+        const Waited w =
+            within(*socket, [&](auto handler) { http::async_read(*socket, buffer, parser, std::move(handler)); });
+        ASSERT_FALSE(w.ec) << "a bomb got no answer: " << w.ec.message();
         if (parser.get().result_int() == 503) {
             ++refused;
             EXPECT_EQ(
