@@ -23,7 +23,6 @@
 
 namespace freed_scan {
 
-
 // What the freed-block check looks for, and what it found. Plain globals:
 // the check runs inside operator delete, on any thread, and must not
 // allocate.

@@ -425,6 +425,10 @@ void ServeServer::accept() {
             socket.close(ignored);
         } else {
             m_refusingConnections = false;
+            // A WebSocket message goes out in frames of 4 KiB: without this,
+            // each frame after the first waits for the page's delayed ACK.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Connection>(*this, std::move(socket), Slot(*this))->read();
         }
         accept();
