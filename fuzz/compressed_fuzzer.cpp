@@ -32,12 +32,12 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "sox/CompressedSection.h"
 #include "sox/Inflater.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -71,7 +71,7 @@
 #include <gtest/gtest.h>
 
 #include "FuzzSupport.h"
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "RequestBuilder.h"
 #include "StoreCheck.h"
 #include "fmbase/Log.h"

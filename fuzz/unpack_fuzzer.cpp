@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "protocomm/ProtoA2U.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"

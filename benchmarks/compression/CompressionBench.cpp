@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "fmbase/Log.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/Unpack.h"

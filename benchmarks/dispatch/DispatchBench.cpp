@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "frame/LInfoDispatchTable.h"
 #include "fmbase/Log.h"
 #include "logininfo/LInfoEvents.h"
@@ -32,7 +32,7 @@
 #include "sox/Unpack.h"
 #include "support/BenchData.h"
 #include "support/BenchHost.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

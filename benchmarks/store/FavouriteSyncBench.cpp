@@ -35,14 +35,14 @@
 #include <utility>
 #include <vector>
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "fmbase/Log.h"
 #include "fmbase/NameId.h"
 #include "fmbase/comptr.h"
 #include "fmbase/data/Database.h"
 #include "fmbase/data/IDatabase.h"
 #include "fmbase/data/ITable.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "support/BenchData.h"

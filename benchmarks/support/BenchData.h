@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "sox/PropSet.h"
 
 namespace bench {

@@ -24,15 +24,15 @@
 #include <string>
 #include <type_traits>
 
-#include "LInfoModule.h"
-#include "account/LInfoUserMessages.h"
+#include "frame/LInfoModule.h"
+#include "protocol/LInfoUserMessages.h"
 #include "fmbase/Log.h"
-#include "frame/LInfoMessageCatalog.h"
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
-#include "misc/LInfoMiscMessages.h"
-#include "pip/LInfoPipMessages.h"
+#include "protocol/LInfoMessageCatalog.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
+#include "protocol/LInfoMiscMessages.h"
+#include "protocol/LInfoPipMessages.h"
 #include "sox/BytesPacket.h"
 #include "sox/CompressedSection.h"
 #include "sox/Inflater.h"
@@ -40,7 +40,7 @@
 #include "sox/PropSet.h"
 #include "support/AllocationCounter.h"
 #include "support/BenchHost.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "RequestBuilder.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoIds.h"
 #include "logininfo/LInfoSendRecord.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "protocomm/ILoginHostObserver.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoA2U.h"

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "fmbase/Log.h"
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoIds.h"
 #include "replaced_new/ReplacedNew.h"
 #include "robustness/RobustnessSupport.h"

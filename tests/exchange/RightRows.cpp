@@ -1,7 +1,7 @@
 // Compiles: the same checks with rows that agree, so that the two files
 // beside it fail for their wrong row alone.
 
-#include "frame/LInfoExchanges.h"
+#include "protocol/LInfoExchanges.h"
 #include "frame/LInfoSender.h"
 #include "lists/LInfoSlistMgr.h"
 

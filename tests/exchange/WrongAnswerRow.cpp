@@ -1,7 +1,7 @@
 // Does not compile: an answer row whose message is not the one its
 // operation takes. The test expects the compiler's refusal.
 
-#include "frame/LInfoExchanges.h"
+#include "protocol/LInfoExchanges.h"
 #include "lists/LInfoSlistMgr.h"
 
 #define ROWS_WITH_A_WRONG_ONE(X) X(kAddSess, PRemoveSess, LInfoSlistMgr, onAddSessRes)

@@ -8,7 +8,7 @@
 #include "JsonClientFixture.h"
 #include "JsonRecords.h"
 #include "JsonValueCodec.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "sim/RecordCodec.h"
 #include "sox/Marshallable.h"
 

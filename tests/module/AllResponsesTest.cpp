@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "account/LInfoUserMessages.h"
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "module/ModuleFixture.h"
-#include "pip/LInfoPipMessages.h"
+#include "protocol/LInfoPipMessages.h"
 #include "sox/PacketError.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 // Every response URI of the module, with a valid body and with every strict
 // prefix of it: the valid body reaches its handler; a prefix that misses a

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "account/LInfoUserMessages.h"
+#include "protocol/LInfoUserMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

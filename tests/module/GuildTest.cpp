@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"

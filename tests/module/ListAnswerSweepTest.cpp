@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "module/ModuleFixture.h"
 #include "sox/Unpack.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 #include "sox/Unpack.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LInfoLog.h"
+#include "frame/LInfoLog.h"
 #include "fmbase/Log.h"
 #include "support/TestHost.h"
 

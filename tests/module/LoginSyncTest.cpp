@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "account/LInfoUserMessages.h"
+#include "protocol/LInfoUserMessages.h"
 #include "account/LInfoUserMgr.h"
-#include "lists/LInfoQlistMessages.h"
+#include "protocol/LInfoQlistMessages.h"
 #include "lists/LInfoQlistMgr.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "lists/LInfoSlistMgr.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

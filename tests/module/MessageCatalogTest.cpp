@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "module/ModuleFixture.h"
 
 using MessageCatalog = ModuleTest;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logininfo/LInfoEvents.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "module/ModuleFixture.h"
 #include "sox/PacketError.h"
 #include "wire/WireTestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoRequests.h"
 #include "misc/LInfoMiscMgr.h"
 #include "module/ModuleFixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "LInfoContext.h"
-#include "LInfoModule.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoModule.h"
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
 #include "protocomm/ProtoA2U.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "account/LInfoUserMessages.h"
+#include "protocol/LInfoUserMessages.h"
 #include "frame/LInfoNotifier.h"
-#include "lists/LInfoGuildMessages.h"
+#include "protocol/LInfoGuildMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "module/ModuleFixture.h"
 #include "sox/PropSet.h"

@@ -6,11 +6,11 @@
 
 #include "fmutility/MachineInfo.h"
 #include "logininfo/LInfoEvents.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"
-#include "pip/LInfoPipMessages.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoPipMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 class Pip : public ModuleTest {
 protected:

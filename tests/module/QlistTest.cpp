@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lists/LInfoQlistMessages.h"
+#include "protocol/LInfoQlistMessages.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"
 

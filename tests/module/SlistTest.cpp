@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"

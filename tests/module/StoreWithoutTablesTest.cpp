@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "account/LInfoUserMessages.h"
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "module/ModuleFixture.h"
 #include "sox/PropSet.h"
 #include "store/LInfoDCHelper.h"

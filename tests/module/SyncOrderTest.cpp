@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "module/ModuleFixture.h"
 #include "store/LInfoSyncOrder.h"
 

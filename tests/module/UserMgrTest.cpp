@@ -4,12 +4,12 @@
 #include <map>
 #include <string>
 
-#include "account/LInfoUserMessages.h"
+#include "protocol/LInfoUserMessages.h"
 #include "account/LInfoUserMgr.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "account/LInfoUserMessages.h"
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoRequests.h"
 #include "module/ModuleFixture.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "RobustnessSupport.h"
-#include "account/LInfoUserMessages.h"
-#include "frame/LInfoMessageCatalog.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoMessageCatalog.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoRequests.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "module/ModuleFixture.h"
 #include "sox/CompressedSection.h"
 #include "sox/PacketError.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RobustnessSupport.h"
-#include "lists/LInfoQlistMessages.h"
+#include "protocol/LInfoQlistMessages.h"
 #include "logininfo/LInfoRequests.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "module/ModuleFixture.h"

@@ -13,7 +13,7 @@
 
 #include "support/LoadedModule.h"
 #include "RobustnessSupport.h"
-#include "lists/LInfoQlistMessages.h"
+#include "protocol/LInfoQlistMessages.h"
 #include "fmbase/Log.h"
 #include "logininfo/LInfoEntry.h"
 #include "logininfo/LInfoHostEvents.h"

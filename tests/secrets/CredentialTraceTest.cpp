@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "LInfoContext.h"
-#include "LInfoModule.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoModule.h"
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoRequests.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "sim/DemoAccount.h"
 #include "sim/Emulator.h"
 #include "sim/EmulatorJson.h"
 #include "sim/EmulatorState.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "sim/DemoAccount.h"
 #include "sim/Emulator.h"
 #include "sim/EmulatorAccountService.h"
 #include "sim/EmulatorMiscService.h"
 #include "sim/EmulatorState.h"
 #include "sox/Unpack.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "pip/LInfoPipMessages.h"
+#include "protocol/LInfoPipMessages.h"
 #include "sim/Emulator.h"
 #include "sim/EmulatorPipService.h"
 #include "sim/EmulatorState.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "account/LInfoUserMessages.h"
-#include "frame/LInfoMessageCatalog.h"
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoMessageCatalog.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "sim/DemoAccount.h"
 #include "sim/Emulator.h"
 #include "sim/EmulatorGuildService.h"
@@ -22,7 +22,7 @@
 #include "sim/EmulatorState.h"
 #include "sim/EmulatorUserService.h"
 #include "sox/PropSet.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

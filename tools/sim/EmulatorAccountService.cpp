@@ -1,7 +1,7 @@
 #include "sim/EmulatorAccountService.h"
 
-#include "misc/LInfoMiscMessages.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoMiscMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lists/LInfoGuildMessages.h"
+#include "protocol/LInfoGuildMessages.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "misc/LInfoMiscMessages.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoMiscMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

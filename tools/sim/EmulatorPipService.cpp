@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "pip/LInfoPipMessages.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoPipMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "account/LInfoUserMessages.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "sim/EmulatorRoutes.h"
 #include "sim/NumberText.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

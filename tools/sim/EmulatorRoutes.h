@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/LInfoExchanges.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoExchanges.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "sim/Emulator.h"
 #include "sim/EmulatorState.h"
 #include "sox/Marshallable.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "logininfo/LInfoPropKeys.h"
 #include "sox/PropSet.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "account/LInfoUserMessages.h"
+#include "protocol/LInfoUserMessages.h"
 #include "sox/PropSet.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "TableReader.h"
 #include "EmulatorState.h"
 #include "fmbase/NameId.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoIds.h"
 #include "protocomm/ProtoA2U.h"
 #include "sox/Marshallable.h"

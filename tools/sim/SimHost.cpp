@@ -13,7 +13,7 @@
 #include "fmbase/Log.h"
 #include "fmbase/NameId.h"
 #include "fmbase/data/Database.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoEntry.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginHostObserver.h"

@@ -29,7 +29,7 @@
 #include "SimHost.h"
 #include "Transcript.h"
 #include "ValueParser.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "info/ElfExports.h"
 #include "logininfo/Version.h"
 #include "ValueText.h"

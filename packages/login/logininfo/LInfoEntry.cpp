@@ -1,6 +1,6 @@
 // The two entry points of liblogininfo.so.
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 #include "logininfo/LInfoEntry.h"
 
 namespace {

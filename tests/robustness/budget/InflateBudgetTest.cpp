@@ -21,12 +21,12 @@
 
 #include "replaced_new/AllocationMeter.h"
 #include "logininfo/LInfoEvents.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "module/ModuleFixture.h"
 #include "sox/CompressedSection.h"
 #include "sox/Inflater.h"
 #include "sox/PacketError.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

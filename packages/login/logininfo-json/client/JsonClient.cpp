@@ -14,7 +14,7 @@
 #include "JsonTables.h"
 #include "JsonTransportBackend.h"
 #include "JsonValueCodec.h"
-#include "LInfoWipe.h"
+#include "protocol/LInfoWipe.h"
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoHostEvents.h"
 

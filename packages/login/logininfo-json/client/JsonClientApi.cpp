@@ -19,7 +19,7 @@
 #include "JsonClient.h"
 #include "JsonError.h"
 #include "JsonExecutor.h"
-#include "LInfoWipe.h"
+#include "protocol/LInfoWipe.h"
 #include "logininfo/json_client.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "JsonHost.h"
 #include "JsonOutbox.h"
 #include "JsonValueCodec.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "sox/PacketError.h"
 #include "sox/Value.h"
 

@@ -6,7 +6,7 @@
 #include "JsonRecords.h"
 #include "JsonTables.h"
 #include "JsonValueCodec.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 #include "sox/PacketError.h"
 #include "sox/Value.h"
 

@@ -10,7 +10,7 @@
 #include "JsonError.h"
 #include "JsonTables.h"
 #include "JsonValueCodec.h"
-#include "LInfoWipe.h"
+#include "protocol/LInfoWipe.h"
 #include "sim/RecordCodec.h"
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoEntry.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "JsonValueCodec.h"
-#include "LInfoWipe.h"
+#include "protocol/LInfoWipe.h"
 
 namespace linfojson {
 

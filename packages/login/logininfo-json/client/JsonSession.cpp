@@ -5,7 +5,7 @@
 
 #include "JsonError.h"
 #include "JsonValueCodec.h"
-#include "LInfoWipe.h"
+#include "protocol/LInfoWipe.h"
 #include "logininfo/LInfoIds.h"
 
 namespace linfojson {

@@ -5,8 +5,8 @@
 #include "JsonHost.h"
 #include "JsonOutbox.h"
 #include "JsonValueCodec.h"
-#include "LInfoWipe.h"
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoWipe.h"
+#include "protocol/LInfoMessageCatalog.h"
 
 namespace linfojson {
 

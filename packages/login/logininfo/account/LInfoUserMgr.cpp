@@ -1,9 +1,9 @@
 #include "account/LInfoUserMgr.h"
 
-#include "LInfoContext.h"
-#include "LInfoLog.h"
-#include "LInfoWipe.h"
-#include "account/LInfoUserMessages.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoLog.h"
+#include "protocol/LInfoWipe.h"
+#include "protocol/LInfoUserMessages.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
 #include "frame/LInfoSession.h"
@@ -12,7 +12,7 @@
 #include "protocomm/ProtoTaskThread.h"
 #include "sox/Marshallable.h"
 #include "store/LInfoDCHelper.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 LInfoUserMgr::LInfoUserMgr(LInfoContext* context) : m_pContext(context) {
     m_retryTimer.set(this, &LInfoUserMgr::onRetryMyInfoTimer, context->module());

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 
 // One call from the host into the module: an operation of the module
 // object, a host event to the observer, a task run by the task thread. The

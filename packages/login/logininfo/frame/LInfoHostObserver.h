@@ -1,13 +1,15 @@
 #pragma once
 
+#include <cstdint>
+
 #include "frame/LInfoDispatchTable.h"
 #include "protocomm/ILoginHostObserver.h"
 
 class LInfoContext;
 
-// Reacts to host events: 90001 (login state) creates or drops the account's
-// store and starts the first synchronisations; 14004 (login facts) writes the
-// session facts into the user-info record. Every other event is ignored.
+// Hands host events to their handlers by the event's id, within a call
+// scope; the module's wiring adds the handlers (90001, the login state, and
+// 14004, the login facts). Every other event is ignored.
 class LInfoHostObserver : public ILoginHostObserver {
 public:
     // Registers with the host.
@@ -21,10 +23,13 @@ public:
 
     LInfoContext* context() const { return m_pContext; }
 
-private:
-    static void onLoginState(LInfoHostObserver& self, const void* record);
-    static void onLoginFacts(LInfoHostObserver& self, const void* record);
+    using Handler = LInfoDispatchTable<LInfoHostObserver, const void*>::Handler;
+    // Registers the handler of the event `id`; it gets the event's record.
+    void on(uint32_t id, Handler handler) { m_handlers.add(id, handler); }
+    // Once every handler is added.
+    void balance() { m_handlers.balance(); }
 
+private:
     LInfoContext* m_pContext;
     LInfoDispatchTable<LInfoHostObserver, const void*> m_handlers;
 };

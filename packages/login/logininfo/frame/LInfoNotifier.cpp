@@ -1,9 +1,9 @@
 #include "frame/LInfoNotifier.h"
 
-#include "LInfoContext.h"
-#include "LInfoModule.h"
-#include "account/LInfoUserMessages.h"
-#include "lists/LInfoGuildMessages.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoModule.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoGuildMessages.h"
 #include "logininfo/LInfoEvents.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "sox/PropSet.h"

@@ -7,7 +7,8 @@
 class LInfoContext;
 struct LInfoRequest;
 
-// Routes user-interface request records by their id to one operation each.
+// Routes user-interface request records by their id to one operation each;
+// the routes are added by the module's wiring.
 class LInfoReqHandler {
 public:
     explicit LInfoReqHandler(LInfoContext* context);
@@ -22,10 +23,17 @@ public:
 
     LInfoContext* context() const { return m_pContext; }
 
-private:
+    // Registers Record::kId: the record is handed to Fn with the context.
     template <class Record, void (*Fn)(LInfoContext&, const Record&)>
-    void on();
+    void on() {
+        m_handlers.add(Record::kId, [](LInfoReqHandler& self, const LInfoRequest* record) {
+            Fn(*self.m_pContext, *static_cast<const Record*>(record));
+        });
+    }
+    // Once every route is added.
+    void balance() { m_handlers.balance(); }
 
+private:
     LInfoContext* m_pContext;
     LInfoDispatchTable<LInfoReqHandler, const LInfoRequest*> m_handlers;
 };

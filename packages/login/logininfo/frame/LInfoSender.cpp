@@ -3,8 +3,8 @@
 #include <map>
 #include <string_view>
 
-#include "LInfoContext.h"
-#include "LInfoModule.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoModule.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginProtoHost.h"
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "frame/LInfoExchanges.h"
+#include "protocol/LInfoExchanges.h"
 
 class LInfoContext;
 struct LInfoSendRecord;

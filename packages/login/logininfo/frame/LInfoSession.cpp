@@ -1,6 +1,6 @@
 #include "frame/LInfoSession.h"
 
-#include "LInfoContext.h"
+#include "frame/LInfoContext.h"
 #include "logininfo/LInfoIds.h"
 #include "protocomm/ILoginProtoHost.h"
 

@@ -1,10 +1,10 @@
 #include "lists/LInfoGuildMgr.h"
 
-#include "LInfoContext.h"
-#include "LInfoLog.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoLog.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
-#include "lists/LInfoGuildMessages.h"
+#include "protocol/LInfoGuildMessages.h"
 #include "store/LInfoDCHelper.h"
 
 void LInfoGuildMgr::getGuildInfo(uint32_t uid) {

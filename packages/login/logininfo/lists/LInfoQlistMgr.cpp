@@ -1,13 +1,13 @@
 #include "lists/LInfoQlistMgr.h"
 
-#include "LInfoContext.h"
-#include "LInfoLog.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoLog.h"
 #include "frame/LInfoSender.h"
-#include "lists/LInfoQlistMessages.h"
+#include "protocol/LInfoQlistMessages.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoTaskThread.h"
 #include "store/LInfoDCHelper.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 LInfoQlistMgr::LInfoQlistMgr(LInfoContext* context) : m_pContext(context) {
     m_syncTask.set(this, &LInfoQlistMgr::onSyncTimer, context->module());

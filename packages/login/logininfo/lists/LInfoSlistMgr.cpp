@@ -1,19 +1,19 @@
 #include "lists/LInfoSlistMgr.h"
 
-#include "LInfoContext.h"
-#include "LInfoLog.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoLog.h"
 #include "logininfo/LInfoPropKeys.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
 #include "frame/LInfoSession.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoA2U.h"
 #include "protocomm/ProtoHelper.h"
 #include "protocomm/ProtoTaskThread.h"
 #include "sox/PropSet.h"
 #include "store/LInfoDCHelper.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/LInfoTimerTask.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 
 class LInfoContext;
 class PropSet;

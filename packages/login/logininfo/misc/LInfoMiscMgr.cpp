@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "LInfoContext.h"
-#include "LInfoLog.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoLog.h"
 #include "frame/LInfoSender.h"
 #include "frame/LInfoSession.h"
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
-#include "misc/LInfoMiscMessages.h"
+#include "protocol/LInfoMiscMessages.h"
 #include "protocomm/ILoginProtoHost.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "pip/LInfoPipMgr.h"
 
-#include "LInfoContext.h"
-#include "LInfoLog.h"
+#include "frame/LInfoContext.h"
+#include "frame/LInfoLog.h"
 #include "fmutility/MachineInfo.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
-#include "pip/LInfoPipMessages.h"
+#include "protocol/LInfoPipMessages.h"
 #include "protocomm/ProtoA2U.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "fmbase/data/IFieldSet.h"
 #include "fmbase/data/ITable.h"
 #include "fmbase/data/ITableWriter.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 
 class LInfoContext;
 class PropSet;

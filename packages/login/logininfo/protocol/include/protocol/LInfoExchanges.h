@@ -14,17 +14,17 @@
 #include <string>
 #include <type_traits>
 
-#include "account/LInfoUserMessages.h"
-#include "lists/LInfoGuildMessages.h"
-#include "lists/LInfoQlistMessages.h"
-#include "lists/LInfoSlistMessages.h"
+#include "protocol/LInfoUserMessages.h"
+#include "protocol/LInfoGuildMessages.h"
+#include "protocol/LInfoQlistMessages.h"
+#include "protocol/LInfoSlistMessages.h"
 #include "logininfo/LInfoUris.h"
-#include "misc/LInfoMiscMessages.h"
-#include "pip/LInfoPipMessages.h"
+#include "protocol/LInfoMiscMessages.h"
+#include "protocol/LInfoPipMessages.h"
 #include "sox/Marshallable.h"
 #include "sox/PropSet.h"
 #include "sox/Unpack.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 // X(uri, service, message)
 #define LINFO_REQUESTS(X)                                      \

@@ -1,9 +1,9 @@
-#include "frame/LInfoMessageCatalog.h"
+#include "protocol/LInfoMessageCatalog.h"
 
 #include <string>
 #include <type_traits>
 
-#include "frame/LInfoExchanges.h"
+#include "protocol/LInfoExchanges.h"
 
 // Requests whose message the user interface builds or packs have no entry.
 template <class M>

@@ -1,4 +1,4 @@
-#include "LInfoLog.h"
+#include "frame/LInfoLog.h"
 
 #include <charconv>
 #include <cstring>

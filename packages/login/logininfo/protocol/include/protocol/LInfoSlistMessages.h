@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/LInfoListAnswer.h"
+#include "protocol/LInfoListAnswer.h"
 #include "sox/Fields.h"
 #include "sox/PropSet.h"
 

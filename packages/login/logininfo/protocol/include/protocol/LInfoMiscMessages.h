@@ -12,7 +12,7 @@
 
 #include "sox/CompressedSection.h"
 #include "sox/Fields.h"
-#include "wire/LInfoCommonMessages.h"
+#include "protocol/LInfoCommonMessages.h"
 
 // ---- online status and client control --------------------------------------
 

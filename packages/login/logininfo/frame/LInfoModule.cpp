@@ -1,8 +1,8 @@
-#include "LInfoModule.h"
+#include "frame/LInfoModule.h"
 
 #include <utility>
 
-#include "LInfoContext.h"
+#include "frame/LInfoContext.h"
 #include "frame/LInfoCallScope.h"
 #include "frame/LInfoReqHandler.h"
 #include "frame/LInfoResHandler.h"
