@@ -15,29 +15,15 @@
 #include <nlohmann/json.hpp>
 
 #include "JsonWipedInput.h"
+#include "protocol/LInfoWipe.h"
 
 namespace linfobridge {
 
 namespace {
 
-// Gives memory back zeroed: a line may hold the credential (a "setSession"
-// object), and so may what is read of it.
-template <class T>
-struct WipingAllocator {
-    using value_type = T;
-    WipingAllocator() = default;
-    template <class U>
-    WipingAllocator(const WipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept {
-        explicit_bzero(p, n * sizeof(T));
-        std::allocator<T>().deallocate(p, n);
-    }
-    template <class U>
-    bool operator==(const WipingAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+// A line may hold the credential (a "setSession" object), and so may what
+// is read of it: both give their memory back zeroed.
+using linfo::WipingAllocator;
 
 using Text = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 using Json = nlohmann::basic_json<std::map, std::vector, Text>;

@@ -2,6 +2,8 @@
 
 #include <string.h>  // explicit_bzero
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace linfo {
@@ -35,6 +37,35 @@ public:
 
 private:
     String& m_s;
+};
+
+}  // namespace linfo
+
+namespace linfo {
+
+// Gives memory back zeroed: a container that may hold a secret (a parsed
+// object with the credential in it, the bytes of a line or of a socket's
+// reads) takes its memory through it, so that neither a block left behind
+// when the container grows nor the last one when it goes keeps a copy in
+// freed memory.
+template <class T>
+struct WipingAllocator {
+    using value_type = T;
+
+    WipingAllocator() noexcept = default;
+    template <class U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        explicit_bzero(p, n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+
+    template <class U>
+    bool operator==(const WipingAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 }  // namespace linfo
