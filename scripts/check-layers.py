@@ -28,7 +28,12 @@ import argparse
 import os
 import re
 import sys
-import tomllib
+
+try:
+    import tomllib
+except ImportError:  # before Python 3.11
+    print("check-layers: needs Python 3.11 or later (tomllib)", file=sys.stderr)
+    sys.exit(2)
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
