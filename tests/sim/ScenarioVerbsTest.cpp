@@ -87,9 +87,9 @@ bool isUsage(const std::string& text) {
 struct ScratchDir {
     std::filesystem::path path;
     ScratchDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("linfo-verbs-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path =
+            std::filesystem::temp_directory_path() / ("linfo-verbs-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -144,7 +144,8 @@ TEST(ScenarioVerbs, TheHelpListsExactlyTheVerbs) {
             // The longest verb that the alternative begins with.
             const ScenarioRunner::Verb* verb = nullptr;
             for (const ScenarioRunner::Verb& v : ScenarioRunner::verbs()) {
-                if (beginsWith(a, v.name) && (!verb || std::string_view(v.name).size() > std::string_view(verb->name).size()))
+                if (beginsWith(a, v.name) &&
+                    (!verb || std::string_view(v.name).size() > std::string_view(verb->name).size()))
                     verb = &v;
             }
             ASSERT_NE(verb, nullptr) << "\"" << a << "\" of the help names no verb";
