@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "JsonClient.h"
 #include "JsonClientFixture.h"
 #include "JsonRecords.h"
 #include "JsonValueCodec.h"
@@ -40,6 +41,21 @@ TEST(JsonRecords, EveryRequestByItsNameReachesTheModule) {
         // field is ignored by the module).
         EXPECT_EQ(r["@type"], "ok") << r.dump();
     }
+}
+
+// send takes a name one way only: a kind of the client's own table is not
+// also a user-interface request's name (the request would never be reached
+// by it), and no two rows of the table have one name (the second would
+// never run, though the object reference lists it).
+TEST(JsonRecords, EverySentKindHasANameOfItsOwn) {
+    std::set<std::string> names;
+    for (const linfojson::JsonObjectCatalog::Kind& k : linfojson::JsonClient::sendDeclarations()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(names.insert(k.name).second) << "two kinds named " << k.name;
+        EXPECT_FALSE(linfojson::JsonRecords::requestId(k.name).has_value())
+            << "a user-interface request has the name of a kind of send";
+    }
+    EXPECT_FALSE(names.empty());
 }
 
 // A request with fields: the module sends exactly what the fields say.

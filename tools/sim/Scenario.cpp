@@ -81,7 +81,7 @@ bool ScenarioParser::parseLine(const std::string& text, ScenarioStep& step) {
     step.commandColumn = columnOf(rest);
     step.command = nextWord(commandQuoted);
     // A note is free text: its words are not read.
-    if (!commandQuoted && (step.command == "note" || step.command == "echo")) return true;
+    if (!commandQuoted && takesText(step.command)) return true;
     while (true) {
         rest = trimFront(rest);
         if (rest.empty()) break;

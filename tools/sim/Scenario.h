@@ -46,4 +46,8 @@ public:
     static uint64_t parseDuration(const std::string& text);
     // Numbers: decimal or 0x hex, at most `max`.
     static uint64_t parseNumber(const std::string& text, uint64_t max = UINT64_MAX);
+    // Whether the rest of a line after this command (written without quotes)
+    // is text rather than words, as a note is. The runner's table of verbs
+    // answers it (ScenarioRunner.cpp).
+    static bool takesText(const std::string& command);
 };

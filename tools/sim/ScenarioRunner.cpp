@@ -23,61 +23,6 @@
 
 namespace {
 
-// The steps of the language: how each is written and one example. The
-// usage is quoted in the errors of a step; the list is the shell's help.
-struct StepHelp {
-    const char* usage;
-    const char* example;
-};
-constexpr StepHelp kSteps[] = {
-    {"set uid|cookie|wanIp|value106|udb|passwd|clientVersion VALUE", "set uid 1001"},
-    {"login | logout | state N", "state 7"},
-    {"facts {wanIp=N, mlinkdIp=N, ispType=N, areaType=N, cookie=\"…\", passwd=\"…\", udb=\"…\", ticket=\"…\", "
-     "clientVersion=\"…\"}",
-     "facts {ispType=2, udb=\"demo\"}"},
-    {"request NAME|ID [{fields}]", "request addFavor {sid=50002, value=1}"},
-    {"packet URI [code N] [{fields} | hex DIGITS]", "packet 4870 code 404 hex 0a00"},
-    {"push NAME [key=value…]", "push resync"},
-    {"fault drop URI N | fault delay URI DURATION | fault code URI N | fault clear", "fault delay 4614 5s"},
-    {"advance DURATION (500ms, 5s, 5m, 1h)", "advance 2m"},
-    {"emulator off | emulator on", "emulator off"},
-    {"release", "release"},
-    {"discard [requests|events|log|errors]", "discard"},
-    {"include FILE", "include login-preamble.scn"},
-    {"dump TABLE|FIELDSET", "dump tblLoginSList"},
-    {"note TEXT", "note the list comes again"},
-    {"expect request URI [service NAME] [{fields}]", "expect request 1795 service UInfo {uid=1001}"},
-    {"expect requests URI N", "expect requests 4614 6"},
-    {"expect event ID [{fields}]", "expect event 91000 {uid=1001, result=0}"},
-    {"expect events ID N", "expect events 91001 2"},
-    {"expect log \"LINE\" | expect log ~\"TEXT\"", "expect log ~\"syncSList\""},
-    {"expect logs \"LINE\"|~\"TEXT\" N", "expect logs ~\"syncUInfo\" 3"},
-    {"expect no log [\"LINE\"|~\"TEXT\"]", "expect no log ~\"onGetAndCheckUInfo\""},
-    {"expect error [TEXT]", "expect error \"pop_uint32: not enough data\""},
-    {"expect nothing", "expect nothing"},
-    {"expect rows TABLE N", "expect rows tblLoginSList 4"},
-    {"expect row TABLE KEY [{columns}]", "expect row tblLoginSList 50002 {strName=\"Music Hall\"}"},
-    {"expect norow TABLE KEY", "expect norow tblLoginSList 100"},
-    {"expect notable TABLE", "expect notable tblLoginSList"},
-    {"expect fields FIELDSET [{columns}]", "expect fields tblLoginUInfo {dwUid=1001}"},
-    {"expect nofields FIELDSET", "expect nofields tblLoginUInfo"},
-    {"help | quit", "help"},
-};
-
-// The usage of a step, by its first words ("expect request" before
-// "expect"); the first entry whose usage starts with them.
-std::string usageOf(const std::string& words) {
-    for (const StepHelp& s : kSteps) {
-        std::string_view u = s.usage;
-        if (u.rfind(words + " ", 0) == 0 || u == words) return s.usage;
-        // "login | logout | state N": any of the alternatives.
-        for (std::size_t at = u.find("| "); at != std::string_view::npos; at = u.find("| ", at + 2)) {
-            if (u.substr(at + 2).rfind(words, 0) == 0) return s.usage;
-        }
-    }
-    return words;
-}
-
 // The words of a step taken one by one: every word must be taken, or the
 // step is refused at the first one left.
 class Words {
@@ -223,13 +168,93 @@ void unknownNames(const sox::Value& given, const sox::Value& known, const std::s
 ScenarioRunner::ScenarioRunner(SimHost& host, Emulator& emulator, Transcript& transcript)
     : m_host(host), m_emulator(emulator), m_out(transcript) {}
 
+// The verbs of login | logout | state share a help line, as do help | quit.
+const ScenarioRunner::Verb ScenarioRunner::kVerbs[] = {
+    {"set", "set uid|cookie|wanIp|value106|udb|passwd|clientVersion VALUE", "set uid 1001",
+     &ScenarioRunner::setProperty},
+    {"login", "login | logout | state N", "state 7", &ScenarioRunner::loginState},
+    {"logout", "login | logout | state N", nullptr, &ScenarioRunner::loginState},
+    {"state", "login | logout | state N", nullptr, &ScenarioRunner::loginState},
+    {"facts",
+     "facts {wanIp=N, mlinkdIp=N, ispType=N, areaType=N, cookie=\"…\", passwd=\"…\", udb=\"…\", ticket=\"…\", "
+     "clientVersion=\"…\"}",
+     "facts {ispType=2, udb=\"demo\"}", &ScenarioRunner::loginFacts},
+    {"request", "request NAME|ID [{fields}]", "request addFavor {sid=50002, value=1}", &ScenarioRunner::request},
+    {"packet", "packet URI [code N] [{fields} | hex DIGITS]", "packet 4870 code 404 hex 0a00", &ScenarioRunner::packet},
+    {"push", "push NAME [key=value…]", "push resync", &ScenarioRunner::push},
+    {"fault", "fault drop URI N | fault delay URI DURATION | fault code URI N | fault clear", "fault delay 4614 5s",
+     &ScenarioRunner::fault},
+    {"advance", "advance DURATION (500ms, 5s, 5m, 1h)", "advance 2m", &ScenarioRunner::advance},
+    {"emulator", "emulator off | emulator on", "emulator off", &ScenarioRunner::emulatorOnOff},
+    {"release", "release", "release", &ScenarioRunner::release},
+    {"discard", "discard [requests|events|log|errors]", "discard", &ScenarioRunner::discard},
+    {"include", "include FILE", "include login-preamble.scn", &ScenarioRunner::include, nullptr, false, true},
+    {"dump", "dump TABLE|FIELDSET", "dump tblLoginSList", &ScenarioRunner::dump},
+    {"note", "note TEXT", "note the list comes again", &ScenarioRunner::note, "echo", true},
+    {"expect request", "expect request URI [service NAME] [{fields}]", "expect request 1795 service UInfo {uid=1001}",
+     &ScenarioRunner::expectRequest},
+    {"expect requests", "expect requests URI N", "expect requests 4614 6", &ScenarioRunner::expectRequest},
+    {"expect event", "expect event ID [{fields}]", "expect event 91000 {uid=1001, result=0}",
+     &ScenarioRunner::expectEvent},
+    {"expect events", "expect events ID N", "expect events 91001 2", &ScenarioRunner::expectEvent},
+    {"expect log", "expect log \"LINE\" | expect log ~\"TEXT\"", "expect log ~\"syncSList\"",
+     &ScenarioRunner::expectLog},
+    {"expect logs", "expect logs \"LINE\"|~\"TEXT\" N", "expect logs ~\"syncUInfo\" 3", &ScenarioRunner::expectLog},
+    {"expect no", "expect no log [\"LINE\"|~\"TEXT\"]", "expect no log ~\"onGetAndCheckUInfo\"",
+     &ScenarioRunner::expectLog},
+    {"expect error", "expect error [TEXT]", "expect error \"pop_uint32: not enough data\"",
+     &ScenarioRunner::expectError},
+    {"expect nothing", "expect nothing", "expect nothing", &ScenarioRunner::expectNothing},
+    {"expect rows", "expect rows TABLE N", "expect rows tblLoginSList 4", &ScenarioRunner::expectContainer},
+    {"expect row", "expect row TABLE KEY [{columns}]", "expect row tblLoginSList 50002 {strName=\"Music Hall\"}",
+     &ScenarioRunner::expectContainer},
+    {"expect norow", "expect norow TABLE KEY", "expect norow tblLoginSList 100", &ScenarioRunner::expectContainer},
+    {"expect notable", "expect notable TABLE", "expect notable tblLoginSList", &ScenarioRunner::expectContainer},
+    {"expect fields", "expect fields FIELDSET [{columns}]", "expect fields tblLoginUInfo {dwUid=1001}",
+     &ScenarioRunner::expectContainer},
+    {"expect nofields", "expect nofields FIELDSET", "expect nofields tblLoginUInfo", &ScenarioRunner::expectContainer},
+    {"help", "help | quit", "help", &ScenarioRunner::showHelp},
+    {"quit", "help | quit", nullptr, &ScenarioRunner::quitSteps},
+};
+
+std::span<const ScenarioRunner::Verb> ScenarioRunner::verbs() { return kVerbs; }
+
+namespace {
+
+// The verbs whose expectation is the word after them.
+constexpr std::string_view kExpect = "expect";
+
+const ScenarioRunner::Verb* findVerb(std::string_view name) {
+    for (const ScenarioRunner::Verb& v : ScenarioRunner::verbs()) {
+        if (name == v.name || (v.alias && name == v.alias)) return &v;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const ScenarioRunner::Verb* ScenarioRunner::verbOf(const ScenarioStep& step) {
+    if (step.command != kExpect) return findVerb(step.command);
+    if (step.words.empty()) return nullptr;
+    return findVerb(std::string(kExpect) + " " + step.words[0]);
+}
+
+// The parser reads the rest of a line as text for the verbs whose row says so.
+bool ScenarioParser::takesText(const std::string& command) {
+    const ScenarioRunner::Verb* v = findVerb(command);
+    return v && v->text;
+}
+
 std::string ScenarioRunner::help() {
     std::string out = "Steps (one per line; # starts a comment; the README's \"Scenario files\" tells more):\n";
     std::size_t width = 0;
-    for (const StepHelp& s : kSteps) width = std::max(width, std::string_view(s.example).size());
-    for (const StepHelp& s : kSteps) {
-        std::string example = s.example;
-        out += "  " + example + std::string(width + 2 - example.size(), ' ') + s.usage + "\n";
+    for (const Verb& v : kVerbs) {
+        if (v.example) width = std::max(width, std::string_view(v.example).size());
+    }
+    for (const Verb& v : kVerbs) {
+        if (!v.example) continue;
+        std::string example = v.example;
+        out += "  " + example + std::string(width + 2 - example.size(), ' ') + v.usage + "\n";
     }
     return out;
 }
@@ -384,8 +409,9 @@ bool ScenarioRunner::play(const ScenarioStep& step) {
             why = e.what();
         }
     };
-    if (step.command == "include") {
-        attempt([&] { include(step); });
+    const Verb* verb = verbOf(step);
+    if (verb && verb->onReader) {
+        attempt([&] { (this->*verb->run)(step, *verb); });
     } else {
         if (loop.realTime()) {
             if (std::function<bool()> ready = arrival(step)) loop.await(ready, m_wait);
@@ -446,8 +472,8 @@ std::function<bool()> ScenarioRunner::arrival(const ScenarioStep& step) {
     return nullptr;
 }
 
-void ScenarioRunner::include(const ScenarioStep& step) {
-    Words w(step, usageOf("include"));
+void ScenarioRunner::include(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
     const int at = w.column();
     const std::string& file = w.take("a file name");
     w.end();
@@ -487,206 +513,230 @@ void ScenarioRunner::include(const ScenarioStep& step) {
 }
 
 void ScenarioRunner::run(const ScenarioStep& step) {
-    const std::string& c = step.command;
     if (step.quoted.size() != step.words.size() || step.columns.size() != step.words.size()) {
         throw std::logic_error("a step without the columns of its words");
     }
-    if (c == "set") {
-        setProperty(step);
-    } else if (c == "login" || c == "logout" || c == "state") {
-        Words w(step, usageOf("login"));
-        uint32_t state = c == "login" ? linfo::kLoginStateLoggedIn : linfo::kLoginStateSessionOver;
-        if (c == "state") state = static_cast<uint32_t>(w.number("a login state"));
-        w.end();
-        m_out.hostCall(c == "state" ? "state " + std::to_string(state) : c);
-        m_host.loginState(state);
-    } else if (c == "facts") {
-        Words w(step, usageOf("facts"));
-        w.end(true);
-        LInfoHostLoginFacts facts;
-        if (step.hasValue) {
-            if (step.value.type != sox::Value::Type::Record) w.refuse("the facts are a record {…}", step.valueColumn);
-            const std::pair<const char*, uint32_t*> numbers[] = {{"wanIp", &facts.wanIp},
-                                                                 {"mlinkdIp", &facts.mlinkdIp},
-                                                                 {"ispType", &facts.ispType},
-                                                                 {"areaType", &facts.areaType}};
-            const std::pair<const char*, std::string*> texts[] = {{"cookie", &facts.cookie},
-                                                                  {"passwd", &facts.passwd},
-                                                                  {"udb", &facts.udb},
-                                                                  {"ticket", &facts.ticket},
-                                                                  {"clientVersion", &facts.clientVersion}};
-            for (const auto& [name, v] : step.value.fields) {
-                bool known = false;
-                for (const auto& [n, out] : numbers) {
-                    if (name != n) continue;
-                    known = true;
-                    if (v.type != sox::Value::Type::Number || v.number > 0xFFFFFFFFu) {
-                        throw ScenarioError("facts: " + name + " is a number from 0 to 4294967295",
-                                            fieldColumn(step, name));
-                    }
-                    *out = static_cast<uint32_t>(v.number);
+    const Verb* verb = verbOf(step);
+    if (!verb) {
+        if (step.command != kExpect)
+            throw ScenarioError("unknown step \"" + step.command + "\" (help lists the steps)", step.commandColumn);
+        if (step.words.empty()) throw ScenarioError("expect what? (help lists the expectations)", step.endColumn);
+        throw ScenarioError("unknown expectation \"" + step.words[0] + "\" (help lists the expectations)",
+                            step.columns[0]);
+    }
+    if (verb->onReader) {
+        throw ScenarioError(
+            std::string(verb->name) + " is read by the thread that reads the steps, not run on the loop",
+            step.commandColumn);
+    }
+    (this->*verb->run)(step, *verb);
+}
+
+void ScenarioRunner::loginState(const ScenarioStep& step, const Verb& verb) {
+    const std::string& c = step.command;
+    Words w(step, verb.usage);
+    uint32_t state = c == "login" ? linfo::kLoginStateLoggedIn : linfo::kLoginStateSessionOver;
+    if (c == "state") state = static_cast<uint32_t>(w.number("a login state"));
+    w.end();
+    m_out.hostCall(c == "state" ? "state " + std::to_string(state) : c);
+    m_host.loginState(state);
+}
+
+void ScenarioRunner::loginFacts(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    w.end(true);
+    LInfoHostLoginFacts facts;
+    if (step.hasValue) {
+        if (step.value.type != sox::Value::Type::Record) w.refuse("the facts are a record {…}", step.valueColumn);
+        const std::pair<const char*, uint32_t*> numbers[] = {{"wanIp", &facts.wanIp},
+                                                             {"mlinkdIp", &facts.mlinkdIp},
+                                                             {"ispType", &facts.ispType},
+                                                             {"areaType", &facts.areaType}};
+        const std::pair<const char*, std::string*> texts[] = {{"cookie", &facts.cookie},
+                                                              {"passwd", &facts.passwd},
+                                                              {"udb", &facts.udb},
+                                                              {"ticket", &facts.ticket},
+                                                              {"clientVersion", &facts.clientVersion}};
+        for (const auto& [name, v] : step.value.fields) {
+            bool known = false;
+            for (const auto& [n, out] : numbers) {
+                if (name != n) continue;
+                known = true;
+                if (v.type != sox::Value::Type::Number || v.number > 0xFFFFFFFFu) {
+                    throw ScenarioError("facts: " + name + " is a number from 0 to 4294967295",
+                                        fieldColumn(step, name));
                 }
-                for (const auto& [n, out] : texts) {
-                    if (name != n) continue;
-                    known = true;
-                    if (v.type != sox::Value::Type::Bytes)
-                        throw ScenarioError("facts: " + name + " is a quoted text", fieldColumn(step, name));
-                    *out = v.bytes;
-                }
-                if (!known) w.refuse("the facts have no field \"" + name + "\"", fieldColumn(step, name));
+                *out = static_cast<uint32_t>(v.number);
             }
+            for (const auto& [n, out] : texts) {
+                if (name != n) continue;
+                known = true;
+                if (v.type != sox::Value::Type::Bytes)
+                    throw ScenarioError("facts: " + name + " is a quoted text", fieldColumn(step, name));
+                *out = v.bytes;
+            }
+            if (!known) w.refuse("the facts have no field \"" + name + "\"", fieldColumn(step, name));
         }
-        m_out.hostCall("facts (login session facts; the credential is not shown)");
-        m_host.loginFacts(facts);
-    } else if (c == "request") {
-        Words w(step, usageOf("request"));
-        const int at = w.column();
-        const std::string& which = w.take("a request name or id");
-        uint32_t id = 0;
-        const std::vector<uint32_t> ids = RecordCodec::requestIds();
-        if (NumberText::looksLikeNumber(which)) {
-            try {
-                id = static_cast<uint32_t>(NumberText::parse(which, 0xFFFFFFFFu, "a request id"));
-            } catch (const std::invalid_argument& e) {
-                throw ScenarioError(e.what(), at);
-            }
-            if (std::find(ids.begin(), ids.end(), id) == ids.end())
-                throw ScenarioError("no request has the id " + which, at);
-        } else {
-            for (uint32_t known : ids) {
-                if (RecordCodec::requestName(known) == which) id = known;
-            }
-            if (id == 0) throw ScenarioError("unknown request \"" + which + "\"", at);
-        }
-        w.end(true);
+    }
+    m_out.hostCall("facts (login session facts; the credential is not shown)");
+    m_host.loginFacts(facts);
+}
+
+void ScenarioRunner::request(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    const int at = w.column();
+    const std::string& which = w.take("a request name or id");
+    uint32_t id = 0;
+    const std::vector<uint32_t> ids = RecordCodec::requestIds();
+    if (NumberText::looksLikeNumber(which)) {
         try {
-            m_out.hostCall(step.text);
-            m_host.request(id, step.hasValue ? step.value : sox::Value::record());
-        } catch (const ScenarioError&) {
-            throw;
-        } catch (const std::invalid_argument& e) {
-            throw ScenarioError(e.what(), step.hasValue ? step.valueColumn : at);
-        }
-    } else if (c == "packet") {
-        Words w(step, usageOf("packet"));
-        auto uri = static_cast<uint32_t>(w.number("a URI"));
-        uint32_t code = 200;
-        if (w.keyword("code")) code = static_cast<uint32_t>(w.number("a result code"));
-        const bool hex = w.keyword("hex");
-        w.end(true);
-        if (hex && step.hasValue) w.refuse("bytes or fields, not both", step.valueColumn);
-        std::string body;
-        if (hex) {
-            body = HexText::decode(step.hex);
-        } else {
-            const auto* entry = LInfoMessageCatalog::instance().response(uri);
-            if (!entry) {
-                throw ScenarioError(
-                    "no message is known for packet " + std::to_string(uri) + "; give its bytes with hex",
-                    step.columns[0]);
-            }
-            auto message = entry->make();
-            if (step.hasValue) {
-                // A field the message does not have is a mistake, not a default.
-                std::vector<std::string> unknown;
-                unknownNames(step.value, message->toValue(), "", unknown);
-                if (!unknown.empty()) {
-                    std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
-                    throw ScenarioError(std::string(entry->name) + " has no field " + unknown.front(),
-                                        fieldColumn(step, last));
-                }
-                try {
-                    message->fromValue(step.value);
-                } catch (const std::exception& e) {
-                    throw ScenarioError(std::string(entry->name) + ": " + e.what(), step.valueColumn);
-                }
-            }
-            body = sox::packToString(*message);
-        }
-        m_out.step(step.text);
-        m_host.deliver(uri, code, body);
-    } else if (c == "push") {
-        Words w(step, usageOf("push"));
-        const int at = w.column();
-        const std::string& name = w.take("a push name");
-        std::map<std::string, std::string> args;
-        while (w.more()) {
-            const int argAt = w.column();
-            const std::string& a = w.take("an argument");
-            auto eq = a.find('=');
-            if (eq == std::string::npos) throw ScenarioError("push arguments are key=value: " + a, argAt);
-            args[a.substr(0, eq)] = a.substr(eq + 1);
-        }
-        w.end();
-        m_out.step(step.text);
-        try {
-            m_host.push(name, args);
+            id = static_cast<uint32_t>(NumberText::parse(which, 0xFFFFFFFFu, "a request id"));
         } catch (const std::invalid_argument& e) {
             throw ScenarioError(e.what(), at);
         }
-    } else if (c == "fault") {
-        fault(step);
-    } else if (c == "advance") {
-        Words w(step, usageOf("advance"));
-        const int at = w.column();
-        uint64_t ms = w.duration("a duration");
-        w.end();
-        // The clock counts milliseconds in 64 bits; it does not stop short.
-        const uint64_t now = m_host.loop().now();
-        if (ms > UINT64_MAX - now) {
-            throw ScenarioError("the clock would pass its end: it is at " + std::to_string(now) + " ms and counts to " +
-                                    std::to_string(UINT64_MAX) + " ms",
-                                at);
-        }
-        m_out.step(step.text);
-        m_host.advance(ms);
-    } else if (c == "emulator") {
-        Words w(step, usageOf("emulator"));
-        const int at = w.column();
-        const std::string& onOff = w.take("on or off");
-        if (onOff != "on" && onOff != "off") throw ScenarioError("expected on or off, got \"" + onOff + "\"", at);
-        w.end();
-        m_out.step(step.text);
-        m_host.setEmulatorOn(onOff == "on");
-    } else if (c == "release") {
-        Words(step, usageOf("release")).end();
-        m_out.hostCall("release (releaseModule, then a fresh module from getModule)");
-        m_host.release();
-    } else if (c == "discard") {
-        discard(step);
-    } else if (c == "include") {
-        throw ScenarioError("include is read by the thread that reads the steps, not run on the loop",
-                            step.commandColumn);
-    } else if (c == "dump") {
-        Words w(step, usageOf("dump"));
-        const int at = w.column();
-        const std::string& name = w.take("a table or field set");
-        w.end();
-        if (LoginTemplate::instance().kind(name) == LoginTemplate::Kind::None) {
-            std::string other = LoginTemplate::instance().differingInCase(name);
-            throw ScenarioError("no table or field set is named \"" + name + "\"" +
-                                    (other.empty() ? "" : " (did you mean " + other + "?)"),
-                                at);
-        }
-        m_out.step(step.text);
-        dumpTable(name);
-    } else if (c == "expect") {
-        expect(step);
-    } else if (c == "note" || c == "echo") {
-        m_out.note(step.text.size() > c.size() ? step.text.substr(c.size() + 1) : std::string());
-    } else if (c == "help") {
-        Words(step, usageOf("help")).end();
-        m_out.stream() << help();
-    } else if (c == "quit") {
-        Words(step, usageOf("help")).end();
-        m_quit = true;
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            throw ScenarioError("no request has the id " + which, at);
     } else {
-        throw ScenarioError("unknown step \"" + c + "\" (help lists the steps)", step.commandColumn);
+        for (uint32_t known : ids) {
+            if (RecordCodec::requestName(known) == which) id = known;
+        }
+        if (id == 0) throw ScenarioError("unknown request \"" + which + "\"", at);
+    }
+    w.end(true);
+    try {
+        m_out.hostCall(step.text);
+        m_host.request(id, step.hasValue ? step.value : sox::Value::record());
+    } catch (const ScenarioError&) {
+        throw;
+    } catch (const std::invalid_argument& e) {
+        throw ScenarioError(e.what(), step.hasValue ? step.valueColumn : at);
     }
 }
 
-void ScenarioRunner::setProperty(const ScenarioStep& step) {
-    Words w(step, usageOf("set"));
+void ScenarioRunner::packet(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    auto uri = static_cast<uint32_t>(w.number("a URI"));
+    uint32_t code = 200;
+    if (w.keyword("code")) code = static_cast<uint32_t>(w.number("a result code"));
+    const bool hex = w.keyword("hex");
+    w.end(true);
+    if (hex && step.hasValue) w.refuse("bytes or fields, not both", step.valueColumn);
+    std::string body;
+    if (hex) {
+        body = HexText::decode(step.hex);
+    } else {
+        const auto* entry = LInfoMessageCatalog::instance().response(uri);
+        if (!entry) {
+            throw ScenarioError("no message is known for packet " + std::to_string(uri) + "; give its bytes with hex",
+                                step.columns[0]);
+        }
+        auto message = entry->make();
+        if (step.hasValue) {
+            // A field the message does not have is a mistake, not a default.
+            std::vector<std::string> unknown;
+            unknownNames(step.value, message->toValue(), "", unknown);
+            if (!unknown.empty()) {
+                std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
+                throw ScenarioError(std::string(entry->name) + " has no field " + unknown.front(),
+                                    fieldColumn(step, last));
+            }
+            try {
+                message->fromValue(step.value);
+            } catch (const std::exception& e) {
+                throw ScenarioError(std::string(entry->name) + ": " + e.what(), step.valueColumn);
+            }
+        }
+        body = sox::packToString(*message);
+    }
+    m_out.step(step.text);
+    m_host.deliver(uri, code, body);
+}
+
+void ScenarioRunner::push(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    const int at = w.column();
+    const std::string& name = w.take("a push name");
+    std::map<std::string, std::string> args;
+    while (w.more()) {
+        const int argAt = w.column();
+        const std::string& a = w.take("an argument");
+        auto eq = a.find('=');
+        if (eq == std::string::npos) throw ScenarioError("push arguments are key=value: " + a, argAt);
+        args[a.substr(0, eq)] = a.substr(eq + 1);
+    }
+    w.end();
+    m_out.step(step.text);
+    try {
+        m_host.push(name, args);
+    } catch (const std::invalid_argument& e) {
+        throw ScenarioError(e.what(), at);
+    }
+}
+
+void ScenarioRunner::advance(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    const int at = w.column();
+    uint64_t ms = w.duration("a duration");
+    w.end();
+    // The clock counts milliseconds in 64 bits; it does not stop short.
+    const uint64_t now = m_host.loop().now();
+    if (ms > UINT64_MAX - now) {
+        throw ScenarioError("the clock would pass its end: it is at " + std::to_string(now) + " ms and counts to " +
+                                std::to_string(UINT64_MAX) + " ms",
+                            at);
+    }
+    m_out.step(step.text);
+    m_host.advance(ms);
+}
+
+void ScenarioRunner::emulatorOnOff(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    const int at = w.column();
+    const std::string& onOff = w.take("on or off");
+    if (onOff != "on" && onOff != "off") throw ScenarioError("expected on or off, got \"" + onOff + "\"", at);
+    w.end();
+    m_out.step(step.text);
+    m_host.setEmulatorOn(onOff == "on");
+}
+
+void ScenarioRunner::release(const ScenarioStep& step, const Verb& verb) {
+    Words(step, verb.usage).end();
+    m_out.hostCall("release (releaseModule, then a fresh module from getModule)");
+    m_host.release();
+}
+
+void ScenarioRunner::dump(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
+    const int at = w.column();
+    const std::string& name = w.take("a table or field set");
+    w.end();
+    if (LoginTemplate::instance().kind(name) == LoginTemplate::Kind::None) {
+        std::string other = LoginTemplate::instance().differingInCase(name);
+        throw ScenarioError(
+            "no table or field set is named \"" + name + "\"" + (other.empty() ? "" : " (did you mean " + other + "?)"),
+            at);
+    }
+    m_out.step(step.text);
+    dumpTable(name);
+}
+
+void ScenarioRunner::note(const ScenarioStep& step, const Verb&) {
+    const std::string& c = step.command;
+    m_out.note(step.text.size() > c.size() ? step.text.substr(c.size() + 1) : std::string());
+}
+
+void ScenarioRunner::showHelp(const ScenarioStep& step, const Verb& verb) {
+    Words(step, verb.usage).end();
+    m_out.stream() << help();
+}
+
+void ScenarioRunner::quitSteps(const ScenarioStep& step, const Verb& verb) {
+    Words(step, verb.usage).end();
+    m_quit = true;
+}
+
+void ScenarioRunner::setProperty(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
     const int at = w.column();
     const std::string& name = w.take("a session property");
     for (const PropertyName& p : kProperties) {
@@ -713,11 +763,11 @@ void ScenarioRunner::setProperty(const ScenarioStep& step) {
         }
         return;
     }
-    throw ScenarioError("unknown session property \"" + name + "\" (" + usageOf("set") + ")", at);
+    throw ScenarioError("unknown session property \"" + name + "\" (" + verb.usage + ")", at);
 }
 
-void ScenarioRunner::fault(const ScenarioStep& step) {
-    Words w(step, usageOf("fault"));
+void ScenarioRunner::fault(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
     EmulatorFaults& f = m_emulator.faults();
     const int at = w.column();
     const std::string& kind = w.take("drop, delay, code or clear");
@@ -728,7 +778,7 @@ void ScenarioRunner::fault(const ScenarioStep& step) {
         return;
     }
     if (kind != "drop" && kind != "delay" && kind != "code") {
-        throw ScenarioError("unknown fault \"" + kind + "\" (" + usageOf("fault") + ")", at);
+        throw ScenarioError("unknown fault \"" + kind + "\" (" + verb.usage + ")", at);
     }
     auto uri = static_cast<uint32_t>(w.number("a request URI"));
     if (kind == "drop")
@@ -746,8 +796,8 @@ void ScenarioRunner::fault(const ScenarioStep& step) {
     m_out.step(step.text);
 }
 
-void ScenarioRunner::discard(const ScenarioStep& step) {
-    Words w(step, usageOf("discard"));
+void ScenarioRunner::discard(const ScenarioStep& step, const Verb& verb) {
+    Words w(step, verb.usage);
     bool requests = !w.more(), events = !w.more(), log = !w.more(), errors = !w.more();
     while (w.more()) {
         const int at = w.column();
@@ -761,7 +811,7 @@ void ScenarioRunner::discard(const ScenarioStep& step) {
         else if (kind == "errors")
             errors = true;
         else
-            throw ScenarioError("cannot discard \"" + kind + "\" (" + usageOf("discard") + ")", at);
+            throw ScenarioError("cannot discard \"" + kind + "\" (" + verb.usage + ")", at);
     }
     w.end();
     std::string what;
@@ -792,191 +842,196 @@ void ScenarioRunner::dumpTable(const std::string& name) {
     m_out.table(name, table->header, table->rows, table->unit.c_str());
 }
 
-void ScenarioRunner::expect(const ScenarioStep& step) {
-    const auto& w = step.words;
-    if (w.empty()) throw ScenarioError("expect what? (help lists the expectations)", step.endColumn);
-    const std::string& what = w[0];
-    Words words(step, usageOf("expect " + what));
+void ScenarioRunner::expectRequest(const ScenarioStep& step, const Verb& verb) {
+    const std::string& what = step.words[0];
+    Words words(step, verb.usage);
     words.take(what);
-
-    if (what == "request" || what == "requests") {
-        auto uri = static_cast<uint32_t>(words.number("a URI"));
-        auto& sent = m_host.sent();
-        if (what == "requests") {
-            auto n = words.number("a count");
-            words.end();
-            auto count = static_cast<uint64_t>(
-                std::count_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }));
-            if (count != n) {
-                return fail(step, "expected " + std::to_string(n) + " requests " + std::to_string(uri) + ", " +
-                                      std::to_string(count) + " were sent and not yet expected");
-            }
-            sent.erase(std::remove_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }),
-                       sent.end());
-            return pass(step);
-        }
-        std::string service;
-        if (words.keyword("service")) service = words.take("a service name");
-        words.end(true);
-        // The first request of that URI not yet expected; requests of other
-        // URIs stay for later expectations (and for "expect nothing").
-        auto it = std::find_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; });
-        if (it == sent.end()) {
-            std::string others;
-            for (const SimSent& s : sent) others += " " + std::to_string(s.uri);
-            return fail(step, "expected request " + std::to_string(uri) + ", none was sent" +
-                                  (others.empty() ? "" : " (sent and not yet expected:" + others + ")"));
-        }
-        if (step.hasValue) {
-            std::vector<std::string> unknown;
-            unknownNames(step.value, it->fields, "", unknown);
-            if (!unknown.empty()) {
-                std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
-                throw ScenarioError("request " + std::to_string(uri) + " has no field " + unknown.front(),
-                                    fieldColumn(step, last));
-            }
-        }
-        if ((!service.empty() && it->service != service) || (step.hasValue && !matches(step.value, it->fields))) {
-            return fail(step, "expected request " + std::to_string(uri) + (service.empty() ? "" : " to " + service) +
-                                  (step.hasValue ? " " + sox::toText(step.value) : "") + ", got request " +
-                                  std::to_string(it->uri) + " to " + it->service + " " + sox::toText(it->fields));
-        }
-        sent.erase(it);
-        return pass(step);
-    }
-    if (what == "event" || what == "events") {
-        auto id = static_cast<uint32_t>(words.number("an event id"));
-        auto& events = m_host.events();
-        if (what == "events") {
-            auto n = words.number("a count");
-            words.end();
-            auto count = static_cast<uint64_t>(
-                std::count_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }));
-            if (count != n) {
-                return fail(step, "expected " + std::to_string(n) + " events " + std::to_string(id) + ", " +
-                                      std::to_string(count) + " were posted and not yet expected");
-            }
-            events.erase(std::remove_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }),
-                         events.end());
-            return pass(step);
-        }
-        words.end(true);
-        auto it = std::find_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; });
-        if (it == events.end()) {
-            std::string others;
-            for (const SimEvent& e : events) others += " " + std::to_string(e.id);
-            return fail(step, "expected event " + std::to_string(id) + ", none was posted" +
-                                  (others.empty() ? "" : " (posted and not yet expected:" + others + ")"));
-        }
-        if (step.hasValue) {
-            std::vector<std::string> unknown;
-            unknownNames(step.value, it->fields, "", unknown);
-            if (!unknown.empty()) {
-                std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
-                throw ScenarioError("event " + std::to_string(id) + " has no field " + unknown.front(),
-                                    fieldColumn(step, last));
-            }
-            if (!matches(step.value, it->fields)) {
-                return fail(step, "expected event " + std::to_string(id) + " " + sox::toText(step.value) + ", got " +
-                                      sox::toText(it->fields));
-            }
-        }
-        events.erase(it);
-        return pass(step);
-    }
-    if (what == "log" || what == "logs" || what == "no") {
-        if (what == "no" && !words.keyword("log")) {
-            words.refuse("expected log after no", words.column());
-        }
-        auto& lines = m_host.logLines();
-        std::string pattern;
-        bool contains = false;
-        if (words.more() || what != "no") {
-            contains = words.contains();
-            pattern = words.take("the log line, or ~ and a text it contains");
-            if (contains && pattern.size() < 2)
-                words.refuse("~ needs a text after it", step.columns[step.columns.size() - 1]);
-        }
-        if (what == "no") {
-            words.end();
-            if (pattern.empty()) {
-                if (!lines.empty())
-                    return fail(step, "expected no log line, got " + std::to_string(lines.size()) + ", the first \"" +
-                                          lines.front() + "\"");
-                return pass(step);
-            }
-            auto it = std::find_if(lines.begin(), lines.end(),
-                                   [&](const std::string& l) { return logMatches(l, pattern, contains); });
-            if (it != lines.end())
-                return fail(step,
-                            "expected no log line " + describePattern(pattern, contains) + ", got \"" + *it + "\"");
-            return pass(step);
-        }
-        if (what == "logs") {
-            auto n = words.number("a count");
-            words.end();
-            auto count = static_cast<uint64_t>(std::count_if(
-                lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }));
-            if (count != n) {
-                return fail(step, "expected " + std::to_string(n) + " log lines " + describePattern(pattern, contains) +
-                                      ", got " + std::to_string(count));
-            }
-            lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                       [&](const std::string& l) { return logMatches(l, pattern, contains); }),
-                        lines.end());
-            return pass(step);
-        }
+    auto uri = static_cast<uint32_t>(words.number("a URI"));
+    auto& sent = m_host.sent();
+    if (what == "requests") {
+        auto n = words.number("a count");
         words.end();
-        // The first line that matches, in order: it and the lines before it
-        // are taken; when none matches, nothing is.
-        auto it = std::find_if(lines.begin(), lines.end(),
-                               [&](const std::string& l) { return logMatches(l, pattern, contains); });
-        if (it == lines.end()) {
-            return fail(step, "no log line " + describePattern(pattern, contains) + " since the last one expected (" +
-                                  std::to_string(lines.size()) + " lines not yet expected)");
+        auto count = static_cast<uint64_t>(
+            std::count_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }));
+        if (count != n) {
+            return fail(step, "expected " + std::to_string(n) + " requests " + std::to_string(uri) + ", " +
+                                  std::to_string(count) + " were sent and not yet expected");
         }
-        lines.erase(lines.begin(), it + 1);
+        sent.erase(std::remove_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; }),
+                   sent.end());
         return pass(step);
     }
-    if (what == "error") {
-        std::string text;
-        if (words.more()) text = words.take("a text the error contains");
-        words.end();
-        auto& errors = m_host.errors();
-        if (errors.empty()) return fail(step, "expected an error, there was none");
-        if (!text.empty() && errors.front().find(text) == std::string::npos) {
-            return fail(step, "expected an error with \"" + text + "\", got: " + errors.front());
+    std::string service;
+    if (words.keyword("service")) service = words.take("a service name");
+    words.end(true);
+    // The first request of that URI not yet expected; requests of other
+    // URIs stay for later expectations (and for "expect nothing").
+    auto it = std::find_if(sent.begin(), sent.end(), [&](const SimSent& s) { return s.uri == uri; });
+    if (it == sent.end()) {
+        std::string others;
+        for (const SimSent& s : sent) others += " " + std::to_string(s.uri);
+        return fail(step, "expected request " + std::to_string(uri) + ", none was sent" +
+                              (others.empty() ? "" : " (sent and not yet expected:" + others + ")"));
+    }
+    if (step.hasValue) {
+        std::vector<std::string> unknown;
+        unknownNames(step.value, it->fields, "", unknown);
+        if (!unknown.empty()) {
+            std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
+            throw ScenarioError("request " + std::to_string(uri) + " has no field " + unknown.front(),
+                                fieldColumn(step, last));
         }
-        errors.erase(errors.begin());
-        return pass(step);
     }
-    if (what == "nothing") {
-        words.end();
-        std::vector<std::string> left;
-        for (const SimSent& s : m_host.sent())
-            left.push_back("request " + std::to_string(s.uri) + " " + sox::toText(s.fields));
-        for (const SimEvent& e : m_host.events()) left.push_back("event " + std::to_string(e.id));
-        for (const std::string& e : m_host.errors()) left.push_back("error " + e);
-        if (!left.empty()) {
-            std::string text = "expected nothing more, got " + left.front();
-            if (left.size() > 1) text += " and " + std::to_string(left.size() - 1) + " more";
-            return fail(step, text);
-        }
-        // Log lines are not asserted, but they end here: a later expect log
-        // looks only at lines that come after.
-        m_host.logLines().clear();
-        return pass(step);
+    if ((!service.empty() && it->service != service) || (step.hasValue && !matches(step.value, it->fields))) {
+        return fail(step, "expected request " + std::to_string(uri) + (service.empty() ? "" : " to " + service) +
+                              (step.hasValue ? " " + sox::toText(step.value) : "") + ", got request " +
+                              std::to_string(it->uri) + " to " + it->service + " " + sox::toText(it->fields));
     }
-    if (what == "rows" || what == "row" || what == "norow" || what == "notable" || what == "fields" ||
-        what == "nofields") {
-        return expectContainer(step);
-    }
-    throw ScenarioError("unknown expectation \"" + what + "\" (help lists the expectations)", step.columns[0]);
+    sent.erase(it);
+    return pass(step);
 }
 
-void ScenarioRunner::expectContainer(const ScenarioStep& step) {
+void ScenarioRunner::expectEvent(const ScenarioStep& step, const Verb& verb) {
     const std::string& what = step.words[0];
-    Words words(step, usageOf("expect " + what));
+    Words words(step, verb.usage);
+    words.take(what);
+    auto id = static_cast<uint32_t>(words.number("an event id"));
+    auto& events = m_host.events();
+    if (what == "events") {
+        auto n = words.number("a count");
+        words.end();
+        auto count = static_cast<uint64_t>(
+            std::count_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }));
+        if (count != n) {
+            return fail(step, "expected " + std::to_string(n) + " events " + std::to_string(id) + ", " +
+                                  std::to_string(count) + " were posted and not yet expected");
+        }
+        events.erase(std::remove_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; }),
+                     events.end());
+        return pass(step);
+    }
+    words.end(true);
+    auto it = std::find_if(events.begin(), events.end(), [&](const SimEvent& e) { return e.id == id; });
+    if (it == events.end()) {
+        std::string others;
+        for (const SimEvent& e : events) others += " " + std::to_string(e.id);
+        return fail(step, "expected event " + std::to_string(id) + ", none was posted" +
+                              (others.empty() ? "" : " (posted and not yet expected:" + others + ")"));
+    }
+    if (step.hasValue) {
+        std::vector<std::string> unknown;
+        unknownNames(step.value, it->fields, "", unknown);
+        if (!unknown.empty()) {
+            std::string last = unknown.front().substr(unknown.front().rfind('.') + 1);
+            throw ScenarioError("event " + std::to_string(id) + " has no field " + unknown.front(),
+                                fieldColumn(step, last));
+        }
+        if (!matches(step.value, it->fields)) {
+            return fail(step, "expected event " + std::to_string(id) + " " + sox::toText(step.value) + ", got " +
+                                  sox::toText(it->fields));
+        }
+    }
+    events.erase(it);
+    return pass(step);
+}
+
+void ScenarioRunner::expectLog(const ScenarioStep& step, const Verb& verb) {
+    const std::string& what = step.words[0];
+    Words words(step, verb.usage);
+    words.take(what);
+    if (what == "no" && !words.keyword("log")) {
+        words.refuse("expected log after no", words.column());
+    }
+    auto& lines = m_host.logLines();
+    std::string pattern;
+    bool contains = false;
+    if (words.more() || what != "no") {
+        contains = words.contains();
+        pattern = words.take("the log line, or ~ and a text it contains");
+        if (contains && pattern.size() < 2)
+            words.refuse("~ needs a text after it", step.columns[step.columns.size() - 1]);
+    }
+    if (what == "no") {
+        words.end();
+        if (pattern.empty()) {
+            if (!lines.empty())
+                return fail(step, "expected no log line, got " + std::to_string(lines.size()) + ", the first \"" +
+                                      lines.front() + "\"");
+            return pass(step);
+        }
+        auto it = std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return logMatches(l, pattern, contains); });
+        if (it != lines.end())
+            return fail(step, "expected no log line " + describePattern(pattern, contains) + ", got \"" + *it + "\"");
+        return pass(step);
+    }
+    if (what == "logs") {
+        auto n = words.number("a count");
+        words.end();
+        auto count = static_cast<uint64_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return logMatches(l, pattern, contains); }));
+        if (count != n) {
+            return fail(step, "expected " + std::to_string(n) + " log lines " + describePattern(pattern, contains) +
+                                  ", got " + std::to_string(count));
+        }
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return logMatches(l, pattern, contains); }),
+                    lines.end());
+        return pass(step);
+    }
+    words.end();
+    // The first line that matches, in order: it and the lines before it
+    // are taken; when none matches, nothing is.
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return logMatches(l, pattern, contains); });
+    if (it == lines.end()) {
+        return fail(step, "no log line " + describePattern(pattern, contains) + " since the last one expected (" +
+                              std::to_string(lines.size()) + " lines not yet expected)");
+    }
+    lines.erase(lines.begin(), it + 1);
+    return pass(step);
+}
+
+void ScenarioRunner::expectError(const ScenarioStep& step, const Verb& verb) {
+    const std::string& what = step.words[0];
+    Words words(step, verb.usage);
+    words.take(what);
+    std::string text;
+    if (words.more()) text = words.take("a text the error contains");
+    words.end();
+    auto& errors = m_host.errors();
+    if (errors.empty()) return fail(step, "expected an error, there was none");
+    if (!text.empty() && errors.front().find(text) == std::string::npos) {
+        return fail(step, "expected an error with \"" + text + "\", got: " + errors.front());
+    }
+    errors.erase(errors.begin());
+    return pass(step);
+}
+
+void ScenarioRunner::expectNothing(const ScenarioStep& step, const Verb& verb) {
+    const std::string& what = step.words[0];
+    Words words(step, verb.usage);
+    words.take(what);
+    words.end();
+    std::vector<std::string> left;
+    for (const SimSent& s : m_host.sent())
+        left.push_back("request " + std::to_string(s.uri) + " " + sox::toText(s.fields));
+    for (const SimEvent& e : m_host.events()) left.push_back("event " + std::to_string(e.id));
+    for (const std::string& e : m_host.errors()) left.push_back("error " + e);
+    if (!left.empty()) {
+        std::string text = "expected nothing more, got " + left.front();
+        if (left.size() > 1) text += " and " + std::to_string(left.size() - 1) + " more";
+        return fail(step, text);
+    }
+    // Log lines are not asserted, but they end here: a later expect log
+    // looks only at lines that come after.
+    m_host.logLines().clear();
+    return pass(step);
+}
+
+void ScenarioRunner::expectContainer(const ScenarioStep& step, const Verb& verb) {
+    const std::string& what = step.words[0];
+    Words words(step, verb.usage);
     words.take(what);
     const int at = words.column();
     const std::string& name = words.take(what == "fields" || what == "nofields" ? "a field set" : "a table");

@@ -4,6 +4,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,30 @@ public:
     int errors() const { return m_errors; }
     bool quit() const { return m_quit; }
 
+    // The steps of the language, one row per verb: its name (the first
+    // word, or "expect" and the word after it), its usage (quoted in the
+    // errors of the step; the verbs of one help line share it), the example
+    // the help shows (null: the verb is on the help line of the row above)
+    // and what runs it. The dispatch, the usage in every error and the help
+    // are drawn from these rows.
+    struct Verb {
+        const char* name;
+        const char* usage;
+        const char* example;
+        void (ScenarioRunner::*run)(const ScenarioStep& step, const Verb& verb);
+        // Another name the verb answers to, not shown in the help.
+        const char* alias = nullptr;
+        // The rest of the line is text, not words (note).
+        bool text = false;
+        // Run by the thread that reads the steps, not on the loop (include).
+        bool onReader = false;
+    };
+    // The rows, in the order of the help.
+    static std::span<const Verb> verbs();
+    // The row of a step's verb (for "expect", of its expectation); null when
+    // there is none.
+    static const Verb* verbOf(const ScenarioStep& step);
+
     // The steps of the language, one example each.
     static std::string help();
 
@@ -72,16 +97,36 @@ public:
 
 private:
     int playLines(std::istream& in, const std::string& name);
-    void include(const ScenarioStep& step);
-    void expect(const ScenarioStep& step);
-    void expectContainer(const ScenarioStep& step);
-    void discard(const ScenarioStep& step);
     void pass(const ScenarioStep& step);
     void fail(const ScenarioStep& step, const std::string& text);
     void error(const ScenarioStep& step, int column, const std::string& text);
-    void setProperty(const ScenarioStep& step);
-    void fault(const ScenarioStep& step);
     std::function<bool()> arrival(const ScenarioStep& step);
+
+    // The verbs, as the rows of verbs() name them.
+    void setProperty(const ScenarioStep& step, const Verb& verb);
+    void loginState(const ScenarioStep& step, const Verb& verb);
+    void loginFacts(const ScenarioStep& step, const Verb& verb);
+    void request(const ScenarioStep& step, const Verb& verb);
+    void packet(const ScenarioStep& step, const Verb& verb);
+    void push(const ScenarioStep& step, const Verb& verb);
+    void fault(const ScenarioStep& step, const Verb& verb);
+    void advance(const ScenarioStep& step, const Verb& verb);
+    void emulatorOnOff(const ScenarioStep& step, const Verb& verb);
+    void release(const ScenarioStep& step, const Verb& verb);
+    void discard(const ScenarioStep& step, const Verb& verb);
+    void include(const ScenarioStep& step, const Verb& verb);
+    void dump(const ScenarioStep& step, const Verb& verb);
+    void note(const ScenarioStep& step, const Verb& verb);
+    void expectRequest(const ScenarioStep& step, const Verb& verb);
+    void expectEvent(const ScenarioStep& step, const Verb& verb);
+    void expectLog(const ScenarioStep& step, const Verb& verb);
+    void expectError(const ScenarioStep& step, const Verb& verb);
+    void expectNothing(const ScenarioStep& step, const Verb& verb);
+    void expectContainer(const ScenarioStep& step, const Verb& verb);
+    void showHelp(const ScenarioStep& step, const Verb& verb);
+    void quitSteps(const ScenarioStep& step, const Verb& verb);
+
+    static const Verb kVerbs[];
 
     SimHost& m_host;
     Emulator& m_emulator;

@@ -212,109 +212,97 @@ void JsonClient::send(std::string_view textIn) {
     m_host->post(std::move(extra), std::move(step));
 }
 
+// The session's kinds first, then the emulator's and the clock's, then
+// the account database's (getTable, getFieldSet, which execute takes too).
+const std::vector<JsonClient::SendKind>& JsonClient::sendKinds() {
+    using T = JsonObjectCatalog::Type;
+    using U = JsonObjectCatalog::Use;
+    static const std::vector<SendKind> table = {
+        {{"login",
+          U::Send,
+          "The host's login state 5: the module makes the account database and starts the first syncs.",
+          {}},
+         &JsonClient::loginStateStep},
+        {{"logout", U::Send, "The host's login state 12: the session is over, the account database is dropped.", {}},
+         &JsonClient::loginStateStep},
+        {{"loginState", U::Send, "Any login state (host event 90001).", {{"state", T::Uint32, true, "the state"}}},
+         &JsonClient::loginStateStep},
+        {{"loginFacts",
+          U::Send,
+          "The facts of the login session (host event 14004); the credential is the session's.",
+          {{"wanIp", T::Uint32, false, "public IPv4 address, network order in memory"},
+           {"mlinkdIp", T::Uint32, false, "the access server's address"},
+           {"ispType", T::Uint32, false, "the network provider's type"},
+           {"areaType", T::Uint32, false, "the area's type"},
+           {"cookie", T::String, false, "the login cookie"},
+           {"udb", T::String, false, "the account name"},
+           {"ticket", T::String, false, "the login ticket"},
+           {"clientVersion", T::String, false, "the client's version text"}}},
+         &JsonClient::loginFactsStep},
+        {{"setSession",
+          U::Send,
+          "Changes session properties (as the configuration's \"session\").",
+          {{"uid", T::Uint32, false, "property 102"},
+           {"cookie", T::String, false, "property 103"},
+           {"publicIp", T::Uint32, false, "property 104"},
+           {"value106", T::Uint32, false, "property 106"},
+           {"accountName", T::String, false, "property 108"},
+           {"credential", T::String, false, "property 112; kept in memory only, never returned"},
+           {"clientVersion", T::String, false, "property 113"}}},
+         &JsonClient::setSessionStep},
+        {{"packet",
+          U::Send,
+          "Transport back end: an answer or push from the server, handed to the module.",
+          {{"uri", T::Uint32, true, "the packet's URI"},
+           {"code", T::Uint32, false, "the result code, 200 when absent"},
+           {"body", T::Base64, true, "the body, base64"}}},
+         &JsonClient::packetStep},
+        {{"push",
+          U::Send,
+          "Emulator back end: a server push by name (resync, online, version, data, code, text, notice).",
+          {{"name", T::String, true, "the push"}, {"args", T::Object, false, "named arguments, strings"}}},
+         &JsonClient::pushStep},
+        {{"fault",
+          U::Send,
+          "Emulator back end: a fault on the answers of a request URI (drop, delay, code), or clear.",
+          {{"action", T::String, true, "\"drop\", \"delay\", \"code\" or \"clear\""},
+           {"uri", T::Uint32, false, "the request URI; clear without it clears every fault"},
+           {"count", T::Uint32, false, "drop: how many of its next requests get no answer (1)"},
+           {"ms", T::Uint32, false, "delay: milliseconds added to its answers"},
+           {"code", T::Uint32, false, "code: the result code its answers carry (the service then changes nothing)"}}},
+         &JsonClient::faultStep},
+        {{"advance",
+          U::Send,
+          "Simulated clock: moves it; the module's timers and delayed answers that fall due run. The reply is a "
+          "\"clock\" object.",
+          {{"ms", T::Uint32, true, "milliseconds"}}},
+         &JsonClient::clockStep},
+        {{"getClock", U::Send, "The client's clock; the reply is a \"clock\" object.", {}}, &JsonClient::clockStep},
+        {{"getTable",
+          U::Send,
+          "The rows of a table; the reply is a \"table\" object. Also an execute request.",
+          {{"table", T::String, true, "the Tables.h name (SList) or the template's (tblLoginSList)"}}},
+         &JsonClient::queryStep},
+        {{"getFieldSet",
+          U::Send,
+          "The columns of a field set; the reply is a \"fieldSet\" object. Also an execute request.",
+          {{"fieldSet", T::String, true, "the Tables.h name (UInfo) or the template's (tblLoginUInfo)"}}},
+         &JsonClient::queryStep},
+    };
+    return table;
+}
+
+std::vector<JsonObjectCatalog::Kind> JsonClient::sendDeclarations() {
+    std::vector<JsonObjectCatalog::Kind> out;
+    for (const SendKind& k : sendKinds()) out.push_back(k.decl);
+    return out;
+}
+
 JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request) {
-    if (const JsonObjectCatalog::Kind* decl = JsonObjectCatalog::input(kind, JsonObjectCatalog::Use::Send)) {
-        JsonObjectCatalog::check(*decl, request);
-        JsonHost& host = *m_host;
-        if (kind == "login" || kind == "logout" || kind == "loginState") {
-            LInfoHostLoginState event;
-            event.state = kind == "login"    ? linfo::kLoginStateLoggedIn
-                          : kind == "logout" ? linfo::kLoginStateSessionOver
-                                             : uint32Of(request, "state");
-            return [&host, event] {
-                host.hostEvent(&event);
-                return Json();
-            };
-        }
-        if (kind == "loginFacts") {
-            auto facts = std::make_shared<LInfoHostLoginFacts>();
-            facts->wanIp = uint32Of(request, "wanIp");
-            facts->mlinkdIp = uint32Of(request, "mlinkdIp");
-            facts->ispType = uint32Of(request, "ispType");
-            facts->areaType = uint32Of(request, "areaType");
-            facts->cookie = textOf(request, "cookie");
-            facts->udb = textOf(request, "udb");
-            facts->ticket = textOf(request, "ticket");
-            facts->clientVersion = textOf(request, "clientVersion");
-            return [&host, facts] {
-                // The credential is the session's, copied for the call only.
-                facts->passwd = host.session().credential();
-                linfo::WipeOnExit<std::string> wipe(facts->passwd);
-                host.hostEvent(facts.get());
-                return Json();
-            };
-        }
-        if (kind == "setSession") {
-            auto copy = std::make_shared<Json>(request);
-            return [this, copy] {
-                m_session.apply(*copy);
-                m_uid = m_session.uid();
-                return Json();
-            };
-        }
-        if (kind == "packet") {
-            if (!m_transport)
-                throw JsonError(
-                    "packet: the emulator back end answers by itself (\"backend\": \"transport\" takes packets)");
-            uint32_t uri = uint32Of(request, "uri");
-            uint32_t code = uint32Of(request, "code", 200);
-            std::string body = *JsonValueCodec::base64Decode(text(request["body"]));
-            return [&host, uri, code, body] {
-                host.deliver(uri, code, body);
-                return Json();
-            };
-        }
-        if (kind == "push") {
-            if (!m_emulator) throw JsonError("push: only the emulator back end sends pushes");
-            std::map<std::string, std::string> args;
-            if (auto it = request.find("args"); it != request.end()) {
-                for (auto a = it->begin(); a != it->end(); ++a) {
-                    std::string name(a.key().data(), a.key().size());
-                    if (a->is_string())
-                        args[name] = text(*a);
-                    else if (auto n = JsonValueCodec::wholeNumber(*a))
-                        args[name] = std::to_string(*n);
-                    else
-                        throw JsonError("field 'args." + shown(name) + "': expected a string or a whole number");
-                }
-            }
-            std::string name = text(request["name"]);
-            JsonEmulatorBackend* emulator = m_emulator;
-            return [emulator, name, args] {
-                try {
-                    emulator->push(name, args);
-                } catch (const std::invalid_argument& e) {
-                    throw JsonError("push: " + shown(e.what(), kMaxShownMessage));
-                }
-                return Json();
-            };
-        }
-        if (kind == "fault") {
-            if (!m_emulator) throw JsonError("fault: only the emulator back end has faults");
-            auto copy = std::make_shared<Json>(request);
-            std::string action = text(request["action"]);
-            JsonEmulatorBackend* emulator = m_emulator;
-            return [emulator, action, copy] {
-                emulator->fault(action, *copy);
-                return Json();
-            };
-        }
-        if (kind == "advance" || kind == "getClock") {
-            if (kind == "advance" && !host.simulatedClock())
-                throw JsonError("advance: the clock is the wall clock (\"clock\": \"simulated\" moves by advance)");
-            uint64_t ms = kind == "advance" ? uint32Of(request, "ms") : 0;
-            return [&host, ms] {
-                if (ms) host.advance(ms);
-                Json clock = Json::object();
-                clock["@type"] = "clock";
-                clock["simulated"] = host.simulatedClock();
-                clock["now"] = host.now();
-                return clock;
-            };
-        }
-        // getTable, getFieldSet: in order with the other requests.
-        auto copy = std::make_shared<Json>(request);
-        return [this, copy] { return query(*copy); };
+    for (const SendKind& k : sendKinds()) {
+        if (kind != k.decl.name) continue;
+        JsonObjectCatalog::check(k.decl, request);
+        return (this->*k.step)(kind, request);
     }
     std::optional<uint32_t> id = JsonRecords::requestId(kind);
     if (!id) throw JsonError("field '@type': no kind '" + shown(kind) + "'");
@@ -324,6 +312,119 @@ JsonHost::Step JsonClient::stepFor(const std::string& kind, const Json& request)
         host.request(record->record());
         return Json();
     };
+}
+
+JsonHost::Step JsonClient::loginStateStep(const std::string& kind, const Json& request) {
+    JsonHost& host = *m_host;
+    LInfoHostLoginState event;
+    event.state = kind == "login"    ? linfo::kLoginStateLoggedIn
+                  : kind == "logout" ? linfo::kLoginStateSessionOver
+                                     : uint32Of(request, "state");
+    return [&host, event] {
+        host.hostEvent(&event);
+        return Json();
+    };
+}
+
+JsonHost::Step JsonClient::loginFactsStep(const std::string&, const Json& request) {
+    JsonHost& host = *m_host;
+    auto facts = std::make_shared<LInfoHostLoginFacts>();
+    facts->wanIp = uint32Of(request, "wanIp");
+    facts->mlinkdIp = uint32Of(request, "mlinkdIp");
+    facts->ispType = uint32Of(request, "ispType");
+    facts->areaType = uint32Of(request, "areaType");
+    facts->cookie = textOf(request, "cookie");
+    facts->udb = textOf(request, "udb");
+    facts->ticket = textOf(request, "ticket");
+    facts->clientVersion = textOf(request, "clientVersion");
+    return [&host, facts] {
+        // The credential is the session's, copied for the call only.
+        facts->passwd = host.session().credential();
+        linfo::WipeOnExit<std::string> wipe(facts->passwd);
+        host.hostEvent(facts.get());
+        return Json();
+    };
+}
+
+JsonHost::Step JsonClient::setSessionStep(const std::string&, const Json& request) {
+    auto copy = std::make_shared<Json>(request);
+    return [this, copy] {
+        m_session.apply(*copy);
+        m_uid = m_session.uid();
+        return Json();
+    };
+}
+
+JsonHost::Step JsonClient::packetStep(const std::string&, const Json& request) {
+    if (!m_transport)
+        throw JsonError("packet: the emulator back end answers by itself (\"backend\": \"transport\" takes packets)");
+    JsonHost& host = *m_host;
+    uint32_t uri = uint32Of(request, "uri");
+    uint32_t code = uint32Of(request, "code", 200);
+    std::string body = *JsonValueCodec::base64Decode(text(request["body"]));
+    return [&host, uri, code, body] {
+        host.deliver(uri, code, body);
+        return Json();
+    };
+}
+
+JsonHost::Step JsonClient::pushStep(const std::string&, const Json& request) {
+    if (!m_emulator) throw JsonError("push: only the emulator back end sends pushes");
+    std::map<std::string, std::string> args;
+    if (auto it = request.find("args"); it != request.end()) {
+        for (auto a = it->begin(); a != it->end(); ++a) {
+            std::string name(a.key().data(), a.key().size());
+            if (a->is_string())
+                args[name] = text(*a);
+            else if (auto n = JsonValueCodec::wholeNumber(*a))
+                args[name] = std::to_string(*n);
+            else
+                throw JsonError("field 'args." + shown(name) + "': expected a string or a whole number");
+        }
+    }
+    std::string name = text(request["name"]);
+    JsonEmulatorBackend* emulator = m_emulator;
+    return [emulator, name, args] {
+        try {
+            emulator->push(name, args);
+        } catch (const std::invalid_argument& e) {
+            throw JsonError("push: " + shown(e.what(), kMaxShownMessage));
+        }
+        return Json();
+    };
+}
+
+JsonHost::Step JsonClient::faultStep(const std::string&, const Json& request) {
+    if (!m_emulator) throw JsonError("fault: only the emulator back end has faults");
+    auto copy = std::make_shared<Json>(request);
+    std::string action = text(request["action"]);
+    JsonEmulatorBackend* emulator = m_emulator;
+    return [emulator, action, copy] {
+        emulator->fault(action, *copy);
+        return Json();
+    };
+}
+
+// advance and getClock: the reply is the clock.
+JsonHost::Step JsonClient::clockStep(const std::string& kind, const Json& request) {
+    JsonHost& host = *m_host;
+    if (kind == "advance" && !host.simulatedClock())
+        throw JsonError("advance: the clock is the wall clock (\"clock\": \"simulated\" moves by advance)");
+    uint64_t ms = kind == "advance" ? uint32Of(request, "ms") : 0;
+    return [&host, ms] {
+        if (ms) host.advance(ms);
+        Json clock = Json::object();
+        clock["@type"] = "clock";
+        clock["simulated"] = host.simulatedClock();
+        clock["now"] = host.now();
+        return clock;
+    };
+}
+
+// getTable, getFieldSet: in order with the other requests.
+JsonHost::Step JsonClient::queryStep(const std::string&, const Json& request) {
+    auto copy = std::make_shared<Json>(request);
+    return [this, copy] { return query(*copy); };
 }
 
 Json JsonClient::query(const Json& request) {

@@ -8,6 +8,7 @@
 
 #include "JsonBackend.h"
 #include "JsonHost.h"
+#include "JsonObjectCatalog.h"
 #include "JsonOutbox.h"
 #include "JsonSession.h"
 #include "JsonTypes.h"
@@ -62,8 +63,31 @@ public:
     // so) when it is longer than `maxExtraBytes`.
     static Json refusal(const std::exception& e, Json& extra, std::size_t maxExtraBytes);
 
+    // The declarations of the kinds send takes besides the user-interface
+    // requests, in the order of the table that handles them (the catalog
+    // lists them first).
+    static std::vector<JsonObjectCatalog::Kind> sendDeclarations();
+
 private:
+    // One row per kind that send takes besides the user-interface requests:
+    // its declaration (what it does and its fields, which the request is
+    // checked against and the object reference shows) and what a request of
+    // it becomes.
+    struct SendKind {
+        JsonObjectCatalog::Kind decl;
+        JsonHost::Step (JsonClient::*step)(const std::string& kind, const Json& request);
+    };
+    static const std::vector<SendKind>& sendKinds();
+
     JsonHost::Step stepFor(const std::string& kind, const Json& request);
+    JsonHost::Step loginStateStep(const std::string& kind, const Json& request);
+    JsonHost::Step loginFactsStep(const std::string& kind, const Json& request);
+    JsonHost::Step setSessionStep(const std::string& kind, const Json& request);
+    JsonHost::Step packetStep(const std::string& kind, const Json& request);
+    JsonHost::Step pushStep(const std::string& kind, const Json& request);
+    JsonHost::Step faultStep(const std::string& kind, const Json& request);
+    JsonHost::Step clockStep(const std::string& kind, const Json& request);
+    JsonHost::Step queryStep(const std::string& kind, const Json& request);
 
     JsonOutbox m_outbox;
     JsonSession m_session;
