@@ -8,13 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "HexText.h"
+#include "emulator/HexText.h"
 #include "LoginTemplate.h"
-#include "NumberText.h"
-#include "RecordCodec.h"
+#include "emulator/NumberText.h"
+#include "records/RecordCodec.h"
 #include "ScenarioError.h"
 #include "TableReader.h"
-#include "EmulatorState.h"
 #include "fmbase/NameId.h"
 #include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoIds.h"
@@ -220,7 +219,7 @@ void unknownNames(const sox::Value& given, const sox::Value& known, const std::s
 
 }  // namespace
 
-ScenarioRunner::ScenarioRunner(SimHost& host, Emulator& emulator, Transcript& transcript)
+ScenarioRunner::ScenarioRunner(SimHost& host, linfo::emulator::Emulator& emulator, Transcript& transcript)
     : m_host(host), m_emulator(emulator), m_out(transcript) {}
 
 std::string ScenarioRunner::help() {
@@ -709,7 +708,7 @@ void ScenarioRunner::setProperty(const ScenarioStep& step) {
         } else {
             m_host.setNumber(p.key, number);
             // The emulated back end serves the account the host logs in as.
-            if (p.key == linfo::kPropUid) m_emulator.state().uid = number;
+            if (p.key == linfo::kPropUid) m_emulator.setUid(number);
         }
         return;
     }
@@ -718,13 +717,13 @@ void ScenarioRunner::setProperty(const ScenarioStep& step) {
 
 void ScenarioRunner::fault(const ScenarioStep& step) {
     Words w(step, usageOf("fault"));
-    EmulatorFaults& f = m_emulator.faults();
+    linfo::emulator::Faults& f = m_emulator.faults();
     const int at = w.column();
     const std::string& kind = w.take("drop, delay, code or clear");
     if (kind == "clear") {
         w.end();
         m_out.step(step.text);
-        f = EmulatorFaults();
+        f = linfo::emulator::Faults();
         return;
     }
     if (kind != "drop" && kind != "delay" && kind != "code") {
