@@ -49,8 +49,8 @@ namespace linfo::emulator {
 // One packet for the module's onResponse: an answer or a push.
 struct Packet {
     uint32_t uri = 0;
-    uint32_t code = 200;  // the result code of the packet
-    std::string body;     // the marshalled message, as the module unmarshals it
+    uint32_t code = 200;   // the result code of the packet
+    std::string body;      // the marshalled message, as the module unmarshals it
     uint64_t delayMs = 0;  // after the request that caused it
     // What the faults did to it: the delay they added, and the code the
     // service gave when a code fault replaced it (0: no code fault).
