@@ -49,11 +49,16 @@ public:
     }
     int postEvent(const void*) override { return 0; }
     void getProperty(int key, const void** value) override {
-        if (key == linfo::kPropUid) *value = &uid;
-        else if (key == linfo::kPropUdb) *value = &accountName;
-        else if (key == linfo::kPropPasswd) *value = &credential;
-        else if (key == linfo::kPropWanIp || key == linfo::kPropValue106) *value = &zero;
-        else *value = &text;  // cookie, client version
+        if (key == linfo::kPropUid)
+            *value = &uid;
+        else if (key == linfo::kPropUdb)
+            *value = &accountName;
+        else if (key == linfo::kPropPasswd)
+            *value = &credential;
+        else if (key == linfo::kPropWanIp || key == linfo::kPropValue106)
+            *value = &zero;
+        else
+            *value = &text;  // cookie, client version
     }
     ProtoTaskThread* getTaskThread() override { return &tasks; }
     void addObserver(ILoginHostObserver* o) override { observer = o; }
@@ -157,7 +162,8 @@ int main(int argc, char** argv) {
         if (table) {
             auto rows = table->getRows();
             count = rows->count();
-            check(count == expected.size(), "tblLoginSList has " + std::to_string(count) + " rows, not " + std::to_string(expected.size()));
+            check(count == expected.size(),
+                  "tblLoginSList has " + std::to_string(count) + " rows, not " + std::to_string(expected.size()));
             for (uint32_t i = 0; i < count; ++i) {
                 auto row = rows->getRow(i);
                 const uint32_t sid = t::SList::dwSid.get(*row);
