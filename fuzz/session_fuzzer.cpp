@@ -44,7 +44,7 @@
 #include "protocomm/ILoginHostObserver.h"
 #include "protocomm/IProtoTask.h"
 #include "protocomm/ProtoTaskThread.h"
-#include "sim/Emulator.h"
+#include "logininfo/emulator.h"
 #include "sim/Scenario.h"
 #include "sim/ScenarioRunner.h"
 #include "sim/SimHost.h"
@@ -85,7 +85,7 @@ private:
 // loop and the accounts it was asked about in view.
 class WatchedHost : public SimHost {
 public:
-    WatchedHost(Transcript& transcript, Emulator& emulator, std::string modulePath)
+    WatchedHost(Transcript& transcript, linfo::emulator::Emulator& emulator, std::string modulePath)
         : SimHost(transcript, emulator, std::move(modulePath)), tasks(loop()) {}
     ProtoTaskThread* getTaskThread() override { return &tasks; }
     void addObserver(ILoginHostObserver* observer) override {
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::ostringstream out;
     std::set<uint32_t> uids;
     {
-        Emulator emulator;
+        linfo::emulator::Emulator emulator;
         Transcript::Options options;
         options.hex = false;
         Transcript transcript(out, options);

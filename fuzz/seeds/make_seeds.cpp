@@ -37,8 +37,8 @@
 #include "protocomm/ProtoA2U.h"
 #include "protocomm/ProtoManualTaskThread.h"
 #include "sim/DemoScenario.h"
-#include "sim/Emulator.h"
-#include "sim/RecordCodec.h"
+#include "logininfo/emulator.h"
+#include "records/RecordCodec.h"
 #include "sim/Scenario.h"
 #include "sox/BytesPacket.h"
 #include "sox/CompressedSection.h"
@@ -62,7 +62,7 @@ struct Packet {
 class SeedHost : public ILoginProtoHost {
 public:
     virtual ~SeedHost() = default;
-    explicit SeedHost(Emulator& emulator) : m_emulator(emulator) {
+    explicit SeedHost(linfo::emulator::Emulator& emulator) : m_emulator(emulator) {
         m_numbers[linfo::kPropUid] = emulator.uid();
         m_numbers[linfo::kPropWanIp] = 0x0100007F;
         m_numbers[linfo::kPropValue106] = 0;
@@ -85,7 +85,7 @@ public:
             body = *static_cast<const std::string*>(r.payload);
         }
         requests.push_back(Packet{r.uri, 200, body});
-        for (EmulatorPacket& p : m_emulator.onRequest(r.uri, r.service, body)) {
+        for (linfo::emulator::Packet& p : m_emulator.onRequest(r.uri, r.service, body)) {
             queue.push_back(Packet{p.uri, p.code, std::move(p.body)});
         }
         m_emulator.takeDiagnostics();
@@ -114,7 +114,7 @@ public:
     ProtoManualTaskThread thread;
 
 private:
-    Emulator& m_emulator;
+    linfo::emulator::Emulator& m_emulator;
     std::map<int, uint32_t> m_numbers;
     std::map<int, std::string> m_texts;
     uint32_t m_zero = 0;
@@ -154,7 +154,7 @@ public:
 
     void play(const std::string& name, const std::string& scenario) {
         SetLogSink([](const LogRecord&) {});
-        Emulator emulator;
+        linfo::emulator::Emulator emulator;
         SeedHost host(emulator);
         std::string session;
         {
@@ -214,7 +214,8 @@ private:
         for (const auto& field : v.fields) collect(field.second);
     }
 
-    void run(const ScenarioStep& step, SeedHost& host, LInfoModule& module, Emulator& emulator, std::string& session) {
+    void run(const ScenarioStep& step, SeedHost& host, LInfoModule& module, linfo::emulator::Emulator& emulator,
+             std::string& session) {
         const std::string& c = step.command;
         const auto& w = step.words;
         if (c == "login" || c == "logout" || c == "state") {
@@ -262,12 +263,12 @@ private:
                 auto eq = w[i].find('=');
                 if (eq != std::string::npos) args[w[i].substr(0, eq)] = w[i].substr(eq + 1);
             }
-            EmulatorPacket p = emulator.push(w.at(0), args);
+            linfo::emulator::Packet p = emulator.push(w.at(0), args);
             host.queue.push_back(Packet{p.uri, p.code, p.body});
         } else if (c == "fault") {
-            EmulatorFaults& f = emulator.faults();
+            linfo::emulator::Faults& f = emulator.faults();
             if (w.size() == 1 && w[0] == "clear") {
-                f = EmulatorFaults();
+                f = linfo::emulator::Faults();
             } else if (w.size() == 3) {
                 auto uri = static_cast<uint32_t>(ScenarioParser::parseNumber(w[1]));
                 if (w[0] == "drop") f.drop[uri] = static_cast<uint32_t>(ScenarioParser::parseNumber(w[2]));

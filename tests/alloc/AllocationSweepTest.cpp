@@ -31,7 +31,7 @@
 #include "logininfo/LInfoIds.h"
 #include "replaced_new/ReplacedNew.h"
 #include "robustness/RobustnessSupport.h"
-#include "sim/RecordCodec.h"
+#include "records/RecordCodec.h"
 #include "sox/BytesPacket.h"
 #include "sox/PacketError.h"
 

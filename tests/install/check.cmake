@@ -110,6 +110,56 @@ if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
 endif()
 message(STATUS "README host (pkg-config): ok")
 
+# A host's own test against the installed emulator (examples/emulator-host):
+# built with find_package and with pkg-config, run against the installed
+# module, from the built-in demo account and from the installed state file;
+# it checks the favourite list row by row and exits non-zero otherwise.
+set(emulator_state ${WORK_DIR}/prefix/share/logininfo/demo-account.json)
+file(GLOB emulator_library ${WORK_DIR}/prefix/lib*/liblogininfo-emulator.so.*.*.*)
+if(NOT EXISTS ${emulator_state} OR NOT emulator_library)
+  message(FATAL_ERROR "the emulator's library or demo-account.json is not installed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/emulator-host -B ${WORK_DIR}/emulator-host -G ${GENERATOR}
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the emulator host against the installed package failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/emulator-host RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the emulator host with find_package failed")
+endif()
+set(emulator_ok "favourite: sid 50006, asid 806, 33 users, \"Retro Games\", owner 2003, remark \"games\", type 2\n")
+string(APPEND emulator_ok "ok: [0-9]+ requests answered by the emulator, 4 favourites\n$")
+foreach(state "" ${emulator_state})
+  execute_process(COMMAND ${WORK_DIR}/emulator-host/emulator_host ${module} ${state}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc OR NOT out MATCHES "${emulator_ok}")
+    message(FATAL_ERROR "the emulator host (find_package, state \"${state}\") failed: ${rc}\n${out}${err}")
+  endif()
+endforeach()
+message(STATUS "emulator host (find_package):\n${out}")
+
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs logininfo-emulator OUTPUT_VARIABLE pc RESULT_VARIABLE rc
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(rc)
+  message(FATAL_ERROR "pkg-config does not know logininfo-emulator")
+endif()
+separate_arguments(pc UNIX_COMMAND "${pc}")
+execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${EXAMPLES_DIR}/emulator-host/main.cpp ${pc} -ldl
+    -o ${WORK_DIR}/emulator-host/host-pkgconfig
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the emulator host with pkg-config failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK_DIR}/prefix/lib
+    ${WORK_DIR}/emulator-host/host-pkgconfig ${pcmodule}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc OR NOT out MATCHES "${emulator_ok}")
+  message(FATAL_ERROR "the emulator host (pkg-config) failed: ${rc}\n${out}${err}")
+endif()
+message(STATUS "emulator host (pkg-config): ok")
+
 # The installed tools find the installed module beside themselves.
 execute_process(COMMAND ${WORK_DIR}/prefix/bin/logininfo-sim --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(rc OR NOT out MATCHES "^logininfo-sim [0-9]+\\.[0-9]+\\.[0-9]+")

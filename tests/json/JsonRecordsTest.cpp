@@ -10,7 +10,7 @@
 #include "JsonRecords.h"
 #include "JsonValueCodec.h"
 #include "protocol/LInfoMessageCatalog.h"
-#include "sim/RecordCodec.h"
+#include "records/RecordCodec.h"
 #include "sox/Marshallable.h"
 
 using nlohmann::json;

@@ -65,7 +65,7 @@ public:
     // Delivers the waiting answers until the host has released the module.
     void pumpUntilReleased() {
         while (!released && !host.answers.empty()) {
-            EmulatorPacket p = std::move(host.answers.front());
+            linfo::emulator::Packet p = std::move(host.answers.front());
             host.answers.pop_front();
             sox::BytesPacket packet(p.uri, p.code, std::move(p.body));
             module->onResponse(&packet);

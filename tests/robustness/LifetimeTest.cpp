@@ -105,7 +105,7 @@ SessionFigures session(robust::EmulatedHost& host, protocol::ILoginProtoMod& m) 
     m.onRequest(&removeQuick);
     host.pump(m);
 
-    EmulatorPacket resync = host.emulator.push("resync", {});
+    linfo::emulator::Packet resync = host.emulator.push("resync", {});
     host.answers.push_back(resync);
     host.pump(m);
     host.advance(10 * 60 * 1000);

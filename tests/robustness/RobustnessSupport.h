@@ -21,7 +21,7 @@
 #include "fmbase/data/IRowSet.h"
 #include "fmbase/data/ITable.h"
 #include "logininfo/ILoginProtoMod.h"
-#include "sim/Emulator.h"
+#include "logininfo/emulator.h"
 #include "sox/BytesPacket.h"
 #include "sox/PacketError.h"
 #include "support/TestHost.h"
@@ -98,7 +98,8 @@ public:
         cookie = "cookie";
         clientVersion = "robustness";
         onSend = [this](const SentRequest& r) {
-            for (EmulatorPacket& p : emulator.onRequest(r.uri, r.service, r.body)) answers.push_back(std::move(p));
+            for (linfo::emulator::Packet& p : emulator.onRequest(r.uri, r.service, r.body))
+                answers.push_back(std::move(p));
             emulator.takeDiagnostics();
         };
     }
@@ -106,7 +107,7 @@ public:
     // Delivers the waiting answers, and those they bring about.
     void pump(protocol::ILoginProtoMod& module) {
         while (!answers.empty()) {
-            EmulatorPacket p = std::move(answers.front());
+            linfo::emulator::Packet p = std::move(answers.front());
             answers.pop_front();
             sox::BytesPacket packet(p.uri, p.code, std::move(p.body));
             module.onResponse(&packet);
@@ -119,8 +120,8 @@ public:
         packErrors.clear();
     }
 
-    Emulator emulator;
-    std::deque<EmulatorPacket> answers;
+    linfo::emulator::Emulator emulator;
+    std::deque<linfo::emulator::Packet> answers;
 };
 
 // Every column of a row under each of the six types.

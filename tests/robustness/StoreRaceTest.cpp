@@ -38,7 +38,7 @@
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoIds.h"
 #include "protocomm/ProtoA2U.h"
-#include "sim/Emulator.h"
+#include "logininfo/emulator.h"
 #include "sim/SimHost.h"
 #include "sim/Transcript.h"
 #include "sim/ValueParser.h"
@@ -260,7 +260,7 @@ bool followsInOrder(const std::vector<State>& seen, const std::vector<State>& st
 
 TEST(StoreUnderReaders, AReaderThreadSeesWholeWriteScopesInOrder) {
     std::ostringstream text;
-    Emulator emulator;
+    linfo::emulator::Emulator emulator;
     Transcript transcript(text, Transcript::Options{false, false, false});
     SimHost host(transcript, emulator, LINFO_MODULE_PATH);
     host.load();

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/HexText.h"
-#include "sim/NumberText.h"
+#include "emulator/HexText.h"
+#include "emulator/NumberText.h"
 #include "sox/CompressedSection.h"
 #include "sox/Value.h"
 

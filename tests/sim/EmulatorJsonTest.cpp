@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "protocol/LInfoSlistMessages.h"
-#include "sim/DemoAccount.h"
-#include "sim/Emulator.h"
-#include "sim/EmulatorJson.h"
-#include "sim/EmulatorState.h"
+#include "emulator/DemoAccount.h"
+#include "emulator/Emulator.h"
+#include "emulator/EmulatorJson.h"
+#include "emulator/EmulatorState.h"
 #include "protocol/LInfoCommonMessages.h"
 
 namespace {
 
 std::string demoFile() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "sim" / "demo-account.json")
+    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "packages" / "login" / "logininfo-emulator" /
+            "demo-account.json")
         .string();
 }
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "protocol/LInfoMiscMessages.h"
-#include "sim/DemoAccount.h"
-#include "sim/Emulator.h"
-#include "sim/EmulatorAccountService.h"
-#include "sim/EmulatorMiscService.h"
-#include "sim/EmulatorState.h"
+#include "emulator/DemoAccount.h"
+#include "emulator/Emulator.h"
+#include "emulator/EmulatorAccountService.h"
+#include "emulator/EmulatorMiscService.h"
+#include "emulator/EmulatorState.h"
 #include "sox/Unpack.h"
 #include "protocol/LInfoCommonMessages.h"
 

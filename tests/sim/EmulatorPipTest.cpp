@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "protocol/LInfoPipMessages.h"
-#include "sim/Emulator.h"
-#include "sim/EmulatorPipService.h"
-#include "sim/EmulatorState.h"
+#include "emulator/Emulator.h"
+#include "emulator/EmulatorPipService.h"
+#include "emulator/EmulatorState.h"
 #include "protocol/LInfoCommonMessages.h"
 
 namespace {

@@ -17,8 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/Emulator.h"
-#include "sim/EmulatorState.h"
+#include "logininfo/emulator.h"
 #include "sim/ScenarioRunner.h"
 #include "sim/SimHost.h"
 
@@ -26,7 +25,7 @@ namespace {
 
 struct Session {
     std::ostringstream text;
-    Emulator emulator;
+    linfo::emulator::Emulator emulator;
     Transcript transcript{text, Transcript::Options{false, false, true}};
     SimHost host{transcript, emulator, LINFO_MODULE_PATH};
     ScenarioRunner runner{host, emulator, transcript};
@@ -547,7 +546,7 @@ TEST(ScenarioStrict, TheEmulatorCanBeSwitchedOffAndFollowsTheUid) {
         "set uid 2002\nexpect nothing\n");
     EXPECT_EQ(s.runner.failed(), 0) << s.text.str();
     EXPECT_EQ(s.runner.passed(), 5);
-    EXPECT_EQ(s.emulator.state().uid, 2002u);
+    EXPECT_EQ(s.emulator.uid(), 2002u);
     EXPECT_NE(s.text.str().find("the emulator is off: request 1795 gets no answer"), std::string::npos);
 }
 

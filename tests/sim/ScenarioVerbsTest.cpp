@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "sim/Emulator.h"
+#include "logininfo/emulator.h"
 #include "sim/Scenario.h"
 #include "sim/ScenarioRunner.h"
 #include "sim/SimHost.h"
@@ -112,7 +112,7 @@ void playWithoutStepErrors(const std::vector<std::string>& steps) {
     for (const std::string& s : steps) text += s + "\n";
     const std::string file = dir.write("examples.scn", text);
     std::ostringstream out;
-    Emulator emulator;
+    linfo::emulator::Emulator emulator;
     Transcript transcript{out, Transcript::Options{false, false, true}};
     SimHost host{transcript, emulator, LINFO_MODULE_PATH};
     host.load();

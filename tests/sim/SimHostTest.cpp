@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "sim/DemoScenario.h"
-#include "sim/HexText.h"
-#include "sim/Emulator.h"
+#include "emulator/HexText.h"
+#include "logininfo/emulator.h"
 #include "sim/ScenarioRunner.h"
 #include "sim/SimHost.h"
 #include "sim/ValueParser.h"
@@ -20,7 +20,7 @@ namespace {
 
 struct Session {
     std::ostringstream text;
-    Emulator emulator;
+    linfo::emulator::Emulator emulator;
     Transcript transcript{text, Transcript::Options{}};
     SimHost host{transcript, emulator, LINFO_MODULE_PATH};
     ScenarioRunner runner{host, emulator, transcript};

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "sim/DemoScenario.h"
-#include "sim/Emulator.h"
+#include "logininfo/emulator.h"
 #include "sim/ScenarioRunner.h"
 #include "sim/SimHost.h"
 #include "sim/SimLoop.h"
@@ -19,7 +19,7 @@ namespace {
 
 struct Session {
     std::ostringstream text;
-    Emulator emulator;
+    linfo::emulator::Emulator emulator;
     Transcript transcript;
     SimHost host{transcript, emulator, LINFO_MODULE_PATH};
     ScenarioRunner runner{host, emulator, transcript};

@@ -2,7 +2,7 @@
 
 // Hex of bytes in the tests: HexText::encode and HexText::decode, the
 // simulator's own, so that what a test writes the transcript prints.
-#include "sim/HexText.h"
+#include "emulator/HexText.h"
 
 // A host for tests: answers the seven session properties from a table,
 // records every send record (marshalling the message during the call, as a

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "HexText.h"
-#include "NumberText.h"
+#include "emulator/HexText.h"
+#include "emulator/NumberText.h"
 #include "ScenarioError.h"
 #include "ValueParser.h"
 

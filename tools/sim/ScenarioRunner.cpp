@@ -8,13 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "HexText.h"
+#include "emulator/HexText.h"
 #include "LoginTemplate.h"
-#include "NumberText.h"
-#include "RecordCodec.h"
+#include "emulator/NumberText.h"
+#include "records/RecordCodec.h"
 #include "ScenarioError.h"
 #include "TableReader.h"
-#include "EmulatorState.h"
 #include "fmbase/NameId.h"
 #include "protocol/LInfoMessageCatalog.h"
 #include "logininfo/LInfoIds.h"
@@ -165,7 +164,7 @@ void unknownNames(const sox::Value& given, const sox::Value& known, const std::s
 
 }  // namespace
 
-ScenarioRunner::ScenarioRunner(SimHost& host, Emulator& emulator, Transcript& transcript)
+ScenarioRunner::ScenarioRunner(SimHost& host, linfo::emulator::Emulator& emulator, Transcript& transcript)
     : m_host(host), m_emulator(emulator), m_out(transcript) {}
 
 // The verbs of login | logout | state share a help line, as do help | quit.
@@ -759,7 +758,7 @@ void ScenarioRunner::setProperty(const ScenarioStep& step, const Verb& verb) {
         } else {
             m_host.setNumber(p.key, number);
             // The emulated back end serves the account the host logs in as.
-            if (p.key == linfo::kPropUid) m_emulator.state().uid = number;
+            if (p.key == linfo::kPropUid) m_emulator.setUid(number);
         }
         return;
     }
@@ -768,13 +767,13 @@ void ScenarioRunner::setProperty(const ScenarioStep& step, const Verb& verb) {
 
 void ScenarioRunner::fault(const ScenarioStep& step, const Verb& verb) {
     Words w(step, verb.usage);
-    EmulatorFaults& f = m_emulator.faults();
+    linfo::emulator::Faults& f = m_emulator.faults();
     const int at = w.column();
     const std::string& kind = w.take("drop, delay, code or clear");
     if (kind == "clear") {
         w.end();
         m_out.step(step.text);
-        f = EmulatorFaults();
+        f = linfo::emulator::Faults();
         return;
     }
     if (kind != "drop" && kind != "delay" && kind != "code") {

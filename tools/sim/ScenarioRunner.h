@@ -27,7 +27,7 @@
 // waits for the clock to move on.
 class ScenarioRunner {
 public:
-    ScenarioRunner(SimHost& host, Emulator& emulator, Transcript& transcript);
+    ScenarioRunner(SimHost& host, linfo::emulator::Emulator& emulator, Transcript& transcript);
 
     // Runs a scenario file; `include` steps in it are read relative to its
     // directory. A file that cannot be opened, a directory, a file that is
@@ -129,7 +129,7 @@ private:
     static const Verb kVerbs[];
 
     SimHost& m_host;
-    Emulator& m_emulator;
+    linfo::emulator::Emulator& m_emulator;
     Transcript& m_out;
     int m_passed = 0;
     int m_failed = 0;

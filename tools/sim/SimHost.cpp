@@ -6,8 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "EmulatorState.h"
-#include "RecordCodec.h"
+#include "records/RecordCodec.h"
 #include "SessionRecord.h"
 #include "TableReader.h"
 #include "fmbase/Log.h"
@@ -32,17 +31,17 @@ constexpr const char* kTooLargeToShow = "its fields are too many to show: their 
 
 }  // namespace
 
-SimHost::SimHost(Transcript& transcript, Emulator& emulator, std::string modulePath)
+SimHost::SimHost(Transcript& transcript, linfo::emulator::Emulator& emulator, std::string modulePath)
     : m_out(transcript), m_emulator(emulator), m_modulePath(std::move(modulePath)) {
     m_numbers[linfo::kPropUid] = emulator.uid();
     m_numbers[linfo::kPropWanIp] = 0x0100007F;
     m_numbers[linfo::kPropValue106] = 0;
     m_texts[linfo::kPropCookie] = "cookie";
-    m_texts[linfo::kPropUdb] = emulator.state().udb;
+    m_texts[linfo::kPropUdb] = emulator.accountName();
     m_texts[linfo::kPropPasswd] = emulator.credential();
     m_texts[linfo::kPropClientVersion] = "logininfo-sim";
     m_out.setClock([this] { return m_loop.now(); });
-    m_startTime = emulator.state().time;
+    m_startTime = emulator.time();
     // Only the lines of enabled levels: the others carry no text.
     SetLogSink(
         [this](const LogRecord& r) {
@@ -212,7 +211,7 @@ void SimHost::push(const std::string& name, const std::map<std::string, std::str
     // Built on the loop, which owns the emulator's state (in real time the
     // loop thread changes it as it answers requests).
     step([&] {
-        EmulatorPacket p = m_emulator.push(name, args);
+        linfo::emulator::Packet p = m_emulator.push(name, args);
         Transcript::Origin origin;
         origin.kind = Transcript::Origin::Kind::Push;
         origin.push = name;
@@ -315,17 +314,17 @@ void SimHost::sendRequest(const void* record) {
         return;
     }
     // The services stamp what they record with the simulated time.
-    m_emulator.state().time = m_startTime + static_cast<uint32_t>(m_loop.now() / 1000);
-    std::vector<EmulatorPacket> answers = m_emulator.onRequest(s.uri, s.service, s.body);
+    m_emulator.setTime(m_startTime + static_cast<uint32_t>(m_loop.now() / 1000));
+    std::vector<linfo::emulator::Packet> answers = m_emulator.onRequest(s.uri, s.service, s.body);
     const std::vector<std::string> diagnostics = m_emulator.takeDiagnostics();
     for (const std::string& why : diagnostics) m_out.note("the emulator does not answer: " + why);
-    const EmulatorHandling& handling = m_emulator.lastHandling();
+    const linfo::emulator::Handling& handling = m_emulator.lastHandling();
     if (handling.dropped) m_out.dropped(number, s.uri, handling.dropsLeft);
     if (handling.dropped || !diagnostics.empty())
         m_unanswered[s.uri] = number;
     else
         m_unanswered.erase(s.uri);
-    for (EmulatorPacket& p : answers) {
+    for (linfo::emulator::Packet& p : answers) {
         Transcript::Origin origin;
         origin.kind = Transcript::Origin::Kind::Answer;
         origin.request = number;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Emulator.h"
+#include "logininfo/emulator.h"
 #include "SimLoop.h"
 #include "Transcript.h"
 #include "fmbase/comptr.h"
@@ -42,7 +42,7 @@ struct SimEvent {
 // transcript.
 class SimHost : public ILoginProtoHost {
 public:
-    SimHost(Transcript& transcript, Emulator& emulator, std::string modulePath);
+    SimHost(Transcript& transcript, linfo::emulator::Emulator& emulator, std::string modulePath);
     virtual ~SimHost();
     SimHost(const SimHost&) = delete;
     SimHost& operator=(const SimHost&) = delete;
@@ -104,7 +104,7 @@ private:
     void watchDatabase();
 
     Transcript& m_out;
-    Emulator& m_emulator;
+    linfo::emulator::Emulator& m_emulator;
     std::string m_modulePath;
     void* m_library = nullptr;
     protocol::ILoginProtoMod* m_module = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "HexText.h"
+#include "emulator/HexText.h"
 #include "fmbase/NameId.h"
 #include "protocomm/ProtoA2U.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "HexText.h"
+#include "emulator/HexText.h"
 #include "SessionRecord.h"
 #include "ValueText.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "NumberText.h"
+#include "emulator/NumberText.h"
 
 namespace {
 

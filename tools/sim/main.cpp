@@ -19,9 +19,9 @@
 
 #include "info/InstalledModule.h"
 #include "DemoScenario.h"
-#include "Emulator.h"
-#include "HexText.h"
-#include "NumberText.h"
+#include "logininfo/emulator.h"
+#include "emulator/HexText.h"
+#include "emulator/NumberText.h"
 #include "ScenarioRunner.h"
 #include "ScenarioSource.h"
 #include "SessionPage.h"
@@ -64,7 +64,9 @@ struct UsageError : std::runtime_error {
 // compressed section inflating to millions of numbers) is not shown.
 constexpr std::size_t kMaxDecodeTreeBytes = std::size_t{256} << 20;
 
-Emulator makeEmulator(const std::string& state) { return state.empty() ? Emulator() : Emulator::fromJsonFile(state); }
+linfo::emulator::Emulator makeEmulator(const std::string& state) {
+    return state.empty() ? linfo::emulator::Emulator() : linfo::emulator::Emulator::fromJsonFile(state);
+}
 
 // The bounds of decode: how much text it prints, how far a compressed
 // section of the body may inflate.
@@ -216,7 +218,7 @@ void writeFile(const std::string& path, const std::string& text) {
 // One session (module, emulator, clock) that plays `files` in turn, each
 // reported by name.
 void playSession(const std::vector<std::string>& files, const RunSettings& settings, Totals& totals) {
-    Emulator emulator = makeEmulator(settings.state);
+    linfo::emulator::Emulator emulator = makeEmulator(settings.state);
     Transcript out(std::cout, settings.options);
     if (settings.record) {
         std::string title;
@@ -430,7 +432,7 @@ int main(int argc, char** argv) {
             std::vector<std::string> names;
             std::string error;
             if (!readElfExportedFunctions(modulePath, names, error)) throw UsageError(error);
-            Emulator emulator;
+            linfo::emulator::Emulator emulator;
             Transcript out(std::cout, Transcript::Options{});
             SimHost host(out, emulator, modulePath);
             host.load();
@@ -466,7 +468,7 @@ int main(int argc, char** argv) {
         }
         Totals totals;
         if (*demo) {
-            Emulator emulator = makeEmulator(state);
+            linfo::emulator::Emulator emulator = makeEmulator(state);
             Transcript out(std::cout, settings.options);
             if (settings.record) {
                 record.begin("demo");

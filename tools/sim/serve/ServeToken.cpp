@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "sim/HexText.h"
+#include "emulator/HexText.h"
 
 std::string ServeToken::make() {
     unsigned char bytes[32];

@@ -4,8 +4,6 @@
 
 #include <filesystem>
 
-#include "sim/Emulator.h"
-#include "sim/EmulatorState.h"
 #include "JsonEmulatorBackend.h"
 #include "JsonError.h"
 #include "JsonHost.h"
@@ -38,14 +36,14 @@ std::string textOf(const Json& object, const char* name) {
     return it == object.end() ? std::string() : text(*it);
 }
 
-Emulator makeEmulator(const Json& config) {
+linfo::emulator::Emulator makeEmulator(const Json& config) {
     if (auto it = config.find("state"); it != config.end()) {
         if (!it->is_object()) throw JsonError("field 'state': expected an object, the account state");
         JsonString dumped = it->dump();
         std::string state(dumped.data(), dumped.size());
         linfo::WipeOnExit<std::string> wipeState(state);
         try {
-            return Emulator::fromJsonText(state);
+            return linfo::emulator::Emulator::fromJsonText(state);
         } catch (const std::exception& e) {
             throw JsonError("field 'state': " + shown(e.what(), kMaxShownMessage));
         }
@@ -53,12 +51,12 @@ Emulator makeEmulator(const Json& config) {
     if (auto it = config.find("statePath"); it != config.end()) {
         if (!it->is_string()) throw JsonError("field 'statePath': expected a string");
         try {
-            return Emulator::fromJsonFile(text(*it));
+            return linfo::emulator::Emulator::fromJsonFile(text(*it));
         } catch (const std::exception& e) {
             throw JsonError("field 'statePath': " + shown(e.what(), kMaxShownMessage));
         }
     }
-    return Emulator();
+    return linfo::emulator::Emulator();
 }
 
 // An address inside the library (or program) this code is linked into.
@@ -137,10 +135,10 @@ JsonClient::JsonClient(std::string_view configText) {
         m_session.apply(Json{{"cookie", "cookie"}, {"clientVersion", "logininfo-json"}});
     } else {
         auto emulator = std::make_unique<JsonEmulatorBackend>(*m_host, m_outbox, makeEmulator(config), trace);
-        Emulator& e = emulator->emulator();
+        linfo::emulator::Emulator& e = emulator->emulator();
         Json defaults = Json::object();
         defaults["uid"] = e.uid();
-        defaults["accountName"] = JsonString(e.state().udb.data(), e.state().udb.size());
+        defaults["accountName"] = JsonString(e.accountName().data(), e.accountName().size());
         defaults["credential"] = JsonString(e.credential().data(), e.credential().size());
         defaults["cookie"] = "cookie";
         defaults["clientVersion"] = "logininfo-json";

@@ -1,6 +1,5 @@
 #include "JsonEmulatorBackend.h"
 
-#include "sim/EmulatorState.h"
 #include "JsonError.h"
 #include "JsonHost.h"
 #include "JsonOutbox.h"
@@ -49,17 +48,14 @@ uint32_t field(const Json& request, const char* name, uint32_t fallback) {
 
 }  // namespace
 
-JsonEmulatorBackend::JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, Emulator emulator, bool trace)
-    : m_host(host),
-      m_outbox(outbox),
-      m_emulator(std::move(emulator)),
-      m_trace(trace),
-      m_startTime(m_emulator.state().time) {}
+JsonEmulatorBackend::JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, linfo::emulator::Emulator emulator,
+                                         bool trace)
+    : m_host(host), m_outbox(outbox), m_emulator(std::move(emulator)), m_trace(trace), m_startTime(m_emulator.time()) {}
 
 void JsonEmulatorBackend::onRequest(uint32_t uri, const std::string& service, const std::string& body) {
     // The services stamp what they record with the time.
-    m_emulator.state().time = m_startTime + static_cast<uint32_t>(m_host.now() / 1000);
-    std::vector<EmulatorPacket> answers = m_emulator.onRequest(uri, service, body);
+    m_emulator.setTime(m_startTime + static_cast<uint32_t>(m_host.now() / 1000));
+    std::vector<linfo::emulator::Packet> answers = m_emulator.onRequest(uri, service, body);
     const uint32_t number = ++m_sent;
     if (m_trace) {
         Json o = Json::object();
@@ -79,17 +75,17 @@ void JsonEmulatorBackend::onRequest(uint32_t uri, const std::string& service, co
         note["message"] = JsonString(text.data(), text.size());
         m_outbox.put(std::move(note), m_host.extra());
     }
-    for (EmulatorPacket& p : answers) {
+    for (linfo::emulator::Packet& p : answers) {
         m_host.later(p.delayMs, m_host.extra(), [this, p, number] { deliver(p, number, false); });
     }
 }
 
 void JsonEmulatorBackend::push(const std::string& name, const std::map<std::string, std::string>& args) {
-    EmulatorPacket p = m_emulator.push(name, args);
+    linfo::emulator::Packet p = m_emulator.push(name, args);
     m_host.later(p.delayMs, m_host.extra(), [this, p] { deliver(p, 0, true); });
 }
 
-void JsonEmulatorBackend::deliver(const EmulatorPacket& p, uint32_t answers, bool push) {
+void JsonEmulatorBackend::deliver(const linfo::emulator::Packet& p, uint32_t answers, bool push) {
     if (m_trace) {
         Json o = Json::object();
         o["@type"] = "wirePacket";
@@ -107,12 +103,12 @@ void JsonEmulatorBackend::deliver(const EmulatorPacket& p, uint32_t answers, boo
 }
 
 void JsonEmulatorBackend::fault(const std::string& action, const Json& request) {
-    EmulatorFaults& faults = m_emulator.faults();
+    linfo::emulator::Faults& faults = m_emulator.faults();
     const bool hasUri = request.contains("uri");
     const uint32_t uri = field(request, "uri", 0);
     if (action == "clear") {
         if (!hasUri) {
-            faults = EmulatorFaults();
+            faults = linfo::emulator::Faults();
             return;
         }
         faults.drop.erase(uri);

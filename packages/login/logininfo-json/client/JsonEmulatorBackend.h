@@ -4,16 +4,16 @@
 #include <map>
 #include <string>
 
-#include "sim/Emulator.h"
 #include "JsonBackend.h"
 #include "JsonTypes.h"
+#include "logininfo/emulator.h"
 
 namespace linfojson {
 
 class JsonHost;
 class JsonOutbox;
 
-// The built-in back end: tools/sim's emulator answers every request from the
+// The built-in back end: the emulator (liblogininfo-emulator) answers every request from the
 // account state it keeps (the built-in demo account, or a state as
 // `logininfo-sim --state` reads it), on the host's clock. With tracing on,
 // every request the module sends comes out as a "wireRequest" object and
@@ -21,7 +21,7 @@ class JsonOutbox;
 // decoded (a secret field null), for a picture of the exchanges.
 class JsonEmulatorBackend final : public JsonBackend {
 public:
-    JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, Emulator emulator, bool trace = false);
+    JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, linfo::emulator::Emulator emulator, bool trace = false);
 
     void onRequest(uint32_t uri, const std::string& service, const std::string& body) override;
     // A server push by name; its packet is delivered after the current step.
@@ -31,14 +31,14 @@ public:
     // them all (of `uri` alone when it is given). Throws JsonError for a
     // fault it does not know.
     void fault(const std::string& action, const Json& request);
-    Emulator& emulator() { return m_emulator; }
+    linfo::emulator::Emulator& emulator() { return m_emulator; }
 
 private:
-    void deliver(const EmulatorPacket& packet, uint32_t answers, bool push);
+    void deliver(const linfo::emulator::Packet& packet, uint32_t answers, bool push);
 
     JsonHost& m_host;
     JsonOutbox& m_outbox;
-    Emulator m_emulator;
+    linfo::emulator::Emulator m_emulator;
     bool m_trace = false;
     uint32_t m_startTime = 0;
     uint32_t m_sent = 0;  // requests the module sent, to number them

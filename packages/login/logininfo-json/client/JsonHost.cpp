@@ -11,7 +11,7 @@
 #include "JsonTables.h"
 #include "JsonValueCodec.h"
 #include "protocol/LInfoWipe.h"
-#include "sim/RecordCodec.h"
+#include "records/RecordCodec.h"
 #include "fmbase/data/Database.h"
 #include "logininfo/LInfoEntry.h"
 #include "logininfo/LInfoSendRecord.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "JsonTypes.h"
-#include "sim/RecordCodec.h"
+#include "records/RecordCodec.h"
 
 namespace linfojson {
 

@@ -10,7 +10,7 @@
 #include "JsonObjectCatalog.h"
 #include "JsonRecords.h"
 #include "JsonTables.h"
-#include "sim/RecordCodec.h"
+#include "records/RecordCodec.h"
 
 using linfojson::JsonObjectCatalog;
 
