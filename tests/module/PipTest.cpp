@@ -12,13 +12,7 @@
 #include "pip/LInfoPipMessages.h"
 #include "wire/LInfoCommonMessages.h"
 
-class Pip : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class Pip : public LoggedInModuleTest {};
 
 namespace {
 
