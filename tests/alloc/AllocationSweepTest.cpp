@@ -1,8 +1,8 @@
-// Allocation failure at every point of a session. This executable replaces
-// the global operator new so that the Nth allocation of the test's own thread
-// fails with std::bad_alloc; each sweep first counts the allocations of one
-// operation, then runs it again once per allocation, failing that one. After
-// each failure:
+// Allocation failure at every point of a session. The replaced operator new
+// of this executable (replaced_new::FailNth) makes the Nth allocation of the
+// test's own thread fail with std::bad_alloc; each sweep first counts the
+// allocations of one operation, then runs it again once per allocation,
+// failing that one. After each failure:
 //
 // - what left the module is a std::bad_alloc or one of the wire library's
 //   errors, nothing else;
@@ -36,40 +36,6 @@
 #include "sox/PacketError.h"
 
 namespace {
-
-// Failure injection: counts the allocations of the thread that armed it and
-// fails the one numbered failAt (1-based); 0 fails none.
-struct Injection {
-    bool armed = false;
-    uint64_t count = 0;
-    uint64_t failAt = 0;
-};
-thread_local Injection t_injection;
-
-bool failNow() {
-    Injection& in = t_injection;
-    if (!in.armed) return false;
-    ++in.count;
-    return in.failAt != 0 && in.count == in.failAt;
-}
-
-bool admit(std::size_t) noexcept { return !failNow(); }
-constexpr replaced_new::Hooks kHooks{admit, nullptr, nullptr};
-[[maybe_unused]] const bool g_installed = (replaced_new::setHooks(&kHooks), true);
-
-}  // namespace
-
-namespace {
-
-// Arms the injection for one scope.
-class Armed {
-public:
-    explicit Armed(uint64_t failAt) { t_injection = Injection{true, 0, failAt}; }
-    ~Armed() { t_injection.armed = false; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-    uint64_t count() const { return t_injection.count; }
-};
 
 // Log lines are built as usual and dropped.
 class QuietLog {
@@ -180,7 +146,7 @@ protected:
         {
             Session s;
             prepare(s);
-            Armed counting(0);
+            const replaced_new::FailNth counting(0);
             operation(s);
             total = counting.count();
         }
@@ -192,7 +158,7 @@ protected:
                 prepare(s);
                 Outcome outcome;
                 {
-                    Armed failing(n);
+                    const replaced_new::FailNth failing(n);
                     outcome = runCatching([&] { operation(s); });
                 }
                 EXPECT_TRUE(outcome.allowed) << outcome.what;

@@ -18,13 +18,8 @@
 // prefix of it: the valid body reaches its handler; a prefix that misses a
 // mandatory field ends in sox::UnpackError and reaches no handler; a prefix
 // that ends where only optional fields follow is a valid body too.
-class AllResponses : public ModuleTest {
+class AllResponses : public LoggedInModuleTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-
     struct Row {
         uint32_t uri;
         std::string body;

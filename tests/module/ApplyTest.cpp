@@ -19,13 +19,7 @@ ApplyItem item(const char* sid, const char* asid, const char* name, const char* 
 
 }  // namespace
 
-class Apply : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class Apply : public LoggedInModuleTest {};
 
 TEST_F(Apply, RequestsCarryTheirBodiesAndServices) {
     LInfoReqPrepareCheck pre;

@@ -44,13 +44,7 @@ PLeaveItem left(uint32_t sid, uint32_t opUid) {
 
 }  // namespace
 
-class Guild : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class Guild : public LoggedInModuleTest {};
 
 TEST_F(Guild, WireLayoutsOfTheGuildMessages) {
     EXPECT_EQ(HexText::encode(sox::packToString(guild(1, 0x0102))),

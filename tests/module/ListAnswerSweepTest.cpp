@@ -122,13 +122,8 @@ PSyncSListRes answerOf(const std::vector<uint32_t>& sids, std::size_t listBytes 
 
 }  // namespace
 
-class ListAnswerSweep : public ModuleTest {
+class ListAnswerSweep : public LoggedInModuleTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-
     // What differs between the favourite table and the decode of `body`
     // (empty when nothing): the first difference found.
     std::string differenceFrom(const std::string& body) {

@@ -17,13 +17,7 @@
 // host reads them, by offset, while the call lasts.
 static_assert(sizeof(void*) == 8 && sizeof(std::string) == 32, "record offsets below are those of x86-64 Linux");
 
-class MiscAnswers : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class MiscAnswers : public LoggedInModuleTest {};
 
 namespace {
 

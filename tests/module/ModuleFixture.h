@@ -93,3 +93,13 @@ protected:
     TestHost host;
     std::unique_ptr<LInfoModule> module;
 };
+
+// A module whose user has logged in, with what the login sent and logged
+// forgotten.
+class LoggedInModuleTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        login();
+    }
+};

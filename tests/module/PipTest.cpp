@@ -12,13 +12,7 @@
 #include "protocol/LInfoPipMessages.h"
 #include "protocol/LInfoCommonMessages.h"
 
-class Pip : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class Pip : public LoggedInModuleTest {};
 
 namespace {
 

@@ -17,13 +17,7 @@ PQListItem entry(uint32_t sid, uint32_t tid, const char* name) {
 
 }  // namespace
 
-class Qlist : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class Qlist : public LoggedInModuleTest {};
 
 TEST_F(Qlist, AddAndRemoveChangeTheTableOnlyOnConfirmation) {
     LInfoReqAddQList add;

@@ -35,13 +35,7 @@ PSyncSListRes listOf(std::vector<PSListItem> items) {
 
 }  // namespace
 
-class Slist : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-};
+class Slist : public LoggedInModuleTest {};
 
 TEST_F(Slist, FavouriteItemWireLayout) {
     PSListItem i = favourite(0x64, "ab", "r");

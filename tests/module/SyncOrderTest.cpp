@@ -51,13 +51,8 @@ std::vector<std::pair<uint32_t, std::string>> expectedRows(const std::vector<uin
 
 }  // namespace
 
-class SyncOrder : public ModuleTest {
+class SyncOrder : public LoggedInModuleTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
-
     void expectTable(const char16_t* table, const std::vector<uint32_t>& listed) {
         const auto expected = expectedRows(listed);
         std::vector<uint32_t> expectedSids;

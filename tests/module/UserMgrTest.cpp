@@ -24,12 +24,8 @@ PGetAndCheckUInfoRes profile(uint32_t uid, uint32_t ret, const char* nick) {
 
 }  // namespace
 
-class UserMgr : public ModuleTest {
+class UserMgr : public LoggedInModuleTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        login();
-    }
     std::u16string nick() const {
         auto db = Data::queryDatabase(1001);
         return db->openFieldSet(col(u"tblLoginUInfo"))->getString(col(u"strNick"));

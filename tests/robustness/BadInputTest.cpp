@@ -58,11 +58,10 @@ std::string deflated(const std::string& plain) {
 
 }  // namespace
 
-class BadInput : public ModuleTest {
+class BadInput : public LoggedInModuleTest {
 protected:
     void SetUp() override {
-        ModuleTest::SetUp();
-        login();
+        LoggedInModuleTest::SetUp();
         respondBytes(4870, favourites({favourite(1, "one"), favourite(2, "two")}));
         host.clearRecords();
         log.clear();

@@ -38,11 +38,10 @@ struct TextCase {
 
 }  // namespace
 
-class HostileRecords : public ModuleTest {
+class HostileRecords : public LoggedInModuleTest {
 protected:
     void SetUp() override {
-        ModuleTest::SetUp();
-        login();
+        LoggedInModuleTest::SetUp();
         // Some rows, so that a change would show.
         PSyncQListRes quick;
         PQListItem item;

@@ -6,7 +6,7 @@
 namespace {
 
 // Rounds up, so that a loop that waits the time returned finds the task due.
-std::chrono::milliseconds until(ProtoTaskQueue::Clock::time_point due, ProtoTaskQueue::Clock::time_point now) {
+std::chrono::milliseconds until(ProtoTaskQueue::time_point due, ProtoTaskQueue::time_point now) {
     if (due <= now) return std::chrono::milliseconds(0);
     return std::chrono::ceil<std::chrono::milliseconds>(due - now);
 }
@@ -18,12 +18,12 @@ ProtoLoopTaskThread::ProtoLoopTaskThread() : m_queue(std::make_unique<ProtoTaskQ
 ProtoLoopTaskThread::~ProtoLoopTaskThread() = default;
 
 void ProtoLoopTaskThread::post(IProtoTask* task, unsigned delayMs) {
-    m_queue->post(task, ProtoTaskQueue::Clock::now() + std::chrono::milliseconds(delayMs), delayMs, false);
+    m_queue->post(task, delayMs);
     changed();
 }
 
 void ProtoLoopTaskThread::post(IProtoTask* task) {
-    m_queue->post(task, ProtoTaskQueue::Clock::now(), 0, true);
+    m_queue->post(task);
     changed();
 }
 
@@ -47,17 +47,17 @@ std::optional<ProtoLoopTaskThread::Duration> ProtoLoopTaskThread::runDue() {
         ~Reset() { flag = false; }
     } reset{m_running};
     const uint64_t limit = m_queue->seq();
-    const auto now = ProtoTaskQueue::Clock::now();
+    const auto now = m_queue->now();
     while (!m_stopped) {
         auto due = m_queue->take(now, limit);
         if (!due) break;
         try {
             due->task->run();
         } catch (...) {
-            m_queue->finish(*due, ProtoTaskQueue::Clock::now());
+            m_queue->finish(*due);
             throw;
         }
-        m_queue->finish(*due, ProtoTaskQueue::Clock::now());
+        m_queue->finish(*due);
     }
     return timeUntilNext();
 }
@@ -66,7 +66,7 @@ std::optional<ProtoLoopTaskThread::Duration> ProtoLoopTaskThread::timeUntilNext(
     if (m_stopped) return std::nullopt;
     auto next = m_queue->nextDue();
     if (!next) return std::nullopt;
-    return until(*next, ProtoTaskQueue::Clock::now());
+    return until(*next, m_queue->now());
 }
 
 void ProtoLoopTaskThread::setScheduleChanged(std::function<void()> callback) { m_changed = std::move(callback); }

@@ -1,17 +1,14 @@
 #include "protocomm/ProtoManualTaskThread.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 
+#include "ProtoTaskQueue.h"
 #include "protocomm/IProtoTask.h"
 
 namespace {
 
-// The manual clock stops at its largest value instead of wrapping around.
-uint64_t addSaturating(uint64_t a, uint64_t b) {
-    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
-}
+using Due = ProtoManualTaskQueue::Due;
 
 template <typename T>
 bool contains(const std::vector<T>& values, const T& value) {
@@ -30,50 +27,68 @@ private:
     bool& m_flag;
 };
 
+// One run of a task taken from the queue. When run() throws, the schedule
+// goes back as it was (unless run() removed or re-posted the task), so that
+// the task is still scheduled at its due time.
+class Run {
+public:
+    Run(ProtoManualTaskQueue& queue, const Due& due, std::optional<ProtoManualTaskThread::Entry>& current,
+        uint64_t& currentSeq)
+        : m_queue(queue), m_due(due), m_current(current) {
+        m_queue.start(m_due);
+        m_current = ProtoManualTaskThread::Entry{due.task, due.due, due.period};
+        currentSeq = due.seq;
+    }
+    ~Run() {
+        m_current.reset();
+        if (!m_finished) m_queue.abandon(m_due);
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void finish() {
+        m_current.reset();
+        m_finished = true;
+        m_queue.finish(m_due);
+    }
+
+private:
+    ProtoManualTaskQueue& m_queue;
+    const Due m_due;
+    std::optional<ProtoManualTaskThread::Entry>& m_current;
+    bool m_finished = false;
+};
+
 }  // namespace
 
-ProtoManualTaskThread::ProtoManualTaskThread() = default;
+ProtoManualTaskThread::ProtoManualTaskThread() : m_queue(std::make_unique<ProtoManualTaskQueue>(&m_now)) {}
 
 ProtoManualTaskThread::~ProtoManualTaskThread() = default;
 
-void ProtoManualTaskThread::schedule(IProtoTask* task, uint64_t due, unsigned period, bool oneShot) {
-    if (task == nullptr) {
-        return;
-    }
-    const uint64_t seq = m_seq++;
-    auto it = std::find_if(m_slots.begin(), m_slots.end(), [task](const Slot& slot) { return slot.task == task; });
-    if (it == m_slots.end()) {
-        m_slots.push_back(Slot{task, due, period, oneShot, seq});
-    } else {
-        // Re-posting replaces the schedule: a task is never scheduled twice.
-        *it = Slot{task, due, period, oneShot, seq};
-    }
-}
-
 void ProtoManualTaskThread::post(IProtoTask* task, unsigned delayMs) {
     ++m_posts;
-    schedule(task, addSaturating(m_now, delayMs), delayMs, false);
+    m_queue->post(task, delayMs);
 }
 
 void ProtoManualTaskThread::post(IProtoTask* task) {
     ++m_posts;
-    schedule(task, m_now, 0, true);
+    m_queue->post(task);
 }
 
 void ProtoManualTaskThread::remove(IProtoTask* task) {
     ++m_removes;
-    std::erase_if(m_slots, [task](const Slot& slot) { return slot.task == task; });
+    m_queue->remove(task);
 }
 
 void ProtoManualTaskThread::stop() { m_stopped = true; }
 
-void ProtoManualTaskThread::clear() { m_slots.clear(); }
+void ProtoManualTaskThread::clear() { m_queue->clear(); }
 
 void ProtoManualTaskThread::advance(uint64_t ms) {
     if (m_advancing) {
         return;
     }
-    const uint64_t end = addSaturating(m_now, ms);
+    const uint64_t end = ProtoManualClock::after(m_now, ms);
     if (m_stopped) {
         m_now = end;
         return;
@@ -82,22 +97,14 @@ void ProtoManualTaskThread::advance(uint64_t ms) {
     const FlagReset resetAdvancing(m_advancing);
 
     // Tasks that have run at the current moment of the clock, and the
-    // schedules (by sequence number) left for the next advance() because
+    // schedules (by posting number) left for the next advance() because
     // their task has already run at that moment.
     std::vector<const IProtoTask*> ranNow;
     std::vector<uint64_t> deferred;
 
     while (!m_stopped) {
-        auto next = m_slots.end();
-        for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
-            if (it->due > end || contains(deferred, it->seq)) {
-                continue;
-            }
-            if (next == m_slots.end() || std::tie(it->due, it->seq) < std::tie(next->due, next->seq)) {
-                next = it;
-            }
-        }
-        if (next == m_slots.end()) {
+        const std::optional<Due> next = m_queue->earliest(end, [&](const Due& d) { return contains(deferred, d.seq); });
+        if (!next) {
             break;
         }
         if (next->due <= m_now && contains(ranNow, static_cast<const IProtoTask*>(next->task))) {
@@ -108,65 +115,58 @@ void ProtoManualTaskThread::advance(uint64_t ms) {
             m_now = next->due;
             ranNow.clear();
         }
-        IProtoTask* const task = next->task;
-        const uint64_t seq = next->seq;
-        ranNow.push_back(task);
+        ranNow.push_back(next->task);
 
-        task->run();
-
-        // run() may have removed, re-posted or destroyed the task, or posted
-        // others, so the schedule is looked up again by its sequence number;
-        // the task is only touched while that schedule still exists.
-        auto slot = std::find_if(m_slots.begin(), m_slots.end(), [seq](const Slot& s) { return s.seq == seq; });
-        if (slot == m_slots.end()) {
-            continue;
-        }
-        if (!slot->oneShot && slot->task->isRepeat()) {
-            slot->due = addSaturating(slot->due, slot->period);
-            slot->seq = m_seq++;
-        } else {
-            m_slots.erase(slot);
-        }
+        // run() may remove, re-post or destroy the task, or post others; the
+        // queue touches the task afterwards only while its schedule stands.
+        Run run(*m_queue, *next, m_current, m_currentSeq);
+        next->task->run();
+        run.finish();
     }
     // A schedule left for the next advance() is overdue by now; it falls due
     // at the clock's new time, so that now() during its run is its due time.
-    for (Slot& slot : m_slots) {
-        if (contains(deferred, slot.seq)) {
-            slot.due = end;
-        }
+    for (const uint64_t seq : deferred) {
+        m_queue->retime(seq, end);
     }
     m_now = end;
 }
 
 uint64_t ProtoManualTaskThread::now() const { return m_now; }
 
+const ProtoManualTaskThread::Entry* ProtoManualTaskThread::live() const {
+    return m_current && !m_queue->superseded() ? &*m_current : nullptr;
+}
+
 bool ProtoManualTaskThread::isScheduled(const IProtoTask* task) const {
-    return std::any_of(m_slots.begin(), m_slots.end(), [task](const Slot& slot) { return slot.task == task; });
+    const Entry* running = live();
+    return (running != nullptr && running->task == task) || m_queue->isScheduled(task);
 }
 
 std::optional<uint64_t> ProtoManualTaskThread::dueTime(const IProtoTask* task) const {
-    for (const Slot& slot : m_slots) {
-        if (slot.task == task) {
-            return slot.due;
-        }
+    const Entry* running = live();
+    if (running != nullptr && running->task == task) {
+        return running->due;
     }
-    return std::nullopt;
+    return m_queue->dueTime(task);
 }
 
-std::size_t ProtoManualTaskThread::scheduledCount() const { return m_slots.size(); }
+std::size_t ProtoManualTaskThread::scheduledCount() const { return m_queue->size() + (live() != nullptr ? 1 : 0); }
 
 std::size_t ProtoManualTaskThread::postCount() const { return m_posts; }
 
 std::size_t ProtoManualTaskThread::removeCount() const { return m_removes; }
 
 std::vector<ProtoManualTaskThread::Entry> ProtoManualTaskThread::scheduled() const {
-    std::vector<Slot> order(m_slots);
+    std::vector<Due> order = m_queue->schedules();
+    if (const Entry* running = live()) {
+        order.push_back(Due{running->task, running->due, running->period, false, m_currentSeq});
+    }
     std::sort(order.begin(), order.end(),
-              [](const Slot& a, const Slot& b) { return std::tie(a.due, a.seq) < std::tie(b.due, b.seq); });
+              [](const Due& a, const Due& b) { return std::tie(a.due, a.seq) < std::tie(b.due, b.seq); });
     std::vector<Entry> entries;
     entries.reserve(order.size());
-    for (const Slot& slot : order) {
-        entries.push_back(Entry{slot.task, slot.due, slot.period});
+    for (const Due& due : order) {
+        entries.push_back(Entry{due.task, due.due, due.period});
     }
     return entries;
 }

@@ -35,7 +35,7 @@ ProtoThreadTaskThread::~ProtoThreadTaskThread() {
 void ProtoThreadTaskThread::post(IProtoTask* task, unsigned delayMs) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue->post(task, ProtoTaskQueue::Clock::now() + std::chrono::milliseconds(delayMs), delayMs, false);
+        m_queue->post(task, delayMs);
     }
     m_wake.notify_all();
 }
@@ -43,7 +43,7 @@ void ProtoThreadTaskThread::post(IProtoTask* task, unsigned delayMs) {
 void ProtoThreadTaskThread::post(IProtoTask* task) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue->post(task, ProtoTaskQueue::Clock::now(), 0, true);
+        m_queue->post(task);
     }
     m_wake.notify_all();
 }
@@ -150,7 +150,7 @@ void ProtoThreadTaskThread::loop() {
             m_finished.notify_all();
             continue;
         }
-        const auto now = ProtoTaskQueue::Clock::now();
+        const auto now = m_queue->now();
         std::optional<ProtoTaskQueue::Due> due;
         if (!m_stopped) due = m_queue->take(now, m_queue->seq());
         if (due) {
@@ -162,7 +162,7 @@ void ProtoThreadTaskThread::loop() {
                 error = std::current_exception();
             }
             lock.lock();
-            m_queue->finish(*due, ProtoTaskQueue::Clock::now());
+            m_queue->finish(*due);
             m_finished.notify_all();
             if (error) {
                 lock.unlock();

@@ -10,6 +10,9 @@
 // allocate, throw or lock. A block carries the tag its `allocated` hook
 // returned until it is freed; a block allocated while no hooks were
 // installed carries 0.
+//
+// Two things need no hooks and work alongside them: failing the n-th
+// allocation of one thread (FailNth), and the bytes in use (liveBytes).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +33,27 @@ struct Hooks {
 // Installs `hooks` (which must outlive every allocation; null removes them)
 // for the whole process.
 void setHooks(const Hooks* hooks) noexcept;
+
+// While it lives, the allocations of the thread that made it are counted,
+// and the n-th of them (1 for the next one) fails: std::bad_alloc, or null
+// from the nothrow forms; with n = 0 none fails. Other threads are not
+// touched. One at a time on a thread. The count and the failure come before
+// the hooks' `admit`, which an allocation failed here never reaches.
+class FailNth {
+public:
+    explicit FailNth(uint64_t n) noexcept;
+    ~FailNth();
+    FailNth(const FailNth&) = delete;
+    FailNth& operator=(const FailNth&) = delete;
+
+    // Allocations of this thread so far, the failed one included.
+    uint64_t count() const noexcept;
+    // Whether the n-th allocation came and was made to fail.
+    bool failed() const noexcept;
+};
+
+// Bytes handed out by operator new and not yet given back, in the whole
+// process (as malloc_usable_size counts them).
+std::size_t liveBytes() noexcept;
 
 }  // namespace replaced_new

@@ -25,12 +25,6 @@ std::string text(const Json& j) {
     return std::string(s.data(), s.size());
 }
 
-uint32_t uint32Of(const Json& object, const char* name, uint32_t fallback = 0) {
-    auto it = object.find(name);
-    if (it == object.end()) return fallback;
-    return static_cast<uint32_t>(*JsonValueCodec::wholeNumber(*it));
-}
-
 std::string textOf(const Json& object, const char* name) {
     auto it = object.find(name);
     return it == object.end() ? std::string() : text(*it);

@@ -40,12 +40,6 @@ void describe(Json& o, const LInfoMessageCatalog::Entry* entry, const std::strin
     }
 }
 
-uint32_t field(const Json& request, const char* name, uint32_t fallback) {
-    auto it = request.find(name);
-    if (it == request.end()) return fallback;
-    return static_cast<uint32_t>(*JsonValueCodec::wholeNumber(*it));
-}
-
 }  // namespace
 
 JsonEmulatorBackend::JsonEmulatorBackend(JsonHost& host, JsonOutbox& outbox, linfo::emulator::Emulator emulator,
@@ -105,7 +99,7 @@ void JsonEmulatorBackend::deliver(const linfo::emulator::Packet& p, uint32_t ans
 void JsonEmulatorBackend::fault(const std::string& action, const Json& request) {
     linfo::emulator::Faults& faults = m_emulator.faults();
     const bool hasUri = request.contains("uri");
-    const uint32_t uri = field(request, "uri", 0);
+    const uint32_t uri = uint32Of(request, "uri");
     if (action == "clear") {
         if (!hasUri) {
             faults = linfo::emulator::Faults();
@@ -120,13 +114,13 @@ void JsonEmulatorBackend::fault(const std::string& action, const Json& request) 
         throw JsonError("field 'action': expected \"drop\", \"delay\", \"code\" or \"clear\"");
     if (!hasUri) throw JsonError("field 'uri': missing (the request URI whose answers the fault takes)");
     if (action == "drop") {
-        faults.drop[uri] = field(request, "count", 1);
+        faults.drop[uri] = uint32Of(request, "count", 1);
     } else if (action == "delay") {
         if (!request.contains("ms")) throw JsonError("field 'ms': missing (the delay of the answers)");
-        faults.delayMs[uri] = field(request, "ms", 0);
+        faults.delayMs[uri] = uint32Of(request, "ms");
     } else {
         if (!request.contains("code")) throw JsonError("field 'code': missing (the result code of the answers)");
-        faults.code[uri] = field(request, "code", 200);
+        faults.code[uri] = uint32Of(request, "code", 200);
     }
 }
 

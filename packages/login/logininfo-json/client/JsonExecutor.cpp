@@ -86,7 +86,7 @@ Json JsonExecutor::run(JsonClient* client, const Json& request) {
     Json out = Json::object();
     const LInfoMessageCatalog& catalog = LInfoMessageCatalog::instance();
     if (kind == "decode") {
-        uint32_t uri = static_cast<uint32_t>(*JsonValueCodec::wholeNumber(request["uri"]));
+        uint32_t uri = uint32Of(request, "uri");
         std::string direction = request.contains("direction") ? text(request["direction"]) : "response";
         if (direction != "response" && direction != "request") {
             throw JsonError("field 'direction': expected \"response\" or \"request\"");

@@ -1,6 +1,5 @@
 #include "JsonSession.h"
 
-#include <optional>
 #include <vector>
 
 #include "JsonError.h"
@@ -68,10 +67,7 @@ void JsonSession::apply(const Json& session) {
             const JsonString& s = it->get_ref<const JsonString&>();
             c.text.assign(s.data(), s.size());
         } else {
-            std::optional<uint64_t> n = JsonValueCodec::wholeNumber(*it);
-            if (!n || *n > 0xFFFFFFFFu)
-                throw JsonError("field '" + shown(name) + "': expected a whole number from 0 to 4294967295");
-            c.number = static_cast<uint32_t>(*n);
+            c.number = uint32Of(session, name);
         }
         changes.push_back(std::move(c));
     }

@@ -250,6 +250,15 @@ std::size_t JsonValueCodec::leastTextBytes(const Json& j) {
     return 0;
 }
 
+uint32_t uint32Of(const Json& object, std::string_view name, uint32_t fallback) {
+    auto it = object.find(JsonString(name.data(), name.size()));
+    if (it == object.end()) return fallback;
+    std::optional<uint64_t> n = JsonValueCodec::wholeNumber(*it);
+    if (!n || *n > 0xFFFFFFFFu)
+        throw JsonError("field '" + shown(name) + "': expected a whole number from 0 to 4294967295");
+    return static_cast<uint32_t>(*n);
+}
+
 std::optional<uint64_t> JsonValueCodec::wholeNumber(const Json& j) {
     if (j.is_number_unsigned()) return j.get<uint64_t>();
     if (j.is_number_integer()) {

@@ -85,4 +85,10 @@ public:
     static bool validUtf8(std::string_view text);
 };
 
+// The member `name` of `object` as an unsigned 32-bit number (any form
+// wholeNumber takes), `fallback` when it is absent. Throws JsonError
+// "field 'NAME': expected a whole number from 0 to 4294967295" for any other
+// value.
+uint32_t uint32Of(const Json& object, std::string_view name, uint32_t fallback = 0);
+
 }  // namespace linfojson

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "protocomm/Export.h"
 #include "protocomm/ProtoTaskThread.h"
+
+class ProtoManualTaskQueue;
 
 // A task thread on a manual clock, for tests and simulations: time moves only
 // when advance() is called, and due tasks run on the caller's thread.
@@ -65,18 +68,14 @@ public:
     std::vector<Entry> scheduled() const;
 
 private:
-    struct Slot {
-        IProtoTask* task;
-        uint64_t due;
-        unsigned period;
-        bool oneShot;  // posted with post(task): never rescheduled
-        uint64_t seq;  // posting order, renewed on every (re)schedule
-    };
-    void schedule(IProtoTask* task, uint64_t due, unsigned period, bool oneShot);
+    // The running task while its schedule still stands (it was not removed,
+    // re-posted or cleared from run()), or null.
+    const Entry* live() const;
 
-    std::vector<Slot> m_slots;
     uint64_t m_now = 0;
-    uint64_t m_seq = 0;
+    std::unique_ptr<ProtoManualTaskQueue> m_queue;  // on the clock m_now
+    std::optional<Entry> m_current;                 // the task running, as it was scheduled
+    uint64_t m_currentSeq = 0;                      // its posting number
     std::size_t m_posts = 0;
     std::size_t m_removes = 0;
     bool m_stopped = false;

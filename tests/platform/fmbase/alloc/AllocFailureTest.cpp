@@ -1,4 +1,4 @@
-// Every allocation of an operation made to fail in turn (CountingNew.h):
+// Every allocation of an operation made to fail in turn (replaced_new::FailNth):
 // the operation ends in std::bad_alloc, holds no lock (a reader on another
 // thread gets through), leaves its container whole and its notice counting
 // exactly what changed, and the next successful write still notifies. The
@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "CountingNew.h"
 #include "platform/fmbase/FmbaseTestSupport.h"
 #include "fmbase/data/FieldSetBatch.h"
 #include "fmbase/data/WriteLock.h"
+#include "replaced_new/ReplacedNew.h"
 
 using Data::ChangeNotice;
 using Data::RowKey;
@@ -45,7 +45,7 @@ struct Attempt {
 template <class Op>
 Attempt armed(long n, Op&& op) {
     Attempt r;
-    allocfail::failNth(n);
+    const replaced_new::FailNth failing(static_cast<uint64_t>(n));
     try {
         op();
     } catch (const std::bad_alloc&) {
@@ -53,7 +53,7 @@ Attempt armed(long n, Op&& op) {
     } catch (...) {
         r.outcome = Outcome::Other;
     }
-    r.failed = allocfail::disarm();
+    r.failed = failing.failed();
     return r;
 }
 

@@ -3,19 +3,18 @@
 // only the table held is made again in place of a new allocation, a row a
 // snapshot holds never is, and what the next scope does not take is freed at
 // its end. Allocations and bytes are counted by this executable's operator
-// new (CountingNew.h).
+// new (replaced_new/ReplacedNew.h).
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "CountingNew.h"
 #include "platform/fmbase/FmbaseTestSupport.h"
 #include "fmbase/data/WriteLock.h"
+#include "replaced_new/ReplacedNew.h"
 
 using Data::CellValue;
 using Data::RowKey;
@@ -59,7 +58,7 @@ protected:
     // Adds rows kRows + 1 on, `count` of them, in one scope, each with its
     // generation only (its name left empty); returns the allocations made.
     long addRows(uint32_t count) {
-        allocfail::failNth(LONG_MAX);
+        const replaced_new::FailNth counting(0);
         {
             Data::WriteLock lock(table->getWriter());
             for (uint32_t k = kRows + 1; k <= kRows + count; ++k) {
@@ -67,9 +66,7 @@ protected:
                 lock->writeRow(RowKey{k}, values, 1);
             }
         }
-        const long made = allocfail::allocationsSinceArmed();
-        allocfail::disarm();
-        return made;
+        return static_cast<long>(counting.count());
     }
 
     comptr<Data::ITable> table;
@@ -109,12 +106,12 @@ TEST_F(RowReuse, ARowASnapshotHoldsIsNeverMadeAgain) {
 }
 
 TEST_F(RowReuse, WhatTheNextScopeDoesNotTakeIsFreedAtItsEnd) {
-    const std::size_t full = allocfail::liveBytes();
+    const std::size_t full = replaced_new::liveBytes();
     dropFirstRows();
-    const std::size_t dropped = allocfail::liveBytes();
+    const std::size_t dropped = replaced_new::liveBytes();
     // Ten new rows take ten of the hundred; the rest go at the scope's end.
     addRows(10);
-    const std::size_t after = allocfail::liveBytes();
+    const std::size_t after = replaced_new::liveBytes();
     EXPECT_LT(after + (kDropped - 10) * 64, dropped) << "full " << full << ", dropped " << dropped;
     // A removal followed by a scope that adds nothing: the rows it dropped
     // are held until that scope ends.
@@ -122,7 +119,7 @@ TEST_F(RowReuse, WhatTheNextScopeDoesNotTakeIsFreedAtItsEnd) {
     for (uint32_t k = kDropped + 51; k <= kRows + 10; ++k) keep.push_back(k);
     table->getWriter()->removeRowsNotIn(keep.data(), keep.size());
     ASSERT_EQ(table->getRows()->count(), keep.size());
-    const std::size_t held = allocfail::liveBytes();
+    const std::size_t held = replaced_new::liveBytes();
     table->getWriter()->findRow(RowKey{kRows});
-    EXPECT_LT(allocfail::liveBytes() + 50 * 64, held);
+    EXPECT_LT(replaced_new::liveBytes() + 50 * 64, held);
 }
