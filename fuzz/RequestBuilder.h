@@ -20,10 +20,8 @@
 // The record and everything its pointers address live in the builder until
 // the next build.
 
-#include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -46,9 +44,6 @@ public:
 #undef FUZZ_REQUEST_ID
     };
     static constexpr std::size_t kCount = sizeof(kIds) / sizeof(kIds[0]);
-    // The corpus names requests by position: the table keeps its rows in
-    // ascending id order so that a new row at its end keeps what it means.
-    static_assert(std::is_sorted(std::begin(kIds), std::end(kIds)), "the request table's rows ascend by id");
     static constexpr uint8_t kUnknown = 0xFE;
     static constexpr uint8_t kNull = 0xFF;
 

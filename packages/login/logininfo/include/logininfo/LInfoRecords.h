@@ -20,9 +20,9 @@
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
 
-// X(id, record, manager, operation), in ascending id order: the fuzzer picks
-// a request by its position here, so that a row added in the middle changes
-// what its corpus means.
+// X(id, record, manager, operation). A new row goes at the end: the fuzzer
+// picks a request by its row's position, and its corpus keeps its meaning
+// only while the rows before stay where they are.
 #define LINFO_UI_REQUESTS(X)                                                                          \
     X(kPrepareCheck, LInfoReqPrepareCheck, LInfoUserMgr, onReqPrepareCheck)                           \
     X(kApplyGuild, LInfoReqApplyGuild, LInfoUserMgr, onReqApplyGuild)                                 \
