@@ -12,6 +12,7 @@ struct LInfoReqRemoveFavor;
 struct LInfoReqChangeSidRemarkName;
 struct LInfoReqSyncMList;
 struct LInfoReqGetSessionInfo;
+struct LInfoReqClearSidRemarkName;
 class PropSet;
 struct PSyncSListRes;
 struct PSyncMListRes;
@@ -68,6 +69,7 @@ public:
     void onReqChangeSidRemarkName(const LInfoReqChangeSidRemarkName& r);
     void onReqSyncMList(const LInfoReqSyncMList&);
     void onReqGetSessionInfo(const LInfoReqGetSessionInfo& r);
+    void onReqClearSidRemarkName(const LInfoReqClearSidRemarkName& r);
 
 private:
     LInfoContext* m_pContext;
