@@ -129,9 +129,9 @@ TEST_F(FrameTest, ModuleListsEveryResponseUriAndRequestId) {
 
     std::vector<uint32_t> expectedIds;
     for (uint32_t id = 91000; id <= 91039; ++id) expectedIds.push_back(id);
-    for (uint32_t id : {91042u, 91043u, 91060u, 91061u, 91062u, 91063u, 91070u}) expectedIds.push_back(id);
-    ASSERT_EQ(module->getReqIdCount(), 47u);
-    std::vector<uint32_t> ids(47);
+    for (uint32_t id : {91042u, 91043u, 91060u, 91061u, 91062u, 91063u}) expectedIds.push_back(id);
+    ASSERT_EQ(module->getReqIdCount(), 46u);
+    std::vector<uint32_t> ids(46);
     module->getReqIds(ids.data());
     EXPECT_EQ(ids, expectedIds);
 }

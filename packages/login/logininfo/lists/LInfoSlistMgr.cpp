@@ -159,5 +159,3 @@ void LInfoSlistMgr::onReqChangeSidRemarkName(const LInfoReqChangeSidRemarkName& 
 void LInfoSlistMgr::onReqSyncMList(const LInfoReqSyncMList&) { syncMList(); }
 
 void LInfoSlistMgr::onReqGetSessionInfo(const LInfoReqGetSessionInfo& r) { getSessionInfo(r.sid); }
-
-void LInfoSlistMgr::onReqClearSidRemarkName(const LInfoReqClearSidRemarkName& r) { changeSidRemarkName(0, r.sid, u""); }

@@ -12,7 +12,6 @@ struct LInfoReqRemoveFavor;
 struct LInfoReqChangeSidRemarkName;
 struct LInfoReqSyncMList;
 struct LInfoReqGetSessionInfo;
-struct LInfoReqClearSidRemarkName;
 class PropSet;
 struct PSyncSListRes;
 struct PSyncMListRes;
@@ -69,7 +68,6 @@ public:
     void onReqChangeSidRemarkName(const LInfoReqChangeSidRemarkName& r);
     void onReqSyncMList(const LInfoReqSyncMList&);
     void onReqGetSessionInfo(const LInfoReqGetSessionInfo& r);
-    void onReqClearSidRemarkName(const LInfoReqClearSidRemarkName& r);
 
 private:
     LInfoContext* m_pContext;

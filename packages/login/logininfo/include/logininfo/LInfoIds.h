@@ -72,7 +72,6 @@ inline constexpr uint32_t kGetGuildInfo = 91060;
 inline constexpr uint32_t kLeaveGuild = 91061;
 inline constexpr uint32_t kSettleGuild = 91062;
 inline constexpr uint32_t kGetSessionInfo = 91063;
-inline constexpr uint32_t kClearSidRemarkName = 91070;
 }  // namespace req
 
 // Events posted to the host (LInfoEvents.h).

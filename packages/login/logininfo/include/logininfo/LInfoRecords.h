@@ -69,8 +69,7 @@
     X(kGetGuildInfo, LInfoReqGetGuildInfo, LInfoGuildMgr, onReqGetGuildInfo)                          \
     X(kLeaveGuild, LInfoReqLeaveGuild, LInfoGuildMgr, onReqLeaveGuild)                                \
     X(kSettleGuild, LInfoReqSettleGuild, LInfoGuildMgr, onReqSettleGuild)                             \
-    X(kGetSessionInfo, LInfoReqGetSessionInfo, LInfoSlistMgr, onReqGetSessionInfo)                    \
-    X(kClearSidRemarkName, LInfoReqClearSidRemarkName, LInfoSlistMgr, onReqClearSidRemarkName)
+    X(kGetSessionInfo, LInfoReqGetSessionInfo, LInfoSlistMgr, onReqGetSessionInfo)
 
 // X(id, record, pointers): what the record's pointer fields address while
 // postEvent runs (linfo::EventPointers).

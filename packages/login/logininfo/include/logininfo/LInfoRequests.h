@@ -102,10 +102,6 @@ struct LInfoReqGetSessionInfo : LInfoRequestOf<linfo::req::kGetSessionInfo> {
     uint32_t sid = 0;  // the channel number
     LINFO_RECORD(LInfoReqGetSessionInfo, "getSessionInfo", sid)
 };
-struct LInfoReqClearSidRemarkName : LInfoRequestOf<linfo::req::kClearSidRemarkName> {
-    uint32_t sid = 0;  // the channel whose remark name is cleared
-    LINFO_RECORD(LInfoReqClearSidRemarkName, "clearSidRemarkName", sid)
-};
 
 // ---- own profile --------------------------------------------------------------
 struct LInfoReqSyncUInfo : LInfoRequestOf<linfo::req::kSyncUInfo> {
