@@ -24,21 +24,24 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "logininfo/LInfoRequests.h"
+#include "logininfo/LInfoRecords.h"
 #include "sox/PropSet.h"
 
 namespace fuzz {
 
 class RequestBuilder {
 public:
-    // Every request id the module registers, in the order of the `which` byte.
+    // Every request id the module registers (the rows of the request table,
+    // logininfo/LInfoRecords.h), in the order of the `which` byte.
     static constexpr uint32_t kIds[] = {
-        91000, 91001, 91002, 91003, 91004, 91005, 91006, 91007, 91008, 91009, 91010, 91011, 91012, 91013, 91014, 91015,
-        91016, 91017, 91018, 91019, 91020, 91021, 91022, 91023, 91024, 91025, 91026, 91027, 91028, 91029, 91030, 91031,
-        91032, 91033, 91034, 91035, 91036, 91037, 91038, 91039, 91042, 91043, 91060, 91061, 91062, 91063,
+#define FUZZ_REQUEST_ID(id_, ...) linfo::req::id_,
+        LINFO_UI_REQUESTS(FUZZ_REQUEST_ID)
+#undef FUZZ_REQUEST_ID
     };
     static constexpr std::size_t kCount = sizeof(kIds) / sizeof(kIds[0]);
     static constexpr uint8_t kUnknown = 0xFE;
@@ -109,10 +112,7 @@ private:
     const std::vector<LInfoComponentItem>* items(Input& in) {
         if (null(in)) return nullptr;
         std::vector<LInfoComponentItem> v(in.u8());
-        for (LInfoComponentItem& item : v) {
-            item.number = in.u32();
-            item.text = bytes(in);
-        }
+        for (LInfoComponentItem& item : v) readFields(item, in);
         m_items.push_back(std::move(v));
         return &m_items.back();
     }
@@ -127,259 +127,50 @@ private:
         return m_messages.back().get();
     }
 
-    const void* fill(uint32_t id, Input& in) {
-        namespace q = linfo::req;
-        switch (id) {
-            case q::kPrepareCheck: {
-                auto& r = make<LInfoReqPrepareCheck>();
-                r.sid = in.u32();
-                return &r;
-            }
-            case q::kApplyGuild: {
-                auto& r = make<LInfoReqApplyGuild>();
-                r.sid = in.u32();
-                r.reason = u16text(in);
-                return &r;
-            }
-            case q::kInviteCodeApply: {
-                auto& r = make<LInfoReqInviteCodeApply>();
-                r.sid = in.u32();
-                r.code = u16text(in);
-                return &r;
-            }
-            case q::kApplyList:
-                return &make<LInfoReqApplyList>();
-            case q::kAbandon: {
-                auto& r = make<LInfoReqAbandon>();
-                r.sid = in.u32();
-                return &r;
-            }
-            case q::kSyncLeaveList:
-                return &make<LInfoReqSyncLeaveList>();
-            case q::kAddQList: {
-                auto& r = make<LInfoReqAddQList>();
-                r.sid = in.u32();
-                r.tid = in.u32();
-                return &r;
-            }
-            case q::kRemoveQList: {
-                auto& r = make<LInfoReqRemoveQList>();
-                r.sid = in.u32();
-                r.tid = in.u32();
-                return &r;
-            }
-            case q::kAddFavor: {
-                auto& r = make<LInfoReqAddFavor>();
-                r.sid = in.u32();
-                r.value = in.u32();
-                return &r;
-            }
-            case q::kRemoveFavor: {
-                auto& r = make<LInfoReqRemoveFavor>();
-                r.sid = in.u32();
-                return &r;
-            }
-            case q::kChangeSidRemarkName: {
-                auto& r = make<LInfoReqChangeSidRemarkName>();
-                r.first = in.u32();
-                r.sid = in.u32();
-                r.remark = u16text(in);
-                return &r;
-            }
-            case q::kSyncUInfo: {
-                auto& r = make<LInfoReqSyncUInfo>();
-                r.uid = in.u32();
-                return &r;
-            }
-            case q::kUpdateUInfo: {
-                auto& r = make<LInfoReqUpdateUInfo>();
-                r.uid = in.u32();
-                r.message = message(in);
-                return &r;
-            }
-            case q::kPipRefreshUser: {
-                auto& r = make<LInfoReqPipRefreshUser>();
-                r.user = in.u32();
-                return &r;
-            }
-            case q::kPipDestroyUser: {
-                auto& r = make<LInfoReqPipDestroyUser>();
-                r.user = in.u32();
-                return &r;
-            }
-            case q::kPipAllocateChannel: {
-                auto& r = make<LInfoReqPipAllocateChannel>();
-                r.name = u16text(in);
-                return &r;
-            }
-            case q::kPipAllocateChannel2: {
-                auto& r = make<LInfoReqPipAllocateChannel2>();
-                r.text1 = u16text(in);
-                r.text2 = u16text(in);
-                r.text3 = u16text(in);
-                return &r;
-            }
-            case q::kPipRefreshChannel: {
-                auto& r = make<LInfoReqPipRefreshChannel>();
-                r.channel = in.u32();
-                return &r;
-            }
-            case q::kPipReleaseChannelName: {
-                auto& r = make<LInfoReqPipReleaseChannelName>();
-                r.number = in.u32();
-                r.name = u16text(in);
-                return &r;
-            }
-            case q::kPipDestroyChannel: {
-                auto& r = make<LInfoReqPipDestroyChannel>();
-                r.channel = in.u32();
-                return &r;
-            }
-            case q::kPipAuthToken: {
-                auto& r = make<LInfoReqPipAuthToken>();
-                r.bytes = bytes(in);
-                return &r;
-            }
-            case q::kPipGetInfoGeneric: {
-                auto& r = make<LInfoReqPipGetInfoGeneric>();
-                r.bytes = bytes(in);
-                return &r;
-            }
-            case q::kPipSetInfoGeneric: {
-                auto& r = make<LInfoReqPipSetInfoGeneric>();
-                r.bytes = bytes(in);
-                return &r;
-            }
-            case q::kPipRegisterUser: {
-                auto& r = make<LInfoReqPipRegisterUser>();
-                r.text1 = u16text(in);
-                r.text2 = u16text(in);
-                return &r;
-            }
-            case q::kGetComponentInfo: {
-                auto& r = make<LInfoReqGetComponentInfo>();
-                r.items = items(in);
-                r.unused1 = in.u32();
-                r.unused2 = in.u32();
-                return &r;
-            }
-            case q::kGetTemplateInfo: {
-                auto& r = make<LInfoReqGetTemplateInfo>();
-                r.first = in.u32();
-                r.second = in.u32();
-                r.text = text(in);
-                r.third = in.u32();
-                return &r;
-            }
-            case q::kComponentDownload: {
-                auto& r = make<LInfoReqComponentDownload>();
-                r.first = in.u32();
-                r.second = in.u32();
-                r.third = static_cast<uint16_t>(in.u32());
-                r.fourth = in.u32();
-                return &r;
-            }
-            case q::kComponentDownload2: {
-                auto& r = make<LInfoReqComponentDownload2>();
-                r.first = in.u32();
-                r.second = in.u32();
-                r.third = static_cast<uint8_t>(in.u32());
-                r.fourth = in.u32();
-                return &r;
-            }
-            case q::kAirTicketGetSid: {
-                auto& r = make<LInfoReqAirTicketGetSid>();
-                r.value = in.u32();
-                return &r;
-            }
-            case q::kAirTicketBatchGetSid: {
-                auto& r = make<LInfoReqAirTicketBatchGetSid>();
-                r.values = numbers(in);
-                return &r;
-            }
-            case q::kPushDataToServer: {
-                auto& r = make<LInfoReqPushDataToServer>();
-                r.key = text(in);
-                r.data = text(in);
-                r.flag = static_cast<uint8_t>(in.u32());
-                return &r;
-            }
-            case q::kSendXJOpenLinkMsg: {
-                auto& r = make<LInfoReqSendXJOpenLinkMsg>();
-                r.packet = text(in);
-                return &r;
-            }
-            case q::kCheckBeginner:
-                return &make<LInfoReqCheckBeginner>();
-            case q::kSendServiceText: {
-                auto& r = make<LInfoReqSendServiceText>();
-                r.text = text(in);
-                return &r;
-            }
-            case q::kGetOnlineStatus: {
-                auto& r = make<LInfoReqGetOnlineStatus>();
-                r.text = text(in);
-                return &r;
-            }
-            case q::kKickSomeClient: {
-                auto& r = make<LInfoReqKickSomeClient>();
-                r.first = text(in);
-                r.second = text(in);
-                return &r;
-            }
-            case q::kGetQuerySafetyLevel: {
-                auto& r = make<LInfoReqGetQuerySafetyLevel>();
-                r.value = in.u32();
-                return &r;
-            }
-            case q::kSyncRoamConfig: {
-                auto& r = make<LInfoReqSyncRoamConfig>();
-                r.item = in.u32();
-                return &r;
-            }
-            case q::kSetRoamConfig: {
-                auto& r = make<LInfoReqSetRoamConfig>();
-                r.item = in.u32();
-                r.text = text(in);
-                return &r;
-            }
-            case q::kSetRoamConfig2: {
-                auto& r = make<LInfoReqSetRoamConfig2>();
-                r.first = in.u32();
-                r.second = in.u32();
-                r.value = in.u64();
-                r.text = text(in);
-                return &r;
-            }
-            case q::kSetImid: {
-                auto& r = make<LInfoReqSetImid>();
-                r.imid = in.u32();
-                return &r;
-            }
-            case q::kSyncMList:
-                return &make<LInfoReqSyncMList>();
-            case q::kGetGuildInfo: {
-                auto& r = make<LInfoReqGetGuildInfo>();
-                r.uid = in.u32();
-                return &r;
-            }
-            case q::kLeaveGuild: {
-                auto& r = make<LInfoReqLeaveGuild>();
-                r.sid = in.u32();
-                return &r;
-            }
-            case q::kSettleGuild: {
-                auto& r = make<LInfoReqSettleGuild>();
-                r.value = in.u32();
-                r.sid = in.u32();
-                return &r;
-            }
-            case q::kGetSessionInfo: {
-                auto& r = make<LInfoReqGetSessionInfo>();
-                r.sid = in.u32();
-                return &r;
-            }
+    // A field of a record or list entry, by its type.
+    template <class Member>
+    void read(Member& out, Input& in) {
+        if constexpr (std::is_same_v<Member, uint64_t>) {
+            out = in.u64();
+        } else if constexpr (std::is_same_v<Member, uint32_t> || std::is_same_v<Member, uint16_t> ||
+                             std::is_same_v<Member, uint8_t>) {
+            out = static_cast<Member>(in.u32());
+        } else if constexpr (std::is_same_v<Member, std::u16string>) {
+            out = u16text(in);
+        } else if constexpr (std::is_same_v<Member, std::string>) {
+            out = bytes(in);
+        } else if constexpr (std::is_same_v<Member, const std::string*>) {
+            out = text(in);
+        } else if constexpr (std::is_same_v<Member, const std::vector<uint32_t>*>) {
+            out = numbers(in);
+        } else if constexpr (std::is_same_v<Member, const std::vector<LInfoComponentItem>*>) {
+            out = items(in);
+        } else if constexpr (std::is_same_v<Member, const sox::Marshallable*>) {
+            out = message(in);
+        } else {
+            static_assert(sizeof(Member) == 0, "the fuzzer builds no field of this type");
         }
+    }
+    template <class R>
+    void readFields(R& r, Input& in) {
+        std::apply([&](auto... field) { (read(r.*field.member, in), ...); }, R::fields());
+    }
+
+    template <class R>
+    const void* fillRecord(Input& in) {
+        R& r = make<R>();
+        readFields(r, in);
+        return &r;
+    }
+    template <class... R>
+    const void* fillOneOf(uint32_t id, Input& in, std::tuple<R...>*) {
+        const void* built = nullptr;
+        (void)((id == R::kId && (built = fillRecord<R>(in), true)) || ...);
+        return built;
+    }
+
+    const void* fill(uint32_t id, Input& in) {
+        if (const void* built = fillOneOf(id, in, static_cast<linfo::RequestRecords*>(nullptr))) return built;
         fail("a request id without a builder", __FILE__, __LINE__);
     }
 

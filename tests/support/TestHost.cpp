@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "fmbase/Log.h"
-#include "logininfo/LInfoEvents.h"
+#include "logininfo/LInfoRecords.h"
 #include "logininfo/LInfoHostEvents.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginHostObserver.h"
@@ -19,113 +23,65 @@ namespace {
 
 using Copier = std::function<PostedEvent(const void*)>;
 
-template <class T>
-void copyAs(std::map<uint32_t, Copier>& table) {
-    table[T::kId] = [](const void* record) {
-        PostedEvent e;
-        e.id = T::kId;
-        e.record = *static_cast<const T*>(record);
-        if constexpr (requires(const T& t) { t.props; }) {
-            const T& typed = *static_cast<const T*>(record);
-            if (typed.props) e.props = *typed.props;
-        }
-        return e;
-    };
-}
-
-// Records whose pointer fields address the decoded answer: `deep` copies
-// what they address into the event and clears them in the copied record.
-template <class T, class Deep>
-void copyPointing(std::map<uint32_t, Copier>& table, Deep deep) {
-    table[T::kId] = [deep](const void* record) {
-        PostedEvent e;
-        e.id = T::kId;
-        T copy = *static_cast<const T*>(record);
-        deep(copy, e);
-        e.record = copy;
-        return e;
-    };
-}
-
 void takeText(const std::string*& pointer, PostedEvent& e) {
     if (pointer) e.pointedTexts.push_back(*pointer);
     pointer = nullptr;
 }
 
+// One pointer field of a record whose pointers address parts of the decoded
+// answer: what it addresses goes into the event, and it is cleared in the
+// copied record.
+void takePart(const std::string*& pointer, PostedEvent& e) { takeText(pointer, e); }
+void takePart(const std::vector<uint32_t>*& pointer, PostedEvent& e) {
+    if (pointer) e.pointedNumbers = *pointer;
+    pointer = nullptr;
+}
+void takePart(const std::map<uint32_t, uint32_t>*& pointer, PostedEvent& e) {
+    if (pointer) e.pointedMap = *pointer;
+    pointer = nullptr;
+}
+template <class Member>
+void takePart(Member&, PostedEvent&) {
+    static_assert(!std::is_pointer_v<Member>, "the test host copies no pointer field of this type");
+}
+
+// The copy of a record of the event table, by what its pointer fields
+// address (linfo::EventPointers).
+template <class T, linfo::EventPointers Pointers>
+PostedEvent copyOf(const void* record) {
+    PostedEvent e;
+    e.id = T::kId;
+    T copy = *static_cast<const T*>(record);
+    if constexpr (Pointers == linfo::EventPointers::kAnswer) {
+        // The whole answer, of its own type; the profile also as props.
+        if (copy.answer) {
+            e.props = static_cast<const PropSet&>(*copy.answer);
+            if (const PGetAndCheckUInfoRes* sync = copy.answer->asGetAndCheck()) {
+                e.answer = std::make_shared<PGetAndCheckUInfoRes>(*sync);
+            } else if (const PUpdateUInfoRes* update = copy.answer->asUpdate()) {
+                e.answer = std::make_shared<PUpdateUInfoRes>(*update);
+            } else {
+                ADD_FAILURE() << "event " << T::kId << " points at an answer of uri " << copy.answer->uri();
+            }
+            copy.answer = nullptr;
+        }
+    } else if constexpr (Pointers == linfo::EventPointers::kProps) {
+        // The property set is copied; the pointer stays in the record.
+        if (copy.props) e.props = *copy.props;
+    } else if constexpr (Pointers == linfo::EventPointers::kParts) {
+        // In record order.
+        std::apply([&](auto... field) { (takePart(copy.*field.member, e), ...); }, T::fields());
+    }
+    e.record = copy;
+    return e;
+}
+
 std::map<uint32_t, Copier>& copiers() {
     static std::map<uint32_t, Copier> table = [] {
         std::map<uint32_t, Copier> t;
-        copyPointing<LInfoEvtUInfo>(t, [](LInfoEvtUInfo& r, PostedEvent& e) {
-            if (!r.answer) return;
-            e.props = static_cast<const PropSet&>(*r.answer);
-            if (const PGetAndCheckUInfoRes* sync = r.answer->asGetAndCheck()) {
-                e.answer = std::make_shared<PGetAndCheckUInfoRes>(*sync);
-            } else if (const PUpdateUInfoRes* update = r.answer->asUpdate()) {
-                e.answer = std::make_shared<PUpdateUInfoRes>(*update);
-            } else {
-                ADD_FAILURE() << "event 91000 points at an answer of uri " << r.answer->uri();
-            }
-            r.answer = nullptr;
-        });
-        copyAs<LInfoEvtApplyRes>(t);
-        copyAs<LInfoEvtPreCheckApplyRes>(t);
-        copyAs<LInfoEvtInviteCodeApplyRes>(t);
-        copyAs<LInfoEvtApplyList>(t);
-        copyAs<LInfoEvtApplyGuild>(t);
-        copyAs<LInfoEvtGuildInfo>(t);
-        copyAs<LInfoEvtLeaveGuild>(t);
-        copyAs<LInfoEvtSettleGuild>(t);
-        copyAs<LInfoEvtSessionInfo>(t);
-        copyAs<LInfoEvtLeaveList>(t);
-        copyAs<LInfoEvtUpdateUInfoFailed>(t);
-        copyAs<LInfoEvtServerText>(t);
-        copyAs<LInfoEvtServerNotice>(t);
-        copyAs<LInfoEvtPipAllocateChannel>(t);
-        copyAs<LInfoEvtPipAllocateChannel20>(t);
-        copyAs<LInfoEvtPipRefreshChannel>(t);
-        copyAs<LInfoEvtPipReleaseChannelName>(t);
-        copyAs<LInfoEvtPipDestroyChannel>(t);
-        copyAs<LInfoEvtPipRefreshUser>(t);
-        copyAs<LInfoEvtPipDestroyUser>(t);
-        copyAs<LInfoEvtRegisterFenmarUdb>(t);
-        copyAs<LInfoEvtGetInfoGeneric>(t);
-        copyAs<LInfoEvtSetInfoGeneric>(t);
-        copyAs<LInfoEvtAuthToken>(t);
-        copyAs<LInfoEvtChannelHasDatabase>(t);
-        copyPointing<LInfoEvtZipComponentInfo>(t, [](LInfoEvtZipComponentInfo& r, PostedEvent& e) {
-            takeText(r.text, e);
-            if (r.values) e.pointedNumbers = *r.values;
-            r.values = nullptr;
-        });
-        copyPointing<LInfoEvtTemplateInfo>(t, [](LInfoEvtTemplateInfo& r, PostedEvent& e) {
-            takeText(r.text1, e);
-            takeText(r.text2, e);
-        });
-        copyAs<LInfoEvtComponentDownload>(t);
-        copyAs<LInfoEvtAirTicketGetSid>(t);
-        copyPointing<LInfoEvtAirTicketBatchGetSid>(t, [](LInfoEvtAirTicketBatchGetSid& r, PostedEvent& e) {
-            if (r.sids) e.pointedMap = *r.sids;
-            r.sids = nullptr;
-        });
-        copyAs<LInfoEvtXjopenLinkdDown>(t);
-        copyPointing<LInfoEvtQuerySafetyLevel>(t, [](LInfoEvtQuerySafetyLevel& r, PostedEvent& e) {
-            takeText(r.text1, e);
-            takeText(r.text2, e);
-        });
-        copyAs<LInfoEvtSyncRoamingData>(t);
-        copyAs<LInfoEvtSetRoamingData>(t);
-        copyAs<LInfoEvtSetRoamingData2>(t);
-        copyPointing<LInfoEvtPushVersionInfo>(
-            t, [](LInfoEvtPushVersionInfo& r, PostedEvent& e) { takeText(r.version, e); });
-        copyPointing<LInfoEvtPushDataToClient>(t, [](LInfoEvtPushDataToClient& r, PostedEvent& e) {
-            takeText(r.key, e);
-            takeText(r.data, e);
-        });
-        copyAs<LInfoEvtCheckBeginner>(t);
-        copyAs<LInfoEvtGetOnlineSt>(t);
-        copyAs<LInfoEvtKickSomeClient>(t);
-        copyAs<LInfoEvtGetCode>(t);
-        copyAs<LInfoEvtOnlineStatusNotify>(t);
+#define TEST_HOST_COPIER(id_, record_, pointers_) t[record_::kId] = &copyOf<record_, linfo::EventPointers::pointers_>;
+        LINFO_EVENTS(TEST_HOST_COPIER)
+#undef TEST_HOST_COPIER
         return t;
     }();
     return table;

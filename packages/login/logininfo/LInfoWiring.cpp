@@ -1,8 +1,8 @@
 // The module's wiring: the one place that names both the frame and the
 // managers. It builds the context's members and adds every route of the
-// dispatchers: each answer row of the exchange table to its manager's
-// operation, each user-interface request to the operation it asks for, and
-// the host events to what they start.
+// dispatchers: each answer row of the exchange table and each row of the
+// request table to its manager's operation, and the host events to what
+// they start.
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@
 #include "lists/LInfoQlistMgr.h"
 #include "lists/LInfoSlistMgr.h"
 #include "logininfo/LInfoHostEvents.h"
-#include "logininfo/LInfoRequests.h"
+#include "logininfo/LInfoRecords.h"
 #include "misc/LInfoMiscMgr.h"
 #include "pip/LInfoPipMgr.h"
 #include "protocol/LInfoExchanges.h"
@@ -32,7 +32,7 @@ void destroy(T*& member) {
     member = nullptr;
 }
 
-// ---- answers: the manager of each kind, found through the context.
+// ---- the manager of each kind, found through the context.
 template <class Mgr>
 Mgr* manager(LInfoContext& c);
 template <>
@@ -71,159 +71,16 @@ void addAnswerRoutes(LInfoResHandler& res) {
     res.balance();
 }
 
-// ---- user-interface requests
-// One function per request id: it reads the record's fields and calls the
-// target operation with them.
+// ---- user-interface requests: each row of the request table to its
+// manager's operation, which takes the record.
 
-void prepareCheck(LInfoContext& c, const LInfoReqPrepareCheck& r) { c.userMgr()->prepareCheck(r.sid); }
-void applyGuild(LInfoContext& c, const LInfoReqApplyGuild& r) { c.userMgr()->applyGuild(r.sid, r.reason); }
-void inviteCodeApply(LInfoContext& c, const LInfoReqInviteCodeApply& r) { c.userMgr()->inviteCodeApply(r.sid, r.code); }
-void applyList(LInfoContext& c, const LInfoReqApplyList&) { c.userMgr()->applyList(); }
-void abandon(LInfoContext& c, const LInfoReqAbandon& r) { c.userMgr()->abandon(r.sid); }
-void syncLeaveList(LInfoContext& c, const LInfoReqSyncLeaveList&) { c.guildMgr()->syncLeaveList(); }
-void addQList(LInfoContext& c, const LInfoReqAddQList& r) { c.qlistMgr()->addQList(r.sid, r.tid); }
-void removeQList(LInfoContext& c, const LInfoReqRemoveQList& r) { c.qlistMgr()->removeQList(r.sid, r.tid); }
-void addFavor(LInfoContext& c, const LInfoReqAddFavor& r) { c.slistMgr()->addFavor(r.sid, r.value); }
-void removeFavor(LInfoContext& c, const LInfoReqRemoveFavor& r) { c.slistMgr()->removeFavor(r.sid); }
-void changeSidRemarkName(LInfoContext& c, const LInfoReqChangeSidRemarkName& r) {
-    c.slistMgr()->changeSidRemarkName(r.first, r.sid, r.remark);
-}
-void syncUInfo(LInfoContext& c, const LInfoReqSyncUInfo& r) { c.userMgr()->syncUInfo(r.uid); }
-// The update message comes from the user interface; without one there is
-// nothing to send.
-void updateUInfo(LInfoContext& c, const LInfoReqUpdateUInfo& r) {
-    if (r.message) c.userMgr()->updateUInfo(r.uid, *r.message);
-}
-void setImid(LInfoContext& c, const LInfoReqSetImid& r) { c.store()->setImid(r.imid); }
-void syncMList(LInfoContext& c, const LInfoReqSyncMList&) { c.slistMgr()->syncMList(); }
-void getGuildInfo(LInfoContext& c, const LInfoReqGetGuildInfo& r) { c.guildMgr()->getGuildInfo(r.uid); }
-// A channel that has a database of its own is not left or settled from here:
-// the host hears of it instead.
-void leaveGuild(LInfoContext& c, const LInfoReqLeaveGuild& r) {
-    if (c.store()->hasDatabase(r.sid)) {
-        c.notifier()->notifyChannelHasDatabase(r.sid, 0);
-    } else {
-        c.guildMgr()->leaveGuild(r.sid);
-    }
-}
-void settleGuild(LInfoContext& c, const LInfoReqSettleGuild& r) {
-    if (c.store()->hasDatabase(r.sid)) {
-        c.notifier()->notifyChannelHasDatabase(r.sid, 1);
-    } else {
-        c.guildMgr()->settleGuild(r.value, r.sid);
-    }
-}
-void getSessionInfo(LInfoContext& c, const LInfoReqGetSessionInfo& r) { c.slistMgr()->getSessionInfo(r.sid); }
-
-// ---- PIP services
-void pipRefreshUser(LInfoContext& c, const LInfoReqPipRefreshUser& r) { c.pipMgr()->refreshUser(r.user); }
-void pipDestroyUser(LInfoContext& c, const LInfoReqPipDestroyUser& r) { c.pipMgr()->destroyUser(r.user); }
-void pipAllocateChannel(LInfoContext& c, const LInfoReqPipAllocateChannel& r) { c.pipMgr()->allocateChannel(r.name); }
-void pipAllocateChannel2(LInfoContext& c, const LInfoReqPipAllocateChannel2& r) {
-    c.pipMgr()->allocateChannel(r.text2, r.text3);
-}
-void pipRefreshChannel(LInfoContext& c, const LInfoReqPipRefreshChannel& r) { c.pipMgr()->refreshChannel(r.channel); }
-void pipReleaseChannelName(LInfoContext& c, const LInfoReqPipReleaseChannelName& r) {
-    c.pipMgr()->releaseChannelName(r.name, r.number);
-}
-void pipDestroyChannel(LInfoContext& c, const LInfoReqPipDestroyChannel& r) { c.pipMgr()->destroyChannel(r.channel); }
-void pipAuthToken(LInfoContext& c, const LInfoReqPipAuthToken& r) { c.pipMgr()->sendAuthTokenReq(r.bytes); }
-void pipGetInfoGeneric(LInfoContext& c, const LInfoReqPipGetInfoGeneric& r) { c.pipMgr()->getInfoGeneric(r.bytes); }
-void pipSetInfoGeneric(LInfoContext& c, const LInfoReqPipSetInfoGeneric& r) { c.pipMgr()->setInfoGeneric(r.bytes); }
-void pipRegisterUser(LInfoContext& c, const LInfoReqPipRegisterUser& r) { c.pipMgr()->registerUser(r.text1, r.text2); }
-
-// ---- misc services: texts, lists and keys come by pointer; a record whose
-// pointer is null has nothing to send and is dropped.
-void getComponentInfo(LInfoContext& c, const LInfoReqGetComponentInfo& r) {
-    if (r.items) c.miscMgr()->getComponentInfo(*r.items);
-}
-void getTemplateInfo(LInfoContext& c, const LInfoReqGetTemplateInfo& r) {
-    if (r.text) c.miscMgr()->getTemplateInfo(r.first, r.second, *r.text, r.third);
-}
-void componentDownload(LInfoContext& c, const LInfoReqComponentDownload& r) {
-    c.miscMgr()->componentDownload(r.first, r.second, r.third, r.fourth);
-}
-void componentDownload2(LInfoContext& c, const LInfoReqComponentDownload2& r) {
-    c.miscMgr()->componentDownload2(r.first, r.second, r.third, r.fourth);
-}
-void airTicketGetSid(LInfoContext& c, const LInfoReqAirTicketGetSid& r) { c.miscMgr()->airTicketGetSid(r.value); }
-void airTicketBatchGetSid(LInfoContext& c, const LInfoReqAirTicketBatchGetSid& r) {
-    if (r.values) c.miscMgr()->airTicketBatchGetSid(*r.values);
-}
-void pushDataToServer(LInfoContext& c, const LInfoReqPushDataToServer& r) {
-    if (r.key && r.data) c.miscMgr()->pushDataToServer(*r.key, *r.data, r.flag != 0);
-}
-void sendXJOpenLinkMsg(LInfoContext& c, const LInfoReqSendXJOpenLinkMsg& r) {
-    if (r.packet) c.miscMgr()->sendXJOpenLinkMsg(*r.packet);
-}
-void checkBeginner(LInfoContext& c, const LInfoReqCheckBeginner&) { c.miscMgr()->checkBeginner(); }
-void sendServiceText(LInfoContext& c, const LInfoReqSendServiceText& r) {
-    if (r.text) c.miscMgr()->sendServiceText(*r.text);
-}
-void getOnlineStatus(LInfoContext& c, const LInfoReqGetOnlineStatus& r) {
-    if (r.text) c.miscMgr()->getOnlineStatus(*r.text);
-}
-void kickSomeClient(LInfoContext& c, const LInfoReqKickSomeClient& r) {
-    if (r.first && r.second) c.miscMgr()->kickSomeClient(*r.first, *r.second);
-}
-void getQuerySafetyLevel(LInfoContext& c, const LInfoReqGetQuerySafetyLevel& r) {
-    c.miscMgr()->getQuerySafetyLevel(r.value);
-}
-void syncRoamConfig(LInfoContext& c, const LInfoReqSyncRoamConfig& r) { c.miscMgr()->syncRoamConfig(r.item); }
-void setRoamConfig(LInfoContext& c, const LInfoReqSetRoamConfig& r) {
-    if (r.text) c.miscMgr()->setRoamConfig(r.item, *r.text);
-}
-void setRoamConfig2(LInfoContext& c, const LInfoReqSetRoamConfig2& r) {
-    if (r.text) c.miscMgr()->setRoamConfig2(r.first, r.second, r.value, *r.text);
-}
+// Every row's operation takes the row's record.
+LINFO_UI_REQUESTS(LINFO_CHECK_REQUEST)
 
 void addRequestRoutes(LInfoReqHandler& req) {
-    req.on<LInfoReqPrepareCheck, &prepareCheck>();
-    req.on<LInfoReqApplyGuild, &applyGuild>();
-    req.on<LInfoReqInviteCodeApply, &inviteCodeApply>();
-    req.on<LInfoReqApplyList, &applyList>();
-    req.on<LInfoReqAbandon, &abandon>();
-    req.on<LInfoReqSyncLeaveList, &syncLeaveList>();
-    req.on<LInfoReqAddQList, &addQList>();
-    req.on<LInfoReqRemoveQList, &removeQList>();
-    req.on<LInfoReqAddFavor, &addFavor>();
-    req.on<LInfoReqRemoveFavor, &removeFavor>();
-    req.on<LInfoReqChangeSidRemarkName, &changeSidRemarkName>();
-    req.on<LInfoReqSyncUInfo, &syncUInfo>();
-    req.on<LInfoReqUpdateUInfo, &updateUInfo>();
-    req.on<LInfoReqSetImid, &setImid>();
-    req.on<LInfoReqSyncMList, &syncMList>();
-    req.on<LInfoReqGetGuildInfo, &getGuildInfo>();
-    req.on<LInfoReqLeaveGuild, &leaveGuild>();
-    req.on<LInfoReqSettleGuild, &settleGuild>();
-    req.on<LInfoReqGetSessionInfo, &getSessionInfo>();
-    req.on<LInfoReqPipRefreshUser, &pipRefreshUser>();
-    req.on<LInfoReqPipDestroyUser, &pipDestroyUser>();
-    req.on<LInfoReqPipAllocateChannel, &pipAllocateChannel>();
-    req.on<LInfoReqPipAllocateChannel2, &pipAllocateChannel2>();
-    req.on<LInfoReqPipRefreshChannel, &pipRefreshChannel>();
-    req.on<LInfoReqPipReleaseChannelName, &pipReleaseChannelName>();
-    req.on<LInfoReqPipDestroyChannel, &pipDestroyChannel>();
-    req.on<LInfoReqPipAuthToken, &pipAuthToken>();
-    req.on<LInfoReqPipGetInfoGeneric, &pipGetInfoGeneric>();
-    req.on<LInfoReqPipSetInfoGeneric, &pipSetInfoGeneric>();
-    req.on<LInfoReqPipRegisterUser, &pipRegisterUser>();
-    req.on<LInfoReqGetComponentInfo, &getComponentInfo>();
-    req.on<LInfoReqGetTemplateInfo, &getTemplateInfo>();
-    req.on<LInfoReqComponentDownload, &componentDownload>();
-    req.on<LInfoReqComponentDownload2, &componentDownload2>();
-    req.on<LInfoReqAirTicketGetSid, &airTicketGetSid>();
-    req.on<LInfoReqAirTicketBatchGetSid, &airTicketBatchGetSid>();
-    req.on<LInfoReqPushDataToServer, &pushDataToServer>();
-    req.on<LInfoReqSendXJOpenLinkMsg, &sendXJOpenLinkMsg>();
-    req.on<LInfoReqCheckBeginner, &checkBeginner>();
-    req.on<LInfoReqSendServiceText, &sendServiceText>();
-    req.on<LInfoReqGetOnlineStatus, &getOnlineStatus>();
-    req.on<LInfoReqKickSomeClient, &kickSomeClient>();
-    req.on<LInfoReqGetQuerySafetyLevel, &getQuerySafetyLevel>();
-    req.on<LInfoReqSyncRoamConfig, &syncRoamConfig>();
-    req.on<LInfoReqSetRoamConfig, &setRoamConfig>();
-    req.on<LInfoReqSetRoamConfig2, &setRoamConfig2>();
+#define LINFO_ON(id_, record_, manager_, operation_) req.on<record_, &manager_::operation_, &manager<manager_>>();
+    LINFO_UI_REQUESTS(LINFO_ON)
+#undef LINFO_ON
     req.balance();
 }
 

@@ -1,6 +1,7 @@
 #include "account/LInfoUserMgr.h"
 
 #include "frame/LInfoContext.h"
+#include "logininfo/LInfoRequests.h"
 #include "frame/LInfoLog.h"
 #include "protocol/LInfoWipe.h"
 #include "protocol/LInfoUserMessages.h"
@@ -153,3 +154,25 @@ void LInfoUserMgr::onServerNotice(const PServerNotice& res) {
     m_pContext->notifier()->notifyServerNotice(res.value1, res.value2, res.text1, res.value3, res.text2, res.value4,
                                                res.flag == 1 ? 1 : 0);
 }
+
+// ---- user-interface requests
+
+void LInfoUserMgr::onReqPrepareCheck(const LInfoReqPrepareCheck& r) { prepareCheck(r.sid); }
+
+void LInfoUserMgr::onReqApplyGuild(const LInfoReqApplyGuild& r) { applyGuild(r.sid, r.reason); }
+
+void LInfoUserMgr::onReqInviteCodeApply(const LInfoReqInviteCodeApply& r) { inviteCodeApply(r.sid, r.code); }
+
+void LInfoUserMgr::onReqApplyList(const LInfoReqApplyList&) { applyList(); }
+
+void LInfoUserMgr::onReqAbandon(const LInfoReqAbandon& r) { abandon(r.sid); }
+
+void LInfoUserMgr::onReqSyncUInfo(const LInfoReqSyncUInfo& r) { syncUInfo(r.uid); }
+
+// The update message comes from the user interface; without one there is
+// nothing to send.
+void LInfoUserMgr::onReqUpdateUInfo(const LInfoReqUpdateUInfo& r) {
+    if (r.message) updateUInfo(r.uid, *r.message);
+}
+
+void LInfoUserMgr::onReqSetImid(const LInfoReqSetImid& r) { m_pContext->store()->setImid(r.imid); }

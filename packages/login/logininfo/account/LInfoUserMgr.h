@@ -9,6 +9,14 @@ namespace sox {
 class Marshallable;
 }
 class LInfoContext;
+struct LInfoReqPrepareCheck;
+struct LInfoReqApplyGuild;
+struct LInfoReqInviteCodeApply;
+struct LInfoReqApplyList;
+struct LInfoReqAbandon;
+struct LInfoReqSyncUInfo;
+struct LInfoReqUpdateUInfo;
+struct LInfoReqSetImid;
 struct PGetAndCheckUInfoRes;
 struct PUpdateUInfoRes;
 struct PUint32;
@@ -57,6 +65,17 @@ public:
 
     uint32_t retryCount() const { return m_retryCount; }
     const IProtoTask* retryTask() const { return &m_retryTimer; }
+
+    // ---- user-interface requests: the operations of the request table
+    // (logininfo/LInfoRecords.h), each taking its record ----
+    void onReqPrepareCheck(const LInfoReqPrepareCheck& r);
+    void onReqApplyGuild(const LInfoReqApplyGuild& r);
+    void onReqInviteCodeApply(const LInfoReqInviteCodeApply& r);
+    void onReqApplyList(const LInfoReqApplyList&);
+    void onReqAbandon(const LInfoReqAbandon& r);
+    void onReqSyncUInfo(const LInfoReqSyncUInfo& r);
+    void onReqUpdateUInfo(const LInfoReqUpdateUInfo& r);
+    void onReqSetImid(const LInfoReqSetImid& r);
 
 private:
     LInfoContext* m_pContext;

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "frame/LInfoDispatchTable.h"
+#include "logininfo/LInfoRecords.h"
 
 class LInfoContext;
-struct LInfoRequest;
 
 // Routes user-interface request records by their id to one operation each;
 // the routes are added by the module's wiring.
@@ -23,11 +23,13 @@ public:
 
     LInfoContext* context() const { return m_pContext; }
 
-    // Registers Record::kId: the record is handed to Fn with the context.
-    template <class Record, void (*Fn)(LInfoContext&, const Record&)>
+    // Registers Record::kId: the record is handed to the manager operation
+    // Op, on the manager that the function Manager finds in the context.
+    template <class Record, auto Op, auto Manager>
     void on() {
+        static_assert(linfo::kTakesRecord<Record, Op>, "the operation of a request row takes the row's record");
         m_handlers.add(Record::kId, [](LInfoReqHandler& self, const LInfoRequest* record) {
-            Fn(*self.m_pContext, *static_cast<const Record*>(record));
+            (Manager(*self.m_pContext)->*Op)(*static_cast<const Record*>(record));
         });
     }
     // Once every route is added.

@@ -1,6 +1,7 @@
 #include "lists/LInfoGuildMgr.h"
 
 #include "frame/LInfoContext.h"
+#include "logininfo/LInfoRequests.h"
 #include "frame/LInfoLog.h"
 #include "frame/LInfoNotifier.h"
 #include "frame/LInfoSender.h"
@@ -54,4 +55,28 @@ void LInfoGuildMgr::onSyncLeaveListRes(const PSyncLeaveListRes& res) {
     linfo::log<"LInfoGuildMgr::onSyncLeaveListRes">();
     m_pContext->store()->setLeaveList(res.list);
     m_pContext->notifier()->notifyLeaveList(res.uid, res.list);
+}
+
+// ---- user-interface requests
+
+void LInfoGuildMgr::onReqSyncLeaveList(const LInfoReqSyncLeaveList&) { syncLeaveList(); }
+
+void LInfoGuildMgr::onReqGetGuildInfo(const LInfoReqGetGuildInfo& r) { getGuildInfo(r.uid); }
+
+// A channel that has a database of its own is not left or settled from here:
+// the host hears of it instead.
+void LInfoGuildMgr::onReqLeaveGuild(const LInfoReqLeaveGuild& r) {
+    if (m_pContext->store()->hasDatabase(r.sid)) {
+        m_pContext->notifier()->notifyChannelHasDatabase(r.sid, 0);
+    } else {
+        leaveGuild(r.sid);
+    }
+}
+
+void LInfoGuildMgr::onReqSettleGuild(const LInfoReqSettleGuild& r) {
+    if (m_pContext->store()->hasDatabase(r.sid)) {
+        m_pContext->notifier()->notifyChannelHasDatabase(r.sid, 1);
+    } else {
+        settleGuild(r.value, r.sid);
+    }
 }

@@ -3,6 +3,10 @@
 #include <cstdint>
 
 class LInfoContext;
+struct LInfoReqSyncLeaveList;
+struct LInfoReqGetGuildInfo;
+struct LInfoReqLeaveGuild;
+struct LInfoReqSettleGuild;
 struct PGetGuildInfoRes;
 struct PLeaveGuildRes;
 struct PSettleGuildRes;
@@ -22,6 +26,13 @@ public:
     void onLeaveGuild(const PLeaveGuildRes& res);
     void onSettleGuildRes(const PSettleGuildRes& res);
     void onSyncLeaveListRes(const PSyncLeaveListRes& res);
+
+    // ---- user-interface requests: the operations of the request table
+    // (logininfo/LInfoRecords.h), each taking its record ----
+    void onReqSyncLeaveList(const LInfoReqSyncLeaveList&);
+    void onReqGetGuildInfo(const LInfoReqGetGuildInfo& r);
+    void onReqLeaveGuild(const LInfoReqLeaveGuild& r);
+    void onReqSettleGuild(const LInfoReqSettleGuild& r);
 
 private:
     LInfoContext* m_pContext;

@@ -1,6 +1,7 @@
 #include "lists/LInfoQlistMgr.h"
 
 #include "frame/LInfoContext.h"
+#include "logininfo/LInfoRequests.h"
 #include "frame/LInfoLog.h"
 #include "frame/LInfoSender.h"
 #include "protocol/LInfoQlistMessages.h"
@@ -75,3 +76,9 @@ void LInfoQlistMgr::onRemoveQListRes(const PQListItem& res) {
     linfo::log<"LInfoQlistMgr::onRemoveQListRes">();
     m_pContext->store()->removeQList(res.sid);
 }
+
+// ---- user-interface requests
+
+void LInfoQlistMgr::onReqAddQList(const LInfoReqAddQList& r) { addQList(r.sid, r.tid); }
+
+void LInfoQlistMgr::onReqRemoveQList(const LInfoReqRemoveQList& r) { removeQList(r.sid, r.tid); }

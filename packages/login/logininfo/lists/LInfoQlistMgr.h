@@ -5,6 +5,8 @@
 #include "frame/LInfoTimerTask.h"
 
 class LInfoContext;
+struct LInfoReqAddQList;
+struct LInfoReqRemoveQList;
 struct PSyncQListRes;
 struct PQListItem;
 
@@ -37,6 +39,11 @@ public:
     bool synced() const { return m_synced; }
     uint32_t retryCount() const { return m_retryCount; }
     const IProtoTask* syncTask() const { return &m_syncTask; }
+
+    // ---- user-interface requests: the operations of the request table
+    // (logininfo/LInfoRecords.h), each taking its record ----
+    void onReqAddQList(const LInfoReqAddQList& r);
+    void onReqRemoveQList(const LInfoReqRemoveQList& r);
 
 private:
     LInfoContext* m_pContext;

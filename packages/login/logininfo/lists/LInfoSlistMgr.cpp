@@ -1,6 +1,7 @@
 #include "lists/LInfoSlistMgr.h"
 
 #include "frame/LInfoContext.h"
+#include "logininfo/LInfoRequests.h"
 #include "frame/LInfoLog.h"
 #include "logininfo/LInfoPropKeys.h"
 #include "frame/LInfoNotifier.h"
@@ -144,3 +145,17 @@ void LInfoSlistMgr::onResyncSList(const PEmpty&) {
     linfo::log<"LInfoSlistMgr::onResyncSList">();
     startSync();
 }
+
+// ---- user-interface requests
+
+void LInfoSlistMgr::onReqAddFavor(const LInfoReqAddFavor& r) { addFavor(r.sid, r.value); }
+
+void LInfoSlistMgr::onReqRemoveFavor(const LInfoReqRemoveFavor& r) { removeFavor(r.sid); }
+
+void LInfoSlistMgr::onReqChangeSidRemarkName(const LInfoReqChangeSidRemarkName& r) {
+    changeSidRemarkName(r.first, r.sid, r.remark);
+}
+
+void LInfoSlistMgr::onReqSyncMList(const LInfoReqSyncMList&) { syncMList(); }
+
+void LInfoSlistMgr::onReqGetSessionInfo(const LInfoReqGetSessionInfo& r) { getSessionInfo(r.sid); }

@@ -7,6 +7,11 @@
 #include "protocol/LInfoSlistMessages.h"
 
 class LInfoContext;
+struct LInfoReqAddFavor;
+struct LInfoReqRemoveFavor;
+struct LInfoReqChangeSidRemarkName;
+struct LInfoReqSyncMList;
+struct LInfoReqGetSessionInfo;
 class PropSet;
 struct PSyncSListRes;
 struct PSyncMListRes;
@@ -55,6 +60,14 @@ public:
     bool myListSynced() const { return m_myListSynced; }
     uint32_t retryCount() const { return m_retryCount; }
     const IProtoTask* syncTask() const { return &m_syncTask; }
+
+    // ---- user-interface requests: the operations of the request table
+    // (logininfo/LInfoRecords.h), each taking its record ----
+    void onReqAddFavor(const LInfoReqAddFavor& r);
+    void onReqRemoveFavor(const LInfoReqRemoveFavor& r);
+    void onReqChangeSidRemarkName(const LInfoReqChangeSidRemarkName& r);
+    void onReqSyncMList(const LInfoReqSyncMList&);
+    void onReqGetSessionInfo(const LInfoReqGetSessionInfo& r);
 
 private:
     LInfoContext* m_pContext;

@@ -352,3 +352,63 @@ void LInfoMiscMgr::onPushDataToClient(const PTextPair& res) {
     e.data = &res.data;
     post(&e);
 }
+
+// ---- user-interface requests
+// Texts, lists and keys come by pointer; a record whose pointer is null has
+// nothing to send and is dropped.
+
+void LInfoMiscMgr::onReqGetComponentInfo(const LInfoReqGetComponentInfo& r) {
+    if (r.items) getComponentInfo(*r.items);
+}
+
+void LInfoMiscMgr::onReqGetTemplateInfo(const LInfoReqGetTemplateInfo& r) {
+    if (r.text) getTemplateInfo(r.first, r.second, *r.text, r.third);
+}
+
+void LInfoMiscMgr::onReqComponentDownload(const LInfoReqComponentDownload& r) {
+    componentDownload(r.first, r.second, r.third, r.fourth);
+}
+
+void LInfoMiscMgr::onReqComponentDownload2(const LInfoReqComponentDownload2& r) {
+    componentDownload2(r.first, r.second, r.third, r.fourth);
+}
+
+void LInfoMiscMgr::onReqAirTicketGetSid(const LInfoReqAirTicketGetSid& r) { airTicketGetSid(r.value); }
+
+void LInfoMiscMgr::onReqAirTicketBatchGetSid(const LInfoReqAirTicketBatchGetSid& r) {
+    if (r.values) airTicketBatchGetSid(*r.values);
+}
+
+void LInfoMiscMgr::onReqPushDataToServer(const LInfoReqPushDataToServer& r) {
+    if (r.key && r.data) pushDataToServer(*r.key, *r.data, r.flag != 0);
+}
+
+void LInfoMiscMgr::onReqSendXJOpenLinkMsg(const LInfoReqSendXJOpenLinkMsg& r) {
+    if (r.packet) sendXJOpenLinkMsg(*r.packet);
+}
+
+void LInfoMiscMgr::onReqCheckBeginner(const LInfoReqCheckBeginner&) { checkBeginner(); }
+
+void LInfoMiscMgr::onReqSendServiceText(const LInfoReqSendServiceText& r) {
+    if (r.text) sendServiceText(*r.text);
+}
+
+void LInfoMiscMgr::onReqGetOnlineStatus(const LInfoReqGetOnlineStatus& r) {
+    if (r.text) getOnlineStatus(*r.text);
+}
+
+void LInfoMiscMgr::onReqKickSomeClient(const LInfoReqKickSomeClient& r) {
+    if (r.first && r.second) kickSomeClient(*r.first, *r.second);
+}
+
+void LInfoMiscMgr::onReqGetQuerySafetyLevel(const LInfoReqGetQuerySafetyLevel& r) { getQuerySafetyLevel(r.value); }
+
+void LInfoMiscMgr::onReqSyncRoamConfig(const LInfoReqSyncRoamConfig& r) { syncRoamConfig(r.item); }
+
+void LInfoMiscMgr::onReqSetRoamConfig(const LInfoReqSetRoamConfig& r) {
+    if (r.text) setRoamConfig(r.item, *r.text);
+}
+
+void LInfoMiscMgr::onReqSetRoamConfig2(const LInfoReqSetRoamConfig2& r) {
+    if (r.text) setRoamConfig2(r.first, r.second, r.value, *r.text);
+}

@@ -5,6 +5,22 @@
 #include <vector>
 
 class LInfoContext;
+struct LInfoReqGetComponentInfo;
+struct LInfoReqGetTemplateInfo;
+struct LInfoReqComponentDownload;
+struct LInfoReqComponentDownload2;
+struct LInfoReqAirTicketGetSid;
+struct LInfoReqAirTicketBatchGetSid;
+struct LInfoReqPushDataToServer;
+struct LInfoReqSendXJOpenLinkMsg;
+struct LInfoReqCheckBeginner;
+struct LInfoReqSendServiceText;
+struct LInfoReqGetOnlineStatus;
+struct LInfoReqKickSomeClient;
+struct LInfoReqGetQuerySafetyLevel;
+struct LInfoReqSyncRoamConfig;
+struct LInfoReqSetRoamConfig;
+struct LInfoReqSetRoamConfig2;
 struct LInfoComponentItem;
 struct PAirTicketBatchGetSidRes;
 struct PAirTicketGetSidRes;
@@ -84,6 +100,25 @@ public:
     // The anti service of a data-push key: the name of the table row whose
     // key equals `key` exactly, or empty.
     static std::string antiService(const std::string& key);
+
+    // ---- user-interface requests: the operations of the request table
+    // (logininfo/LInfoRecords.h), each taking its record ----
+    void onReqGetComponentInfo(const LInfoReqGetComponentInfo& r);
+    void onReqGetTemplateInfo(const LInfoReqGetTemplateInfo& r);
+    void onReqComponentDownload(const LInfoReqComponentDownload& r);
+    void onReqComponentDownload2(const LInfoReqComponentDownload2& r);
+    void onReqAirTicketGetSid(const LInfoReqAirTicketGetSid& r);
+    void onReqAirTicketBatchGetSid(const LInfoReqAirTicketBatchGetSid& r);
+    void onReqPushDataToServer(const LInfoReqPushDataToServer& r);
+    void onReqSendXJOpenLinkMsg(const LInfoReqSendXJOpenLinkMsg& r);
+    void onReqCheckBeginner(const LInfoReqCheckBeginner&);
+    void onReqSendServiceText(const LInfoReqSendServiceText& r);
+    void onReqGetOnlineStatus(const LInfoReqGetOnlineStatus& r);
+    void onReqKickSomeClient(const LInfoReqKickSomeClient& r);
+    void onReqGetQuerySafetyLevel(const LInfoReqGetQuerySafetyLevel& r);
+    void onReqSyncRoamConfig(const LInfoReqSyncRoamConfig& r);
+    void onReqSetRoamConfig(const LInfoReqSetRoamConfig& r);
+    void onReqSetRoamConfig2(const LInfoReqSetRoamConfig2& r);
 
 private:
     void post(const void* record);

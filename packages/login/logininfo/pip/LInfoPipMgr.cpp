@@ -1,6 +1,7 @@
 #include "pip/LInfoPipMgr.h"
 
 #include "frame/LInfoContext.h"
+#include "logininfo/LInfoRequests.h"
 #include "frame/LInfoLog.h"
 #include "fmutility/MachineInfo.h"
 #include "frame/LInfoNotifier.h"
@@ -168,3 +169,29 @@ void LInfoPipMgr::onSetInfoGenericRes(const PString& res) {
     linfo::log<"LInfoPipMgr::onSetInfoGenericRes">();
     m_pContext->notifier()->notifySetInfoGeneric(res.text);
 }
+
+// ---- user-interface requests
+
+void LInfoPipMgr::onReqPipRefreshUser(const LInfoReqPipRefreshUser& r) { refreshUser(r.user); }
+
+void LInfoPipMgr::onReqPipDestroyUser(const LInfoReqPipDestroyUser& r) { destroyUser(r.user); }
+
+void LInfoPipMgr::onReqPipAllocateChannel(const LInfoReqPipAllocateChannel& r) { allocateChannel(r.name); }
+
+void LInfoPipMgr::onReqPipAllocateChannel2(const LInfoReqPipAllocateChannel2& r) { allocateChannel(r.text2, r.text3); }
+
+void LInfoPipMgr::onReqPipRefreshChannel(const LInfoReqPipRefreshChannel& r) { refreshChannel(r.channel); }
+
+void LInfoPipMgr::onReqPipReleaseChannelName(const LInfoReqPipReleaseChannelName& r) {
+    releaseChannelName(r.name, r.number);
+}
+
+void LInfoPipMgr::onReqPipDestroyChannel(const LInfoReqPipDestroyChannel& r) { destroyChannel(r.channel); }
+
+void LInfoPipMgr::onReqPipAuthToken(const LInfoReqPipAuthToken& r) { sendAuthTokenReq(r.bytes); }
+
+void LInfoPipMgr::onReqPipGetInfoGeneric(const LInfoReqPipGetInfoGeneric& r) { getInfoGeneric(r.bytes); }
+
+void LInfoPipMgr::onReqPipSetInfoGeneric(const LInfoReqPipSetInfoGeneric& r) { setInfoGeneric(r.bytes); }
+
+void LInfoPipMgr::onReqPipRegisterUser(const LInfoReqPipRegisterUser& r) { registerUser(r.text1, r.text2); }

@@ -4,6 +4,17 @@
 #include <string>
 
 class LInfoContext;
+struct LInfoReqPipRefreshUser;
+struct LInfoReqPipDestroyUser;
+struct LInfoReqPipAllocateChannel;
+struct LInfoReqPipAllocateChannel2;
+struct LInfoReqPipRefreshChannel;
+struct LInfoReqPipReleaseChannelName;
+struct LInfoReqPipDestroyChannel;
+struct LInfoReqPipAuthToken;
+struct LInfoReqPipGetInfoGeneric;
+struct LInfoReqPipSetInfoGeneric;
+struct LInfoReqPipRegisterUser;
 struct PPipAllocateChannel20Resp;
 struct PPipAllocateChannelResp;
 struct PPipResp;
@@ -46,6 +57,20 @@ public:
     void onAuthTokenRes(const PString& res);
     void onGetInfoGenericRes(const PString& res);
     void onSetInfoGenericRes(const PString& res);
+
+    // ---- user-interface requests: the operations of the request table
+    // (logininfo/LInfoRecords.h), each taking its record ----
+    void onReqPipRefreshUser(const LInfoReqPipRefreshUser& r);
+    void onReqPipDestroyUser(const LInfoReqPipDestroyUser& r);
+    void onReqPipAllocateChannel(const LInfoReqPipAllocateChannel& r);
+    void onReqPipAllocateChannel2(const LInfoReqPipAllocateChannel2& r);
+    void onReqPipRefreshChannel(const LInfoReqPipRefreshChannel& r);
+    void onReqPipReleaseChannelName(const LInfoReqPipReleaseChannelName& r);
+    void onReqPipDestroyChannel(const LInfoReqPipDestroyChannel& r);
+    void onReqPipAuthToken(const LInfoReqPipAuthToken& r);
+    void onReqPipGetInfoGeneric(const LInfoReqPipGetInfoGeneric& r);
+    void onReqPipSetInfoGeneric(const LInfoReqPipSetInfoGeneric& r);
+    void onReqPipRegisterUser(const LInfoReqPipRegisterUser& r);
 
 private:
     LInfoContext* m_pContext;
