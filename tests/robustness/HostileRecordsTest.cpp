@@ -11,6 +11,7 @@
 
 #include "RobustnessSupport.h"
 #include "protocol/LInfoQlistMessages.h"
+#include "logininfo/LInfoRecords.h"
 #include "logininfo/LInfoRequests.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "module/ModuleFixture.h"
@@ -386,7 +387,9 @@ TEST_F(HostileRecords, UnknownRequestIdsAreIgnored) {
         uint32_t id;
         uint32_t junk[8];
     };
-    for (uint32_t id : {0u, 1u, 90999u, 91040u, 91041u, 91044u, 91059u, 91064u, 91100u, 0xFFFFFFFFu}) {
+    // The gaps of the table, one past its last id, and ids far outside it.
+    const uint32_t pastLast = linfo::kLastRequestId + 1;
+    for (uint32_t id : {0u, 1u, 90999u, 91040u, 91041u, 91044u, 91059u, pastLast, 91100u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(id);
         host.clearRecords();
         log.clear();

@@ -50,7 +50,9 @@ TEST(ProtoManualTaskThreadRun, TheScheduleSeenFromInsideRun) {
     // `self` is due at 10, repeating every 10; `other` is due at 30.
     const std::vector<Case> cases = {
         {"nothing done", [](ProtoManualTaskThread&, Task&) {}, {true, 10, 2, {10, 30}}, 20},
-        {"removed", [](ProtoManualTaskThread& t, Task& self) { t.remove(&self); }, {false, std::nullopt, 1, {30}},
+        {"removed",
+         [](ProtoManualTaskThread& t, Task& self) { t.remove(&self); },
+         {false, std::nullopt, 1, {30}},
          std::nullopt},
         {"re-posted", [](ProtoManualTaskThread& t, Task& self) { t.post(&self, 5); }, {true, 15, 2, {15, 30}}, 15},
         {"cleared", [](ProtoManualTaskThread& t, Task&) { t.clear(); }, {false, std::nullopt, 0, {}}, std::nullopt},

@@ -224,7 +224,7 @@ std::unique_ptr<RecordCodec::Request> RecordCodec::buildRequest(uint32_t id, con
         // An id outside the user-interface range: a bare record, so that the
         // host can show what the module does with an id it does not know.
         // Inside the range every id the module takes has its layout here.
-        if (id >= 91000 && id <= 91063) {
+        if (id >= linfo::kFirstRequestId && id <= linfo::kLastRequestId) {
             throw std::invalid_argument("request " + std::to_string(id) + " is not one the module takes");
         }
         auto req = std::make_unique<RequestOf<LInfoRequest>>();

@@ -13,7 +13,9 @@
 // operation takes its row's record (LINFO_CHECK_REQUEST). Ids are the names
 // of linfo::req and linfo::evt (LInfoIds.h).
 
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 
@@ -198,6 +200,14 @@ using RequestRecords = std::remove_pointer_t<decltype(records_detail::dropFirst(
 using EventRecords = std::remove_pointer_t<decltype(records_detail::dropFirst(
     static_cast<std::tuple<void LINFO_EVENTS(LINFO_RECORD_LIST_)>*>(nullptr)))>;
 #undef LINFO_RECORD_LIST_
+
+// Every user-interface request id, in the table's order (ascending: a new
+// request takes the next id and its row goes last).
+#define LINFO_REQUEST_ID_LIST_(id_, ...) ::linfo::req::id_,
+inline constexpr uint32_t kRequestIds[] = {LINFO_UI_REQUESTS(LINFO_REQUEST_ID_LIST_)};
+#undef LINFO_REQUEST_ID_LIST_
+inline constexpr uint32_t kFirstRequestId = kRequestIds[0];
+inline constexpr uint32_t kLastRequestId = kRequestIds[std::size(kRequestIds) - 1];
 
 }  // namespace linfo
 
