@@ -391,6 +391,12 @@ constexpr auto kApplyRow = std::make_tuple(rows::bind(ApplyList::dwAsid, &ApplyI
                                            rows::bind(ApplyList::strReason, &ApplyItem::reason));
 using ApplyRow = rows::BoundRow<ApplyList, kApplyRow>;
 
+// A list's row stands for its whole entry: a column of the template that
+// none binds does not compile.
+static_assert(FavouriteRow::bindsEveryColumnButTheIndex() && GuildRow::bindsEveryColumnButTheIndex() &&
+              QuickRow::bindsEveryColumnButTheIndex() && LeaveRow::bindsEveryColumnButTheIndex() &&
+              ApplyRow::bindsEveryColumnButTheIndex());
+
 // A list's rows for ITableWriter::writeRows in a given order: `values(i)`
 // fills the values of row i and returns them.
 template <class Values>

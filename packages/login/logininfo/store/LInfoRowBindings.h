@@ -119,6 +119,19 @@ public:
     static constexpr std::size_t kTexts = textSlot<kCells>();
     static constexpr std::size_t size() { return kCells; }
 
+    // Whether the table binds every column of C but its index column, each
+    // once: a row that stands for a whole entry.
+    static constexpr bool bindsEveryColumnButTheIndex() {
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+            for (std::size_t k = 0; k < C::columns.size(); ++k) {
+                const std::size_t bound = (std::size_t{0} + ... + (kColumn<I> == k ? 1 : 0));
+                if (bound != (C::columns[k] == C::indexColumn ? 0u : 1u)) return false;
+            }
+            return true;
+        }
+        (std::make_index_sequence<kCells>());
+    }
+
     // A row whose texts are converted into buffers of its own, or into
     // texts[0..kTexts) (kept by the caller from one list to the next).
     BoundRow() : m_texts(m_own.data()) { setColumns(std::make_index_sequence<kCells>()); }
