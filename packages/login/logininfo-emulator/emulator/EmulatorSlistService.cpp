@@ -21,22 +21,27 @@ const EmulatorChannel& channelOrEmpty(const EmulatorState& s, uint32_t sid) {
     return c ? *c : none;
 }
 
+// The channel's own facts, as a favourite and a guild entry carry them.
+void setChannelFields(PChannelFields& entry, uint32_t sid, const EmulatorChannel& c) {
+    entry.sid = sid;
+    entry.asid = c.asid;
+    entry.pid = c.pid;
+    entry.users = c.users;
+    entry.name = c.name;
+    entry.owner = c.owner;
+    entry.type = c.type;
+    entry.limit = c.limit;
+    entry.isPublic = c.isPublic;
+    entry.logoIndex = c.logoIndex;
+    entry.custLogoUrl = c.logoUrl;
+}
+
 Packets syncFavourites(EmulatorState& s, const PEmpty&) {
     PSyncSListRes res;
     for (const auto& [sid, f] : s.favourites) {
         const EmulatorChannel& c = channelOrEmpty(s, sid);
         PSListItem item;
-        item.sid = sid;
-        item.asid = c.asid;
-        item.pid = c.pid;
-        item.users = c.users;
-        item.name = c.name;
-        item.owner = c.owner;
-        item.type = c.type;
-        item.limit = c.limit;
-        item.isPublic = c.isPublic;
-        item.logoIndex = c.logoIndex;
-        item.custLogoUrl = c.logoUrl;
+        setChannelFields(item, sid, c);
         item.remark = f.remark;
         item.collectedType = f.collectedType;
         res.list.push_back(std::move(item));
@@ -50,19 +55,9 @@ Packets syncGuilds(EmulatorState& s, const PSyncMListReq& req) {
         for (const auto& [sid, g] : s.guilds) {
             const EmulatorChannel& c = channelOrEmpty(s, sid);
             PGuildItem item;
-            item.sid = sid;
-            item.asid = c.asid;
-            item.pid = c.pid;
-            item.users = c.users;
-            item.name = c.name;
-            item.owner = c.owner;
-            item.type = c.type;
-            item.limit = c.limit;
-            item.isPublic = c.isPublic;
+            setChannelFields(item, sid, c);
             item.settle = g.settle;
             item.sex = c.sex;
-            item.logoIndex = c.logoIndex;
-            item.custLogoUrl = c.logoUrl;
             item.roler = g.role;
             res.list.push_back(std::move(item));
         }

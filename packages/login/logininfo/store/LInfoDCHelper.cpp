@@ -24,13 +24,22 @@
 #include "protocomm/ProtoA2U.h"
 #include "sox/PropSet.h"
 #include "store/LInfoNames.h"
+#include "store/LInfoRowBindings.h"
 #include "store/LInfoSyncOrder.h"
 
 namespace names = linfo::names;
+namespace tables = logininfo::tables;
 namespace uk = linfo::prop::uinfo;
 namespace ck = linfo::prop::channel;
 
 namespace {
+
+using UInfo = tables::UInfo;
+using SList = tables::SList;
+using Guild = tables::Guild;
+using QList = tables::QList;
+using LeaveList = tables::LeaveList;
+using ApplyList = tables::ApplyList;
 
 // A container handle that is null (no login yet, or the template did not
 // load): the operation logs its line and does nothing.
@@ -91,22 +100,24 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
         }
     } rollBack{*this};
 
-    m_pDatabase->openFieldSet(names::tblLoginUInfo);
-    for (NameId table : {names::tblLoginQList, names::tblLoginGuild, names::tblLoginSList, names::tblLoginApplyList,
-                         names::tblLoginLeaveList, names::tblLoginIpList, names::tblLoginInsideSessList}) {
+    m_pDatabase->openFieldSet(names::container<tables::UInfo>());
+    for (NameId table :
+         {names::container<tables::QList>(), names::container<tables::Guild>(), names::container<tables::SList>(),
+          names::container<tables::ApplyList>(), names::container<tables::LeaveList>(),
+          names::container<tables::IpList>(), names::container<tables::InsideSessList>()}) {
         m_pDatabase->createTable(table);
     }
 
-    m_pUinfoTable = m_pDatabase->openFieldSet(names::tblLoginUInfo);
-    m_pGuildTable = m_pDatabase->openTable(names::tblLoginGuild);
-    m_pQListTable = m_pDatabase->openTable(names::tblLoginQList);
-    m_pSListTable = m_pDatabase->openTable(names::tblLoginSList);
-    m_pApplyTable = m_pDatabase->openTable(names::tblLoginApplyList);
-    m_pLeaveTable = m_pDatabase->openTable(names::tblLoginLeaveList);
-    m_pIpListTable = m_pDatabase->openTable(names::tblLoginIpList);
-    m_pInsideSessTable = m_pDatabase->openTable(names::tblLoginInsideSessList);
-    m_pSpIpTable = m_pDatabase->openTable(names::tblSpIpList);
-    m_pOptSpIpInfo = m_pDatabase->openFieldSet(names::tblOptSpIpInfo);
+    m_pUinfoTable = m_pDatabase->openFieldSet(names::container<tables::UInfo>());
+    m_pGuildTable = m_pDatabase->openTable(names::container<tables::Guild>());
+    m_pQListTable = m_pDatabase->openTable(names::container<tables::QList>());
+    m_pSListTable = m_pDatabase->openTable(names::container<tables::SList>());
+    m_pApplyTable = m_pDatabase->openTable(names::container<tables::ApplyList>());
+    m_pLeaveTable = m_pDatabase->openTable(names::container<tables::LeaveList>());
+    m_pIpListTable = m_pDatabase->openTable(names::container<tables::IpList>());
+    m_pInsideSessTable = m_pDatabase->openTable(names::container<tables::InsideSessList>());
+    m_pSpIpTable = m_pDatabase->openTable(names::container<tables::SpIpList>());
+    m_pOptSpIpInfo = m_pDatabase->openFieldSet(names::container<tables::OptSpIpInfo>());
     rollBack.done = true;
     return true;
 }
@@ -141,12 +152,12 @@ void LInfoDCHelper::loadSessionInfo() {
     ProtoA2U::net2app(passwd, passwdText);
 
     Data::FieldSetBatch batch(m_pUinfoTable);
-    if (uid != 0 && uid != 0xFFFFFFFFu) m_pUinfoTable->setDword(names::uinfo::dwUid, uid);
-    if (!udb.empty()) m_pUinfoTable->setString(names::uinfo::strUdb, ProtoA2U::net2app(udb));
-    m_pUinfoTable->setDword(names::uinfo::dwWANIp, wanIp);
-    m_pUinfoTable->setBlob(names::uinfo::blobCookie, cookie.data(), static_cast<uint32_t>(cookie.size()));
-    m_pUinfoTable->setString(names::uinfo::strPasswd, passwdText);
-    m_pUinfoTable->setString(names::uinfo::strClientVersion, ProtoA2U::net2app(clientVersion));
+    if (uid != 0 && uid != 0xFFFFFFFFu) m_pUinfoTable->setDword(names::id<UInfo>(UInfo::dwUid), uid);
+    if (!udb.empty()) m_pUinfoTable->setString(names::id<UInfo>(UInfo::strUdb), ProtoA2U::net2app(udb));
+    m_pUinfoTable->setDword(names::id<UInfo>(UInfo::dwWANIp), wanIp);
+    m_pUinfoTable->setBlob(names::id<UInfo>(UInfo::blobCookie), cookie.data(), static_cast<uint32_t>(cookie.size()));
+    m_pUinfoTable->setString(names::id<UInfo>(UInfo::strPasswd), passwdText);
+    m_pUinfoTable->setString(names::id<UInfo>(UInfo::strClientVersion), ProtoA2U::net2app(clientVersion));
 }
 
 void LInfoDCHelper::dropTables() {
@@ -164,13 +175,14 @@ void LInfoDCHelper::dropTables() {
         uint32_t id;
         ~DropOnExit() { Data::dropDatabase(id); }
     } drop{id};
-    database->removeFieldSet(names::tblLoginUInfo);
-    for (NameId table :
-         {names::tblLoginGuild, names::tblLoginQList, names::tblLoginSList, names::tblLoginApplyList,
-          names::tblLoginLeaveList, names::tblLoginIpList, names::tblLoginInsideSessList, names::tblSpIpList}) {
+    database->removeFieldSet(names::container<tables::UInfo>());
+    for (NameId table : {names::container<tables::Guild>(), names::container<tables::QList>(),
+                         names::container<tables::SList>(), names::container<tables::ApplyList>(),
+                         names::container<tables::LeaveList>(), names::container<tables::IpList>(),
+                         names::container<tables::InsideSessList>(), names::container<tables::SpIpList>()}) {
         database->removeTable(table);
     }
-    database->removeFieldSet(names::tblOptSpIpInfo);
+    database->removeFieldSet(names::container<tables::OptSpIpInfo>());
     database->closeDatabase(0);
     database = nullptr;
 }
@@ -188,8 +200,8 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     std::string udb = m_pContext->session()->udb();
 
     Data::FieldSetBatch batch(m_pUinfoTable);
-    t.setDword(names::uinfo::dwUid, uid);
-    t.setString(names::uinfo::strUdb, ProtoA2U::net2app(udb));
+    t.setDword(names::id<UInfo>(UInfo::dwUid), uid);
+    t.setString(names::id<UInfo>(UInfo::strUdb), ProtoA2U::net2app(udb));
 
     auto text = [&](uint16_t key, NameId col) {
         if (props.has(key)) t.setString(col, props.getText(key));
@@ -197,20 +209,20 @@ void LInfoDCHelper::setUInfo(uint32_t uid, const PropSet& props) {
     auto number = [&](uint16_t key, NameId col) {
         if (props.has(key)) t.setDword(col, props.getNumber(key));
     };
-    text(uk::kNick, names::uinfo::strNick);
-    text(uk::kSign, names::uinfo::strSign);
-    number(uk::kSex, names::uinfo::dwSex);
-    number(uk::kImid, names::uinfo::dwImid);
-    number(uk::kBirthday, names::uinfo::dwBirthday);
-    number(uk::kArea, names::uinfo::dwArea);
-    number(uk::kProvince, names::uinfo::dwProvince);
-    number(uk::kCity, names::uinfo::dwCity);
+    text(uk::kNick, names::id<UInfo>(UInfo::strNick));
+    text(uk::kSign, names::id<UInfo>(UInfo::strSign));
+    number(uk::kSex, names::id<UInfo>(UInfo::dwSex));
+    number(uk::kImid, names::id<UInfo>(UInfo::dwImid));
+    number(uk::kBirthday, names::id<UInfo>(UInfo::dwBirthday));
+    number(uk::kArea, names::id<UInfo>(UInfo::dwArea));
+    number(uk::kProvince, names::id<UInfo>(UInfo::dwProvince));
+    number(uk::kCity, names::id<UInfo>(UInfo::dwCity));
     // The server's flag is the inverse of the column: 0 means validated.
-    if (props.has(uk::kValidate)) t.setBool(names::uinfo::bValidate, props.getNumber(uk::kValidate) == 0);
-    text(uk::kResume, names::uinfo::strResume);
-    number(uk::kUpdateTime, names::uinfo::dwUpdateTime);
-    number(uk::kUpdateIp, names::uinfo::dwUpdateIp);
-    number(uk::kPoints, names::uinfo::dwUserJF);
+    if (props.has(uk::kValidate)) t.setBool(names::id<UInfo>(UInfo::bValidate), props.getNumber(uk::kValidate) == 0);
+    text(uk::kResume, names::id<UInfo>(UInfo::strResume));
+    number(uk::kUpdateTime, names::id<UInfo>(UInfo::dwUpdateTime));
+    number(uk::kUpdateIp, names::id<UInfo>(UInfo::dwUpdateIp));
+    number(uk::kPoints, names::id<UInfo>(UInfo::dwUserJF));
 }
 
 template <class Write>
@@ -222,54 +234,56 @@ void LInfoDCHelper::writeUInfo(Write&& write) {
 void LInfoDCHelper::setUdb(const std::string& udb) {
     linfo::log<"LInfoDCHelper::setUdb, udb=">(udb);
     if (!m_pUinfoTable || udb.empty()) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setString(names::uinfo::strUdb, ProtoA2U::net2app(udb)); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setString(names::id<UInfo>(UInfo::strUdb), ProtoA2U::net2app(udb)); });
 }
 
 void LInfoDCHelper::setWlanI(uint32_t ip) {
     linfo::log<"LInfoDCHelper::setWlanI, ip = ">(dotted(ip));
     if (!m_pUinfoTable || ip == 0) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwWANIp, ip); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::id<UInfo>(UInfo::dwWANIp), ip); });
 }
 
 void LInfoDCHelper::setImid(uint32_t imid) {
     if (missing(m_pUinfoTable, "LInfoDCHelper::setImid, m_pUinfoTable == NULL.")) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwImid, imid); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::id<UInfo>(UInfo::dwImid), imid); });
 }
 
 void LInfoDCHelper::setMLinkdIp(uint32_t ip) {
     linfo::log<"LInfoDCHelper::setMLinkdIp, ip = ">(ip);
     if (!m_pUinfoTable || ip == 0) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwMLinkdIp, ip); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::id<UInfo>(UInfo::dwMLinkdIp), ip); });
 }
 
 void LInfoDCHelper::setIspType(uint32_t isp) {
     linfo::log<"LInfoDCHelper::setIspType, isp=">(isp);
     if (!m_pUinfoTable) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwIspType, isp); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::id<UInfo>(UInfo::dwIspType), isp); });
 }
 
 void LInfoDCHelper::setAreaType(uint32_t areaType) {
     if (!m_pUinfoTable) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::uinfo::dwAreaType, areaType); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setDword(names::id<UInfo>(UInfo::dwAreaType), areaType); });
 }
 
 void LInfoDCHelper::setCookie(const std::string& cookie) {
     if (!m_pUinfoTable) return;
     writeUInfo([&](Data::IFieldSet& t) {
-        t.setBlob(names::uinfo::blobCookie, cookie.data(), static_cast<uint32_t>(cookie.size()));
+        t.setBlob(names::id<UInfo>(UInfo::blobCookie), cookie.data(), static_cast<uint32_t>(cookie.size()));
     });
 }
 
 void LInfoDCHelper::setTicket(const std::string& ticket) {
     if (!m_pUinfoTable) return;
     writeUInfo([&](Data::IFieldSet& t) {
-        t.setBlob(names::uinfo::blobTicket, ticket.data(), static_cast<uint32_t>(ticket.size()));
+        t.setBlob(names::id<UInfo>(UInfo::blobTicket), ticket.data(), static_cast<uint32_t>(ticket.size()));
     });
 }
 
 void LInfoDCHelper::setClientVersion(const std::string& version) {
     if (!m_pUinfoTable) return;
-    writeUInfo([&](Data::IFieldSet& t) { t.setString(names::uinfo::strClientVersion, ProtoA2U::net2app(version)); });
+    writeUInfo([&](Data::IFieldSet& t) {
+        t.setString(names::id<UInfo>(UInfo::strClientVersion), ProtoA2U::net2app(version));
+    });
 }
 
 void LInfoDCHelper::setPasswd(const std::string& passwd) {
@@ -277,7 +291,7 @@ void LInfoDCHelper::setPasswd(const std::string& passwd) {
     std::u16string text;
     linfo::WipeOnExit wipeText(text);
     ProtoA2U::net2app(passwd, text);
-    writeUInfo([&](Data::IFieldSet& t) { t.setString(names::uinfo::strPasswd, text); });
+    writeUInfo([&](Data::IFieldSet& t) { t.setString(names::id<UInfo>(UInfo::strPasswd), text); });
 }
 
 namespace {
@@ -308,17 +322,80 @@ uint32_t readInt64Low32(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
-}  // namespace
+// ---- the lists' rows, bound to their entries --------------------------------
+//
+// Each list's row is a table of bindings: a column of the table template
+// (logininfo/Tables.h) and the entry's member it takes, in the template's
+// order. The index column is the row's key and is not bound.
 
-// ---- the favourite list ----------------------------------------------------
+namespace rows = linfo::rows;
 
-void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
-    linfo::log<"LInfoDCHelper::syncSList, count = ">(static_cast<uint32_t>(list.size()));
-    if (missing(m_pSListTable, "LInfoDCHelper::syncSList, m_pSListTable == NULL.")) return;
-    dropRowsNotIn(*m_pSListTable, list);
-}
+// A decimal text as the low 32 bits of its number (readInt64Low32).
+struct Low32OfDecimal {
+    uint32_t operator()(const std::string& text) const { return readInt64Low32(text); }
+};
 
-namespace {
+// The columns of a channel's own facts (PChannelFields), in a favourite's
+// row and a guild's alike: the head, and later the logo.
+template <class C>
+constexpr auto kChannelHead =
+    std::make_tuple(rows::bind(C::dwAsid, &PChannelFields::asid), rows::bind(C::dwPid, &PChannelFields::pid),
+                    rows::bind(C::dwUsers, &PChannelFields::users), rows::bind(C::strName, &PChannelFields::name),
+                    rows::bind(C::dwOwner, &PChannelFields::owner), rows::bind(C::dwType, &PChannelFields::type),
+                    rows::bind(C::bLimit, &PChannelFields::limit), rows::bind(C::bPublic, &PChannelFields::isPublic));
+template <class C>
+constexpr auto kChannelLogo = std::make_tuple(rows::bind(C::dwLogoIndex, &PChannelFields::logoIndex),
+                                              rows::bind(C::strCustLogoUrl, &PChannelFields::custLogoUrl));
+
+// tblLoginSList, from a favourite.
+constexpr auto kFavouriteRow =
+    std::tuple_cat(kChannelHead<SList>, kChannelLogo<SList>,
+                   std::make_tuple(rows::bind(SList::strRemark, &PSListItem::remark),
+                                   rows::bind(SList::dwCollectedType, &PSListItem::collectedType)));
+using FavouriteRow = rows::BoundRow<SList, kFavouriteRow>;
+
+// tblLoginSList, from one added favourite: the columns it carries.
+constexpr auto kAddedFavouriteRow = std::make_tuple(
+    rows::bind(SList::dwAsid, &PAddSess::asid), rows::bind(SList::dwPid, &PAddSess::pid),
+    rows::bind(SList::strName, &PAddSess::name), rows::bind(SList::dwOwner, &PAddSess::owner),
+    rows::bind(SList::bLimit, &PAddSess::limit), rows::bind(SList::dwCollectedType, &PAddSess::collectedType));
+using AddedFavouriteRow = rows::BoundRow<SList, kAddedFavouriteRow>;
+
+// tblLoginGuild, from a guild.
+constexpr auto kGuildRow = std::tuple_cat(
+    kChannelHead<Guild>,
+    std::make_tuple(rows::bind(Guild::bSettle, &PGuildItem::settle), rows::bind(Guild::dwSex, &PGuildItem::sex),
+                    rows::bind(Guild::dwRoler, &PGuildItem::roler)),
+    kChannelLogo<Guild>);
+using GuildRow = rows::BoundRow<Guild, kGuildRow>;
+
+// tblLoginQList, from a quick-list entry.
+constexpr auto kQuickRow =
+    std::make_tuple(rows::bind(QList::dwAsid, &PQListItem::asid), rows::bind(QList::dwTid, &PQListItem::tid),
+                    rows::bind(QList::strName, &PQListItem::name));
+using QuickRow = rows::BoundRow<QList, kQuickRow>;
+
+// tblLoginLeaveList, from a guild left.
+constexpr auto kLeaveRow = std::make_tuple(
+    rows::bind(LeaveList::dwAsid, &PLeaveItem::asid), rows::bind(LeaveList::strName, &PLeaveItem::name),
+    rows::bind(LeaveList::dwRoler, &PLeaveItem::roler), rows::bind(LeaveList::dwJifen, &PLeaveItem::jifen),
+    rows::bind(LeaveList::dwLeaveTime, &PLeaveItem::leaveTime),
+    rows::bind(LeaveList::dwClearJifenTime, &PLeaveItem::clearJifenTime),
+    rows::bind(LeaveList::strAdminName, &PLeaveItem::adminName),
+    rows::bind(LeaveList::dwLeaveOpUid, &PLeaveItem::leaveOpUid));
+using LeaveRow = rows::BoundRow<LeaveList, kLeaveRow>;
+
+// tblLoginApplyList, from an open application (its numbers are texts).
+constexpr auto kApplyRow = std::make_tuple(rows::bind(ApplyList::dwAsid, &ApplyItem::asid, Low32OfDecimal{}),
+                                           rows::bind(ApplyList::strName, &ApplyItem::name),
+                                           rows::bind(ApplyList::strReason, &ApplyItem::reason));
+using ApplyRow = rows::BoundRow<ApplyList, kApplyRow>;
+
+// A list's row stands for its whole entry: a column of the template that
+// none binds does not compile.
+static_assert(FavouriteRow::bindsEveryColumnButTheIndex() && GuildRow::bindsEveryColumnButTheIndex() &&
+              QuickRow::bindsEveryColumnButTheIndex() && LeaveRow::bindsEveryColumnButTheIndex() &&
+              ApplyRow::bindsEveryColumnButTheIndex());
 
 // A list's rows for ITableWriter::writeRows in a given order: `values(i)`
 // fills the values of row i and returns them.
@@ -340,71 +417,27 @@ private:
     Values m_values;
 };
 
-// A text cell's value: the UTF-16 text of a buffer the row source keeps.
-void pointAt(Data::CellValue& cell, const std::u16string& value) {
-    cell.data = value.data();
-    cell.length = value.size();
-}
-
-// Writes the favourite list's rows, one per sid in the order given: each
-// entry's values as its twelve columns, the texts converted into buffers
-// kept from row to row. `read(i, texts)` returns the entry of row i (of
-// order.positions[i] in the list), its texts as views.
-template <class Read>
-void writeSList(Data::ITableWriter& writer, const LInfoSyncOrder::KeyOrder& order, Read read, std::u16string* buffers) {
-    namespace s = names::slist;
-    Data::CellValue cells[] = {
-        Data::CellValue::dword(s::dwAsid, 0),       Data::CellValue::dword(s::dwPid, 0),
-        Data::CellValue::dword(s::dwUsers, 0),      Data::CellValue::string(s::strName, u""),
-        Data::CellValue::dword(s::dwOwner, 0),      Data::CellValue::dword(s::dwType, 0),
-        Data::CellValue::boolean(s::bLimit, false), Data::CellValue::boolean(s::bPublic, false),
-        Data::CellValue::dword(s::dwLogoIndex, 0),  Data::CellValue::string(s::strCustLogoUrl, u""),
-        Data::CellValue::string(s::strRemark, u""), Data::CellValue::dword(s::dwCollectedType, 0),
-    };
-    std::u16string& name = buffers[0];
-    std::u16string& custLogoUrl = buffers[1];
-    std::u16string& remark = buffers[2];
-    OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
-        std::string_view texts[3];
-        const PSListItem& item = read(i, texts);
-        ProtoA2U::net2app(texts[0], name);
-        ProtoA2U::net2app(texts[1], custLogoUrl);
-        ProtoA2U::net2app(texts[2], remark);
-        cells[0].number = item.asid;
-        cells[1].number = item.pid;
-        cells[2].number = item.users;
-        pointAt(cells[3], name);
-        cells[4].number = item.owner;
-        cells[5].number = item.type;
-        cells[6].number = item.limit ? 1 : 0;
-        cells[7].number = item.isPublic ? 1 : 0;
-        cells[8].number = item.logoIndex;
-        pointAt(cells[9], custLogoUrl);
-        pointAt(cells[10], remark);
-        cells[11].number = item.collectedType;
-        return cells;
-    });
-    writer.writeRows(rows);
-}
-
 }  // namespace
+
+// ---- the favourite list ----------------------------------------------------
+
+void LInfoDCHelper::syncSList(const std::vector<PSListItem>& list) {
+    linfo::log<"LInfoDCHelper::syncSList, count = ">(static_cast<uint32_t>(list.size()));
+    if (missing(m_pSListTable, "LInfoDCHelper::syncSList, m_pSListTable == NULL.")) return;
+    dropRowsNotIn(*m_pSListTable, list);
+}
 
 void LInfoDCHelper::addSList(const std::vector<PSListItem>& list) {
     if (missing(m_pSListTable, "LInfoDCHelper::addSList, m_pSListTable == NULL.")) return;
     Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
-    // All rows in one pass over the table, in ascending sid order.
+    // All rows in one pass over the table, in ascending sid order, the texts
+    // converted into buffers kept from row to row.
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
-    writeSList(
-        *writer.writer(), order,
-        [&](std::size_t i, std::string_view* texts) -> const PSListItem& {
-            const PSListItem& item = list[order.position(i)];
-            texts[0] = item.name;
-            texts[1] = item.custLogoUrl;
-            texts[2] = item.remark;
-            return item;
-        },
-        m_sListTexts);
+    FavouriteRow row(m_sListTexts);
+    OrderedRows rows(order, row.size(),
+                     [&](std::size_t i) -> const Data::CellValue* { return row.cells(list[order.position(i)]); });
+    writer->writeRows(rows);
 }
 
 void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
@@ -424,25 +457,18 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     }
     Data::WriteLock writer(m_pSListWriter);
     if (!writer) return;
-    constexpr std::size_t kName = PSyncSListView::textIndex(&PSListItem::name);
-    constexpr std::size_t kCustLogoUrl = PSyncSListView::textIndex(&PSListItem::custLogoUrl);
-    constexpr std::size_t kRemark = PSyncSListView::textIndex(&PSListItem::remark);
-    static_assert(PSyncSListView::kTexts == 3 && kName < 3 && kCustLogoUrl < 3 && kRemark < 3);
     // The rows written with `readEntry(i, read)` reading entry i of the
-    // order: its numbers into `item`, its texts into read[0..3).
+    // order: its numbers into `item`, its texts into read[0..kTexts), which
+    // the row converts into the buffers kept from sync to sync.
+    FavouriteRow row(m_sListTexts);
     PSListItem item;
     const auto writeWith = [&](auto readEntry) {
-        writeSList(
-            *writer.writer(), order,
-            [&, readEntry](std::size_t i, std::string_view* texts) -> const PSListItem& {
-                std::string_view read[3];
-                readEntry(i, read);
-                texts[0] = read[kName];
-                texts[1] = read[kCustLogoUrl];
-                texts[2] = read[kRemark];
-                return item;
-            },
-            m_sListTexts);
+        OrderedRows rows(order, row.size(), [&, readEntry](std::size_t i) -> const Data::CellValue* {
+            std::string_view read[PSyncSListView::kTexts];
+            readEntry(i, read);
+            return row.cells(item, rows::ViewTexts<PSyncSListView>{read});
+        });
+        writer->writeRows(rows);
     };
     // A large answer in no order: its entries asked for a block at a time.
     if (!order.identity && LInfoListGather<PSyncSListView, PSListItem>::pays(answer.listBytes())) {
@@ -476,12 +502,7 @@ void LInfoDCHelper::addSList(const PAddSess& entry) {
     if (!writer) return;
     comptr<Data::IRow> row = writer->addRow(key(entry.sid));
     if (!row) return;
-    row->setDword(names::slist::dwAsid, entry.asid);
-    row->setDword(names::slist::dwPid, entry.pid);
-    row->setString(names::slist::strName, ProtoA2U::net2app(entry.name));
-    row->setDword(names::slist::dwOwner, entry.owner);
-    row->setBool(names::slist::bLimit, entry.limit);
-    row->setDword(names::slist::dwCollectedType, entry.collectedType);
+    AddedFavouriteRow().setInto(*row, entry);
 }
 
 void LInfoDCHelper::removeSList(uint32_t sid) {
@@ -495,7 +516,7 @@ void LInfoDCHelper::setSListRemark(uint32_t sid, const std::string& remark) {
     Data::WriteLock writer(m_pSListTable->getWriter());
     if (!writer) return;
     if (comptr<Data::IRow> row = writer->findRow(key(sid))) {
-        row->setString(names::slist::strRemark, ProtoA2U::net2app(remark));
+        row->setString(names::id<SList>(SList::strRemark), ProtoA2U::net2app(remark));
     }
 }
 
@@ -519,16 +540,16 @@ void LInfoDCHelper::setSList(const PropSet& props) {
     auto text = [&](uint16_t k, NameId col) {
         if (props.has(k)) row->setString(col, props.getText(k));
     };
-    number(ck::kAsid, names::slist::dwAsid);
-    number(ck::kPid, names::slist::dwPid);
-    text(ck::kName, names::slist::strName);
-    number(ck::kOwner, names::slist::dwOwner);
-    number(ck::kType, names::slist::dwType);
-    flag(ck::kLimit, names::slist::bLimit);
-    flag(ck::kPublic, names::slist::bPublic);
-    number(ck::kLogoIndex, names::slist::dwLogoIndex);
-    text(ck::kCustLogoUrl, names::slist::strCustLogoUrl);
-    text(ck::kRemark, names::slist::strRemark);
+    number(ck::kAsid, names::id<SList>(SList::dwAsid));
+    number(ck::kPid, names::id<SList>(SList::dwPid));
+    text(ck::kName, names::id<SList>(SList::strName));
+    number(ck::kOwner, names::id<SList>(SList::dwOwner));
+    number(ck::kType, names::id<SList>(SList::dwType));
+    flag(ck::kLimit, names::id<SList>(SList::bLimit));
+    flag(ck::kPublic, names::id<SList>(SList::bPublic));
+    number(ck::kLogoIndex, names::id<SList>(SList::dwLogoIndex));
+    text(ck::kCustLogoUrl, names::id<SList>(SList::strCustLogoUrl));
+    text(ck::kRemark, names::id<SList>(SList::strRemark));
 }
 
 // ---- the guild list --------------------------------------------------------
@@ -546,36 +567,9 @@ void LInfoDCHelper::setGuildList(const std::vector<PGuildItem>& list) {
     // All rows in one pass over the table, in ascending sid order, the last
     // entry of a sid (which overwrites the others) only.
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
-    std::u16string name;
-    std::u16string custLogoUrl;
-    namespace g = names::guild;
-    Data::CellValue cells[] = {
-        Data::CellValue::dword(g::dwAsid, 0),
-        Data::CellValue::dword(g::dwPid, 0),
-        Data::CellValue::dword(g::dwUsers, 0),
-        Data::CellValue::string(g::strName, u""),
-        Data::CellValue::dword(g::dwOwner, 0),
-        Data::CellValue::dword(g::dwType, 0),
-        Data::CellValue::boolean(g::bLimit, false),
-        Data::CellValue::boolean(g::bPublic, false),
-        Data::CellValue::boolean(g::bSettle, false),
-        Data::CellValue::dword(g::dwSex, 0),
-        Data::CellValue::dword(g::dwRoler, 0),
-        Data::CellValue::dword(g::dwLogoIndex, 0),
-        Data::CellValue::string(g::strCustLogoUrl, u""),
-    };
-    OrderedRows guilds(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
-        const PGuildItem& item = list[order.position(i)];
-        ProtoA2U::net2app(item.name, name);
-        ProtoA2U::net2app(item.custLogoUrl, custLogoUrl);
-        const uint64_t numbers[] = {item.asid,  item.pid,      item.users,  0,        item.owner, item.type,
-                                    item.limit, item.isPublic, item.settle, item.sex, item.roler, item.logoIndex,
-                                    0};
-        for (std::size_t c = 0; c < std::size(cells); ++c) cells[c].number = numbers[c];
-        pointAt(cells[3], name);
-        pointAt(cells[12], custLogoUrl);
-        return cells;
-    });
+    GuildRow row;
+    OrderedRows guilds(order, row.size(),
+                       [&](std::size_t i) -> const Data::CellValue* { return row.cells(list[order.position(i)]); });
     writer->writeRows(guilds);
     comptr<Data::IRowSet> rows = m_pGuildTable->getRows();
     linfo::log<"LInfoDCHelper::setGuildList done, rows=">(rows ? rows->count() : 0u);
@@ -595,36 +589,21 @@ void LInfoDCHelper::syncQList(const std::vector<PQListItem>& list) {
     Data::WriteLock writer(m_pQListTable->getWriter());
     if (!writer) return;
     writer->removeRowsNotIn(order.keys, order.size);
-    std::u16string name;
+    QuickRow row;
     LInfoSyncOrder::KeyOrder changed;
     changed.identity = false;
     for (std::size_t i = 0; i < order.size; ++i) {
         const PQListItem& item = list[order.position(i)];
-        if (comptr<Data::IRow> row = writer->findRow(key(item.sid))) {
-            ProtoA2U::net2app(item.name, name);
-            if (row->getDword(names::qlist::dwAsid) == item.asid && row->getDword(names::qlist::dwTid) == item.tid &&
-                row->getString(names::qlist::strName) == name) {
-                continue;
-            }
+        if (comptr<Data::IRow> found = writer->findRow(key(item.sid))) {
+            if (row.holds(*found, item)) continue;
         }
         changed.ownKeys.push_back(item.sid);
         changed.positions.push_back(order.position(i));
     }
     changed.keys = changed.ownKeys.data();
     changed.size = changed.ownKeys.size();
-    Data::CellValue cells[] = {
-        Data::CellValue::dword(names::qlist::dwAsid, 0),
-        Data::CellValue::dword(names::qlist::dwTid, 0),
-        Data::CellValue::string(names::qlist::strName, u""),
-    };
-    OrderedRows rows(changed, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
-        const PQListItem& item = list[changed.position(i)];
-        ProtoA2U::net2app(item.name, name);
-        cells[0].number = item.asid;
-        cells[1].number = item.tid;
-        pointAt(cells[2], name);
-        return cells;
-    });
+    OrderedRows rows(changed, row.size(),
+                     [&](std::size_t i) -> const Data::CellValue* { return row.cells(list[changed.position(i)]); });
     if (changed.size > 0) writer->writeRows(rows);
 }
 
@@ -634,9 +613,7 @@ void LInfoDCHelper::addQList(const PQListItem& entry) {
     if (!writer) return;
     comptr<Data::IRow> row = writer->addRow(key(entry.sid));
     if (!row) return;
-    row->setDword(names::qlist::dwAsid, entry.asid);
-    row->setDword(names::qlist::dwTid, entry.tid);
-    row->setString(names::qlist::strName, ProtoA2U::net2app(entry.name));
+    QuickRow().setInto(*row, entry);
 }
 
 void LInfoDCHelper::removeQList(uint32_t sid) {
@@ -655,27 +632,9 @@ void LInfoDCHelper::setLeaveList(const std::vector<PLeaveItem>& list) {
     // One pass over the table in ascending sid order, the last entry of a
     // sid (which overwrites the others) only.
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::bySid(list);
-    std::u16string name;
-    std::u16string adminName;
-    namespace l = names::leave;
-    Data::CellValue cells[] = {
-        Data::CellValue::dword(l::dwAsid, 0),          Data::CellValue::string(l::strName, u""),
-        Data::CellValue::dword(l::dwRoler, 0),         Data::CellValue::dword(l::dwJifen, 0),
-        Data::CellValue::dword(l::dwLeaveTime, 0),     Data::CellValue::dword(l::dwClearJifenTime, 0),
-        Data::CellValue::string(l::strAdminName, u""), Data::CellValue::dword(l::dwLeaveOpUid, 0),
-    };
-    OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
-        const PLeaveItem& item = list[order.position(i)];
-        ProtoA2U::net2app(item.name, name);
-        ProtoA2U::net2app(item.adminName, adminName);
-        const uint64_t numbers[] = {item.asid,      item.roler,          item.jifen,
-                                    item.leaveTime, item.clearJifenTime, item.leaveOpUid};
-        const std::size_t numberCells[] = {0, 2, 3, 4, 5, 7};
-        for (std::size_t c = 0; c < std::size(numberCells); ++c) cells[numberCells[c]].number = numbers[c];
-        pointAt(cells[1], name);
-        pointAt(cells[6], adminName);
-        return cells;
-    });
+    LeaveRow row;
+    OrderedRows rows(order, row.size(),
+                     [&](std::size_t i) -> const Data::CellValue* { return row.cells(list[order.position(i)]); });
     writer->writeRows(rows);
 }
 
@@ -698,21 +657,9 @@ void LInfoDCHelper::setApplyList(const std::vector<ApplyItem>& items) {
         entries.push_back(i);
     }
     const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(sids);
-    std::u16string name;
-    std::u16string reason;
-    Data::CellValue cells[] = {
-        Data::CellValue::dword(names::apply::dwAsid, 0),
-        Data::CellValue::string(names::apply::strName, u""),
-        Data::CellValue::string(names::apply::strReason, u""),
-    };
-    OrderedRows rows(order, std::size(cells), [&](std::size_t i) -> const Data::CellValue* {
-        const ApplyItem& item = items[entries[order.position(i)]];
-        ProtoA2U::net2app(item.name, name);
-        ProtoA2U::net2app(item.reason, reason);
-        cells[0].number = readInt64Low32(item.asid);
-        pointAt(cells[1], name);
-        pointAt(cells[2], reason);
-        return cells;
+    ApplyRow row;
+    OrderedRows rows(order, row.size(), [&](std::size_t i) -> const Data::CellValue* {
+        return row.cells(items[entries[order.position(i)]]);
     });
     writer->writeRows(rows);
 }
@@ -730,10 +677,10 @@ void LInfoDCHelper::getApplyList(std::vector<ApplyItem>& out) const {
         comptr<Data::IRow> row = rows->getRow(i);
         if (!row) continue;
         ApplyItem item;
-        item.sid = ProtoHelper::toString(row->getDword(names::apply::dwSid));
-        item.asid = ProtoHelper::toString(row->getDword(names::apply::dwAsid));
-        item.name = ProtoA2U::app2net(row->getString(names::apply::strName));
-        item.reason = ProtoA2U::app2net(row->getString(names::apply::strReason));
+        item.sid = ProtoHelper::toString(row->getDword(names::id<ApplyList>(ApplyList::dwSid)));
+        item.asid = ProtoHelper::toString(row->getDword(names::id<ApplyList>(ApplyList::dwAsid)));
+        item.name = ProtoA2U::app2net(row->getString(names::id<ApplyList>(ApplyList::strName)));
+        item.reason = ProtoA2U::app2net(row->getString(names::id<ApplyList>(ApplyList::strReason)));
         out.push_back(std::move(item));
     }
 }

@@ -121,9 +121,9 @@ private:
     comptr<Data::ITable> m_pSpIpTable;
     comptr<Data::IFieldSet> m_pOptSpIpInfo;
     // The favourite list's writer and the buffers its texts are converted
-    // into, kept from sync to sync.
+    // into (one for each text of an entry), kept from sync to sync.
     comptr<Data::ITableWriter> m_pSListWriter;
-    std::u16string m_sListTexts[3];
+    std::u16string m_sListTexts[PSyncSListView::kTexts];
     bool m_bCreated = false;
     // The id of the database m_pDatabase holds.
     uint32_t m_databaseId = 0;

@@ -46,8 +46,11 @@ constexpr std::size_t textFieldCount() {
 // of kind sox::Vec<sox::Msg>); `Key` names the Item's key member. An Item's
 // fields must be numbers, flags or texts (sox::UInt, sox::Bool, sox::Str,
 // sox::Str32).
-template <class Answer, class Item, uint32_t Item::*Key>
+template <class Answer, class Item, auto Key>
 class LInfoListAnswer {
+    // The key may be a member of a part the Item shares with other entries.
+    static_assert(std::is_same_v<decltype(std::declval<Item&>().*Key), uint32_t&>, "the key is a uint32_t member");
+
 public:
     // The message it reads (what the frame's answer row names).
     using Message = Answer;

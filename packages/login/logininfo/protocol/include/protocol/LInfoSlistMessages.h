@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/LInfoListAnswer.h"
 #include "sox/Fields.h"
 #include "sox/PropSet.h"
 
-// One favourite channel.
-struct PSListItem : sox::Message<PSListItem> {
-    PSListItem() {}  // a list entry: made without being cleared first (sox::Vec)
+// The fields that a favourite and a guild entry share: the channel's own
+// facts. On the wire they travel in two runs, the head first and the logo
+// later (a guild entry has its own fields between them); each entry declares
+// where.
+struct PChannelFields {
+    PChannelFields() {}  // a list entry's part: made without being cleared first
     uint32_t sid = 0;
     uint32_t asid = 0;
     uint32_t pid = 0;
@@ -24,42 +28,45 @@ struct PSListItem : sox::Message<PSListItem> {
     bool isPublic = false;
     uint32_t logoIndex = 0;
     std::string custLogoUrl;
+
+    // The head: sid to isPublic, at the start of an entry.
+    static constexpr auto headFields() {
+        return std::make_tuple(
+            SOX_FIELD_IN(PChannelFields, sid, sox::U32), SOX_FIELD_IN(PChannelFields, asid, sox::U32),
+            SOX_FIELD_IN(PChannelFields, pid, sox::U32), SOX_FIELD_IN(PChannelFields, users, sox::U32),
+            SOX_FIELD_IN(PChannelFields, name, sox::Str), SOX_FIELD_IN(PChannelFields, owner, sox::U32),
+            SOX_FIELD_IN(PChannelFields, type, sox::U8), SOX_FIELD_IN(PChannelFields, limit, sox::Bool),
+            SOX_FIELD_IN(PChannelFields, isPublic, sox::Bool));
+    }
+    // The logo: its index, then its custom address.
+    static constexpr auto logoFields() {
+        return std::make_tuple(SOX_FIELD_IN(PChannelFields, logoIndex, sox::U32),
+                               SOX_FIELD_IN(PChannelFields, custLogoUrl, sox::Str));
+    }
+};
+
+// One favourite channel.
+struct PSListItem : sox::Message<PSListItem>, PChannelFields {
+    PSListItem() {}  // a list entry: made without being cleared first (sox::Vec)
     std::string remark;
     uint32_t collectedType = 0;
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(asid, sox::U32), SOX_FIELD(pid, sox::U32),
-                               SOX_FIELD(users, sox::U32), SOX_FIELD(name, sox::Str), SOX_FIELD(owner, sox::U32),
-                               SOX_FIELD(type, sox::U8), SOX_FIELD(limit, sox::Bool), SOX_FIELD(isPublic, sox::Bool),
-                               SOX_FIELD(logoIndex, sox::U32), SOX_FIELD(custLogoUrl, sox::Str),
-                               SOX_FIELD(remark, sox::Str), SOX_FIELD(collectedType, sox::U32));
+        return std::tuple_cat(headFields(), logoFields(),
+                              std::make_tuple(SOX_FIELD(remark, sox::Str), SOX_FIELD(collectedType, sox::U32)));
     }
 };
 
 // One guild of the user, with the user's role in it.
-struct PGuildItem : sox::Message<PGuildItem> {
+struct PGuildItem : sox::Message<PGuildItem>, PChannelFields {
     PGuildItem() {}  // a list entry: made without being cleared first (sox::Vec)
-    uint32_t sid = 0;
-    uint32_t asid = 0;
-    uint32_t pid = 0;
-    uint32_t users = 0;
-    std::string name;
-    uint32_t owner = 0;
-    uint32_t type = 0;  // one byte on the wire
-    bool limit = false;
-    bool isPublic = false;
     bool settle = false;
-    uint32_t sex = 0;  // one byte on the wire
-    uint32_t logoIndex = 0;
-    std::string custLogoUrl;
+    uint32_t sex = 0;    // one byte on the wire
     uint32_t roler = 0;  // two bytes on the wire
 
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(sid, sox::U32), SOX_FIELD(asid, sox::U32), SOX_FIELD(pid, sox::U32),
-                               SOX_FIELD(users, sox::U32), SOX_FIELD(name, sox::Str), SOX_FIELD(owner, sox::U32),
-                               SOX_FIELD(type, sox::U8), SOX_FIELD(limit, sox::Bool), SOX_FIELD(isPublic, sox::Bool),
-                               SOX_FIELD(settle, sox::Bool), SOX_FIELD(sex, sox::U8), SOX_FIELD(logoIndex, sox::U32),
-                               SOX_FIELD(custLogoUrl, sox::Str), SOX_FIELD(roler, sox::U16));
+        return std::tuple_cat(headFields(), std::make_tuple(SOX_FIELD(settle, sox::Bool), SOX_FIELD(sex, sox::U8)),
+                              logoFields(), std::make_tuple(SOX_FIELD(roler, sox::U16)));
     }
 };
 
