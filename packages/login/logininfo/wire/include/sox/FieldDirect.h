@@ -2,12 +2,13 @@
 
 // Direct writing: the fast path of a message's marshal. When every field's
 // kind can write through a pointer (detail::DirectKind, sox/FieldKinds.h),
-// room for the whole message is reserved at once and its bytes are written
-// straight into the buffer, or into a string of exactly their size; the
-// fields are walked twice, once for the size (which also tells whether every
-// value can be encoded) and once for the bytes. sox::Message
-// (sox/FieldMessage.h) takes this path where it can and otherwise pushes its
-// fields one by one.
+// sox::Message (sox/FieldMessage.h) reserves room for the whole message at
+// once and writes its bytes straight into the buffer, or into a string of
+// exactly their size, through the members defined here: the fields are
+// walked twice, once for the size (which also tells whether every value can
+// be encoded) and once for the bytes. Otherwise it pushes its fields one by
+// one. These members are defined inline, as if in the class, so that they
+// inline into marshal and into one another as they would there.
 
 #include <cstddef>
 #include <string>
@@ -16,99 +17,78 @@
 #include <typeinfo>
 
 #include "sox/FieldKinds.h"
+#include "sox/FieldMessage.h"
 #include "sox/PackBuffer.h"
 
-namespace sox::detail {
+namespace sox {
 
-// These walk the fields of one message type, as Message's own members do
-// (sox/FieldMessage.h): their branches are left out of the coverage report
-// likewise. GCOVR_EXCL_BR_START
+// These walk the fields of one message type, as Message's other members do:
+// their branches are left out of the coverage report likewise.
+// GCOVR_EXCL_BR_START
 
-// Whether every field's kind of message D (and of the base whose fields come
-// first, which must then be a plain message) can write directly.
-template <class D>
-constexpr bool writesDirectly() {
+template <class D, class Base>
+constexpr bool Message<D, Base>::direct() {
     bool base = true;
-    if constexpr (D::baseFirst()) {
-        using B = typename D::SoxMessageBase;
-        if constexpr (PlainMessage<B>)
-            base = writesDirectly<B>();
+    if constexpr (baseFirst()) {
+        if constexpr (detail::PlainMessage<Base>)
+            base = Base::direct();
         else
             base = false;
     }
     return base && std::apply(
                        [](const auto&... fl) {
-                           return (DirectKind<typename std::decay_t<decltype(fl)>::Wire,
-                                              typename std::decay_t<decltype(fl)>::MemberType> &&
+                           return (detail::DirectKind<typename std::decay_t<decltype(fl)>::Wire,
+                                                      typename std::decay_t<decltype(fl)>::MemberType> &&
                                    ... && true);
                        },
                        D::fields());
 }
 
-// The bytes that D's marshalFields writes, written from `out` on, which
-// must have room for them (checkedMessageSize); returns the end. Only where
-// writesDirectly<D>().
-template <class D>
-unsigned char* writeMessage(unsigned char* out, const D& self) {
-    if constexpr (D::baseFirst()) out = writeMessage<typename D::SoxMessageBase>(out, self);
-    std::apply([&](const auto&... fl) { ((out = std::decay_t<decltype(fl)>::Wire::write(out, fl.of(self))), ...); },
-               D::fields());
+template <class D, class Base>
+inline unsigned char* Message<D, Base>::writeFields(unsigned char* out) const {
+    if constexpr (baseFirst()) out = Base::writeFields(out);
+    const D& self = static_cast<const D&>(*this);
+    detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        using W = typename std::decay_t<decltype(f)>::Wire;
+        out = W::write(out, f.of(self));
+    });
     return out;
 }
 
-// The bytes writeMessage writes when every value can be encoded (put would
-// throw for none), else kNotEncodable, in one walk over the fields. Only
-// where writesDirectly<D>().
-template <class D>
-std::size_t checkedMessageSize(const D& self) {
+template <class D, class Base>
+inline std::size_t Message<D, Base>::checkedWireSize() const {
     std::size_t n = 0;
-    if constexpr (D::baseFirst()) n = checkedMessageSize<typename D::SoxMessageBase>(self);
-    std::apply(
-        [&](const auto&... fl) {
-            (
-                [&] {
-                    if (n == kNotEncodable) return;
-                    const std::size_t k = checkedSizeOf<typename std::decay_t<decltype(fl)>::Wire>(fl.of(self));
-                    n = k == kNotEncodable ? k : n + k;
-                }(),
-                ...);
-        },
-        D::fields());
+    if constexpr (baseFirst()) n = Base::checkedWireSize();
+    const D& self = static_cast<const D&>(*this);
+    detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        using W = typename std::decay_t<decltype(f)>::Wire;
+        if (n == detail::kNotEncodable) return;
+        const std::size_t k = detail::checkedSizeOf<W>(f.of(self));
+        n = k == detail::kNotEncodable ? k : n + k;
+    });
     return n;
 }
 
-// Room for the whole message made in `buffer` (in whole blocks, as the
-// buffer always grows) and its bytes written there; false, with nothing
-// written, when a value cannot be encoded (a text too long for its count) or
-// there is no memory for the room: the caller then pushes the fields one by
-// one, which fails where it always did. Only where writesDirectly<D>().
-template <class D>
-bool marshalDirectly(PackBuffer& buffer, const D& self) {
-    const std::size_t n = checkedMessageSize(self);
-    if (n == kNotEncodable || !buffer.reserveFor(n)) return false;
-    auto* start = reinterpret_cast<unsigned char*>(buffer.tail());
-    buffer.commit(static_cast<std::size_t>(writeMessage(start, self) - start));
-    return true;
-}
-
-// The bytes of `self` in `out`, a string of exactly their size written in
-// one pass, when `self` is a D itself (a class derived from D may marshal
-// otherwise), every value can be encoded and the message is smaller than one
-// buffer block (a larger one is written into the buffer and copied: zeroing
-// a large string first measured slower); else false, `out` untouched. Only
-// where writesDirectly<D>().
-template <class D>
-bool packDirectly(const D& self, std::string& out) {
-    if (typeid(self) != typeid(D)) return false;
-    const std::size_t n = checkedMessageSize(self);
-    if (n >= PackBuffer::kBlockSize) return false;  // kNotEncodable too
-    out.resize(n);
-    auto* start = reinterpret_cast<unsigned char*>(out.data());
-    const std::size_t written = static_cast<std::size_t>(writeMessage(start, self) - start);
-    out.resize(written);
-    return true;
+// A message of a block or more is written into the buffer and copied
+// instead: zeroing a large string first measured slower. A class derived
+// from D (which may marshal otherwise) goes the usual way.
+template <class D, class Base>
+inline bool Message<D, Base>::packExactly(std::string& out) const {
+    if constexpr (direct()) {
+        if (typeid(*this) != typeid(D)) return false;
+        const std::size_t n = checkedWireSize();
+        if (n >= PackBuffer::kBlockSize) return false;  // kNotEncodable too
+        out.resize(n);
+        auto* start = reinterpret_cast<unsigned char*>(out.data());
+        const std::size_t written = static_cast<std::size_t>(writeFields(start) - start);
+        out.resize(written);
+        return true;
+    } else {
+        (void)out;
+        return false;
+    }
 }
 
 // GCOVR_EXCL_BR_STOP
 
-}  // namespace sox::detail
+}  // namespace sox

@@ -1,9 +1,11 @@
 #pragma once
 
-// The message machinery: a message lists its fields once, in wire order,
-// each with its wire kind (sox/FieldKinds.h), and that one list drives its
-// marshal (directly where it can, sox/FieldDirect.h), unmarshal, and the
-// value tree used by dumps and tools. sox/Fields.h describes a declaration.
+// The message machinery: a message lists its fields once, in its fields(),
+// in wire order, each with its wire kind (sox/FieldKinds.h), and sox::Message
+// drives its marshal (directly where it can, sox/FieldDirect.h), unmarshal,
+// and the value tree used by dumps and tools through that one list; the
+// field visitor, sox::forEachField, walks it for a reader of its own.
+// sox/Fields.h describes a declaration.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "sox/Coding.h"
-#include "sox/FieldDirect.h"
 #include "sox/FieldKinds.h"
 #include "sox/Marshallable.h"
 #include "sox/PackBuffer.h"
@@ -105,17 +106,16 @@ constexpr BaseField<W, B> baseField(const char* name, unsigned flags = 0) {
     return BaseField<W, B>{name, flags};
 }
 
-// The field visitor: f(field) for each field that D::fields() declares, in
-// wire order (D's own fields: a base whose fields come first is not among
-// them). A field tells its name, flags, wire kind (Wire) and member type
-// (MemberType), and its member of a message with of(message). Message walks
-// its fields with it; so may a reader of a message's bytes in place.
-template <class D, class F>
-constexpr void forEachField(F&& f) {
-    std::apply([&](const auto&... fl) { (f(fl), ...); }, D::fields());
-}
-
 namespace detail {
+
+// f(field) for each field of the list t, which D::fields() gave: the walk of
+// Message's members below. Not constexpr (so not inline), as g++ has always
+// inlined it: where it inlines it decides the code of every message's
+// marshal and decode.
+template <class D, class Tuple, class F>
+void forEachField(const Tuple& t, F&& f) {
+    std::apply([&](const auto&... fl) { (f(fl), ...); }, t);
+}
 
 template <class F>
 inline constexpr bool kIsBaseField = false;
@@ -168,6 +168,17 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
 
 }  // namespace detail
 
+// The field visitor: f(field) for each field that D::fields() declares, in
+// wire order (D's own fields: a base whose fields come first is not among
+// them), as Message's own members walk them. A field tells its name, flags,
+// wire kind (Wire) and member type (MemberType), and its member of a message
+// with of(message): what a reader of a message's bytes in place (one that
+// keeps its texts as views, say) walks to follow the same declaration.
+template <class D, class F>
+constexpr void forEachField(F&& f) {
+    std::apply([&](const auto&... fl) { (f(fl), ...); }, D::fields());
+}
+
 // The base of a message that declares its fields with a static fields()
 // function. Base is Marshallable, or another message whose fields come first
 // on the wire (or, when fields() declares it with baseField, wherever that
@@ -197,7 +208,12 @@ public:
     void marshal(Pack& p) const override {
         PackBuffer& buffer = p.buffer();
         if constexpr (direct()) {
-            if (detail::marshalDirectly(buffer, static_cast<const D&>(*this))) return;
+            const std::size_t n = checkedWireSize();
+            if (n != detail::kNotEncodable && buffer.reserveFor(n)) {
+                auto* start = reinterpret_cast<unsigned char*>(buffer.tail());
+                buffer.commit(static_cast<std::size_t>(writeFields(start) - start));
+                return;
+            }
         }
         (void)buffer.reserveFor(wireSize());
         marshalFields(p);
@@ -212,42 +228,30 @@ public:
             return !detail::declaresBase(D::fields());
     }
 
-    // Whether every field's kind (and the base's) can write directly
-    // (sox/FieldDirect.h).
-    static constexpr bool direct() { return detail::writesDirectly<D>(); }
-
+    // Direct writing (defined in sox/FieldDirect.h). Whether every field's
+    // kind (and the base's) can write directly.
+    static constexpr bool direct();
     // The bytes of marshalFields, written from `out` on, which must have room
     // for wireSize() bytes; returns the end. Only where direct().
-    unsigned char* writeFields(unsigned char* out) const {
-        return detail::writeMessage(out, static_cast<const D&>(*this));
-    }
-
+    unsigned char* writeFields(unsigned char* out) const;
     // wireSize() when every value can be encoded (marshalFields would throw
     // for none), else detail::kNotEncodable, in one walk over the fields:
     // only where direct().
-    std::size_t checkedWireSize() const { return detail::checkedMessageSize(static_cast<const D&>(*this)); }
+    std::size_t checkedWireSize() const;
 
     void unmarshal(Unpack& u) override { unmarshalFields(u); }
 
     // The bytes in a string of exactly their size, written in one pass,
     // where every field writes directly, every value can be encoded and the
-    // message is smaller than one buffer block (detail::packDirectly). A
-    // class derived from D (which may marshal otherwise) goes the usual way.
-    bool packExactly(std::string& out) const override {
-        if constexpr (direct()) {
-            return detail::packDirectly(static_cast<const D&>(*this), out);
-        } else {
-            (void)out;
-            return false;
-        }
-    }
+    // message is smaller than one buffer block (sox/FieldDirect.h).
+    bool packExactly(std::string& out) const override;
 
     // marshal and unmarshal without the virtual call: what a vector of
     // these messages, or a nested one, uses.
     void marshalFields(Pack& p) const {
         if constexpr (baseFirst()) Base::marshal(p);
         const D& self = static_cast<const D&>(*this);
-        forEachField<D>([&](const auto& f) {
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             W::put(p, f.of(self));
         });
@@ -374,7 +378,7 @@ public:
         std::size_t n = 0;
         if constexpr (baseFirst() && detail::PlainMessage<Base>) n = Base::wireSize();
         const D& self = static_cast<const D&>(*this);
-        forEachField<D>([&](const auto& f) {
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             n += detail::sizeOf<W>(f.of(self));
         });
@@ -398,7 +402,7 @@ public:
         ValueBudget::charge(kRecordBytes);
         v.fields.reserve(v.fields.size() + kFields);
         const D& self = static_cast<const D&>(*this);
-        forEachField<D>([&](const auto& f) {
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             // A secret is never copied into the value: it shows as empty.
             if (f.flags & kSecret)
@@ -412,7 +416,7 @@ public:
     void wipeSecrets() noexcept override {
         if constexpr (baseFirst()) Base::wipeSecrets();
         D& self = static_cast<D&>(*this);
-        forEachField<D>([&](const auto& f) {
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using Member = std::remove_cvref_t<decltype(f.of(self))>;
             if constexpr (std::is_same_v<Member, std::string>) {
                 if (f.flags & kSecret) {
@@ -431,7 +435,7 @@ public:
         detail::expect(v, Value::Type::Record, "a record");
         if constexpr (baseFirst()) Base::fromValue(v);
         D& self = static_cast<D&>(*this);
-        forEachField<D>([&](const auto& f) {
+        detail::forEachField<D>(D::fields(), [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             if (const Value* fv = v.find(f.name)) W::assign(f.of(self), *fv);
         });
@@ -449,9 +453,12 @@ public:
     // The names of the declared fields, in wire order (own fields only).
     static std::vector<const char*> fieldNames() {
         std::vector<const char*> names;
-        forEachField<D>([&](const auto& f) { names.push_back(f.name); });
+        detail::forEachField<D>(D::fields(), [&](const auto& f) { names.push_back(f.name); });
         return names;
     }
 };
 
 }  // namespace sox
+
+// The direct-writing members of Message.
+#include "sox/FieldDirect.h"  // IWYU pragma: export

@@ -21,11 +21,13 @@
 // The parts:
 //   sox/FieldKinds.h    the wire kinds (U8 ... U64, Bool, Str, Str32, Msg,
 //                       Vec, Map): each one's read, write and size
-//   sox/FieldMessage.h  the field declarations (SOX_FIELD, baseField, the
-//                       field visitor sox::forEachField) and sox::Message,
-//                       which marshals, unmarshals and dumps through them
-//   sox/FieldDirect.h   direct writing: a message's bytes written straight
-//                       into the buffer when every field's kind allows it
+//   sox/FieldMessage.h  the field declarations (SOX_FIELD, sox::field,
+//                       sox::baseField, the flags), the field visitor
+//                       sox::forEachField, and sox::Message, which marshals,
+//                       unmarshals and dumps through them
+//   sox/FieldDirect.h   direct writing: Message's members that write a
+//                       message's bytes straight into the buffer when every
+//                       field's kind allows it (FieldMessage.h includes it)
 // This header includes them all.
 
 #include "sox/FieldDirect.h"
