@@ -13,7 +13,6 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -109,9 +108,9 @@ constexpr BaseField<W, B> baseField(const char* name, unsigned flags = 0) {
 namespace detail {
 
 // f(field) for each field of the list t, which D::fields() gave: the walk of
-// Message's members below. Not constexpr (so not inline), as g++ has always
-// inlined it: where it inlines it decides the code of every message's
-// marshal and decode.
+// Message's members below. It is not constexpr, which would declare it
+// inline: g++ would then inline it into the members elsewhere than it does,
+// and so change the code of every message's marshal and decode.
 template <class D, class Tuple, class F>
 void forEachField(const Tuple& t, F&& f) {
     std::apply([&](const auto&... fl) { (f(fl), ...); }, t);
@@ -460,5 +459,5 @@ public:
 
 }  // namespace sox
 
-// The direct-writing members of Message.
-#include "sox/FieldDirect.h"  // IWYU pragma: export
+// The direct-writing members of Message, defined there.
+#include "sox/FieldDirect.h"
