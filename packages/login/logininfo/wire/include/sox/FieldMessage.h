@@ -173,8 +173,10 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
 // wire kind (Wire) and member type (MemberType), and its member of a message
 // with of(message): what a reader of a message's bytes in place (one that
 // keeps its texts as views, say) walks to follow the same declaration.
+// Always inlined: it is only the fold over the declaration, and a reader
+// that walks with it compiles to the code of a fold written in place.
 template <class D, class F>
-constexpr void forEachField(F&& f) {
+[[gnu::always_inline]] constexpr void forEachField(F&& f) {
     std::apply([&](const auto&... fl) { (f(fl), ...); }, D::fields());
 }
 
