@@ -5,9 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "sox/Fields.h"
@@ -25,8 +23,9 @@ constexpr bool isTextField() {
 template <class Item>
 constexpr std::size_t textFieldCount() {
     std::size_t n = 0;
-    std::apply([&](const auto&... f) { ((n += isTextField<std::decay_t<decltype(f)>>() ? 1 : 0), ...); },
-               Item::fields());
+    sox::forEachField<Item>([&]<class F>(const F&) {
+        if constexpr (isTextField<F>()) ++n;
+    });
     return n;
 }
 
@@ -61,19 +60,12 @@ public:
     static constexpr std::size_t textIndex(std::string Item::*member) {
         std::size_t index = 0;
         std::size_t found = kTexts;
-        std::apply(
-            [&](const auto&... f) {
-                (
-                    [&] {
-                        using F = std::decay_t<decltype(f)>;
-                        if constexpr (linfo::detail::isTextField<F>()) {
-                            if (f.member == member) found = index;
-                            ++index;
-                        }
-                    }(),
-                    ...);
-            },
-            Item::fields());
+        sox::forEachField<Item>([&]<class F>(const F& f) {
+            if constexpr (linfo::detail::isTextField<F>()) {
+                if (f.member == member) found = index;
+                ++index;
+            }
+        });
         return found;
     }
 
@@ -81,7 +73,7 @@ public:
     // decode would.
     explicit LInfoListAnswer(sox::Unpack& u) {
         Answer rest;  // the answer's other fields, read and set aside
-        std::apply([&](const auto&... f) { (readAnswerField(u, rest, f), ...); }, Answer::fields());
+        sox::forEachField<Answer>([&](const auto& f) { readAnswerField(u, rest, f); });
     }
     LInfoListAnswer(const LInfoListAnswer&) = delete;
     LInfoListAnswer& operator=(const LInfoListAnswer&) = delete;
@@ -133,37 +125,31 @@ private:
         return linfo::detail::isTextField<F>();
     }
 
-    // One entry's fields, as Msg::get of an Item reads them; inlined whole
-    // into one straight run of loads and checks.
+    // One entry's fields, as Msg::get of an Item reads them, walked by the
+    // field visitor over the Item's own declaration; inlined whole into one
+    // straight run of loads and checks.
     [[gnu::flatten]] static void readItem(sox::Unpack& u, Item& item, std::string_view* texts) {
         std::size_t text = 0;
-        std::apply(
-            [&](const auto&... f) {
-                (
-                    [&] {
-                        using F = std::decay_t<decltype(f)>;
-                        using W = typename F::Wire;
-                        if ((f.flags & sox::kOptional) && u.remaining() == 0) {
-                            if constexpr (isText<F>()) {
-                                texts[text++] = std::string_view();
-                            } else {
-                                f.of(item) = typename F::MemberType{};
-                            }
-                            return;
-                        }
-                        if constexpr (std::is_same_v<W, sox::Str>) {
-                            texts[text++] = u.pop_varstr();
-                        } else if constexpr (std::is_same_v<W, sox::Str32>) {
-                            texts[text++] = u.pop_varstr32();
-                        } else {
-                            static_assert(std::is_same_v<W, sox::Bool> || std::is_arithmetic_v<typename F::MemberType>,
-                                          "an entry's fields are numbers, flags or texts");
-                            W::get(u, f.of(item));
-                        }
-                    }(),
-                    ...);
-            },
-            Item::fields());
+        sox::forEachField<Item>([&]<class F>(const F& f) {
+            using W = typename F::Wire;
+            if ((f.flags & sox::kOptional) && u.remaining() == 0) {
+                if constexpr (isText<F>()) {
+                    texts[text++] = std::string_view();
+                } else {
+                    f.of(item) = typename F::MemberType{};
+                }
+                return;
+            }
+            if constexpr (std::is_same_v<W, sox::Str>) {
+                texts[text++] = u.pop_varstr();
+            } else if constexpr (std::is_same_v<W, sox::Str32>) {
+                texts[text++] = u.pop_varstr32();
+            } else {
+                static_assert(std::is_same_v<W, sox::Bool> || std::is_arithmetic_v<typename F::MemberType>,
+                              "an entry's fields are numbers, flags or texts");
+                W::get(u, f.of(item));
+            }
+        });
     }
 
     template <class F>
