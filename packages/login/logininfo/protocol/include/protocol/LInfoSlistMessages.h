@@ -52,8 +52,11 @@ struct PSListItem : sox::Message<PSListItem>, PChannelFields {
     uint32_t collectedType = 0;
 
     static constexpr auto fields() {
-        return std::tuple_cat(headFields(), logoFields(),
-                              std::make_tuple(SOX_FIELD(remark, sox::Str), SOX_FIELD(collectedType, sox::U32)));
+        // Joined at compile time: the walks take the list as a constant.
+        constexpr auto list =
+            std::tuple_cat(headFields(), logoFields(),
+                           std::make_tuple(SOX_FIELD(remark, sox::Str), SOX_FIELD(collectedType, sox::U32)));
+        return list;
     }
 };
 
@@ -65,8 +68,11 @@ struct PGuildItem : sox::Message<PGuildItem>, PChannelFields {
     uint32_t roler = 0;  // two bytes on the wire
 
     static constexpr auto fields() {
-        return std::tuple_cat(headFields(), std::make_tuple(SOX_FIELD(settle, sox::Bool), SOX_FIELD(sex, sox::U8)),
-                              logoFields(), std::make_tuple(SOX_FIELD(roler, sox::U16)));
+        // Joined at compile time: the walks take the list as a constant.
+        constexpr auto list =
+            std::tuple_cat(headFields(), std::make_tuple(SOX_FIELD(settle, sox::Bool), SOX_FIELD(sex, sox::U8)),
+                           logoFields(), std::make_tuple(SOX_FIELD(roler, sox::U16)));
+        return list;
     }
 };
 

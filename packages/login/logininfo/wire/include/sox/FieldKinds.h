@@ -120,7 +120,12 @@ concept DirectKind = requires(unsigned char* out, const M& m) {
 // in stores the new string's words on the stack and reads them back at
 // once, which stalls); one that fits is copied over the old value, keeping
 // its memory. An allocation that fails leaves the member empty.
-inline void assignText(std::string& m, std::string_view s) {
+//
+// Flattened: the string's own calls are inlined into it in every file that
+// includes it. Otherwise which file's copy the linker keeps decides whether
+// the copy within the capacity is inline or a call to the string's general
+// replace, and that call made a reused favourite-list decode 40% slower.
+[[gnu::flatten]] inline void assignText(std::string& m, std::string_view s) {
     if (s.size() > m.capacity()) {
         std::destroy_at(&m);
         try {
