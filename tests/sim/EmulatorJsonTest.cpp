@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +166,44 @@ TEST(EmulatorJson, FileProblemsNameTheFile) {
         ADD_FAILURE() << "a bad file was read";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), bad + ": guilds[0]: sid 9 is not one of \"channels\"");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A state file is read up to 16 MiB: one of exactly that size (the demo
+// account padded with white space) is read, one byte more is refused, and
+// so is what is not a regular file, before anything is read from it.
+TEST(EmulatorJson, AStateFileIsReadUpToItsBound) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "linfo-emulator-json-bound";
+    std::filesystem::create_directories(dir);
+    std::string demo;
+    {
+        std::ifstream in(demoFile(), std::ios::binary);
+        demo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_LT(demo.size(), EmulatorJson::kMaxFileBytes);
+    const std::string path = (dir / "padded.json").string();
+    auto writePadded = [&](std::size_t size) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << demo << std::string(size - demo.size(), ' ');
+    };
+    writePadded(EmulatorJson::kMaxFileBytes);
+    EXPECT_EQ(EmulatorJson::readFile(path), DemoAccount::state());
+    writePadded(EmulatorJson::kMaxFileBytes + 1);
+    try {
+        EmulatorJson::readFile(path);
+        ADD_FAILURE() << "a file one byte past the bound was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": is larger than 16777216 bytes");
+    }
+    for (const std::string& notAFile : {std::string("/dev/zero"), dir.string()}) {
+        try {
+            EmulatorJson::readFile(notAFile);
+            ADD_FAILURE() << notAFile << " was read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      notAFile + ": is not a regular file (a device, a pipe or a socket), not a state file");
+        }
     }
     std::filesystem::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -341,12 +342,27 @@ EmulatorState EmulatorJson::parse(const std::string& text) {
 }
 
 EmulatorState EmulatorJson::readFile(const std::string& path) {
+    // The name is looked at before it is opened: a device, a pipe (whose
+    // open may wait for a writer) or a folder is refused. The read then
+    // stops one byte past the bound, so that a file that grows, or is
+    // swapped for a larger one after the look, is refused as well.
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+        throw std::runtime_error(path + ": is not a regular file (a device, a pipe or a socket), not a state file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    text.resize(kMaxFileBytes + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw std::runtime_error(path + ": cannot be read: " + std::strerror(errno));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+        throw std::runtime_error(path + ": is larger than " + std::to_string(kMaxFileBytes) + " bytes");
+    }
     try {
-        return parse(text.str());
+        return parse(text);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": " + e.what());
     }

@@ -39,6 +39,7 @@
 // "channels"; a sid or uid occurs at most once in each list. Unknown members
 // are refused, so that a misspelt name does not pass unnoticed.
 
+#include <cstddef>
 #include <string>
 
 #include "emulator/EmulatorState.h"
@@ -48,8 +49,14 @@ public:
     // Throws std::runtime_error naming the member at fault ("favourites[1].sid:
     // ..."). The text of the error never holds the credential.
     static EmulatorState parse(const std::string& text);
-    // As parse, the reason prefixed with the path.
+    // As parse, the reason prefixed with the path. Only a regular file of at
+    // most kMaxFileBytes is read ("is not a regular file ...", "is larger
+    // than ... bytes" otherwise), so that a device or a pipe named as the
+    // state, or a file past any account's size, is refused before it is
+    // read into memory.
     static EmulatorState readFile(const std::string& path);
+    // The largest state file read: 16 MiB (the demo account takes 4 KiB).
+    static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
     // A document that parse reads back to the same state. Without
     // `withCredential` the credential is written as "<hidden>".
     static std::string write(const EmulatorState& state, bool withCredential);

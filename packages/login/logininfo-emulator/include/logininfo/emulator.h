@@ -80,8 +80,10 @@ public:
     // A starting state from a JSON file or text (the form of
     // demo-account.json). Throws std::runtime_error whose what() names the
     // member at fault ("favourites[1].sid: ...") and, for a file, starts
-    // with its path; the text never holds the credential. The whole file is
-    // read into memory: it is the host's own test data, not outside input.
+    // with its path; the text never holds the credential. A file is read
+    // whole into memory; only a regular file of at most 16 MiB is taken
+    // ("PATH: is larger than 16777216 bytes", "PATH: is not a regular file
+    // ..." otherwise).
     static Emulator fromJsonFile(const std::string& path);
     static Emulator fromJsonText(const std::string& text);
 
