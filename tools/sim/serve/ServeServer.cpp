@@ -305,9 +305,13 @@ private:
     // page gets 503 and an error object at once.
     void execute(ServeHttp::Request request) {
         auto shared = std::make_shared<ServeHttp::Request>(std::move(request));
-        const bool queued = m_server.m_work->submit([self = shared_from_this(), shared] {
+        // The worker hands its references on to the sockets' thread, so that
+        // the connection (its socket, its place under --max-connections) is
+        // let go of there, never on the worker.
+        const bool queued = m_server.m_work->submit([self = shared_from_this(), shared]() mutable {
             std::string answer = logininfo_json_execute(self->m_server.m_client, shared->body().c_str());
-            net::post(self->m_server.m_io, [self, shared, answer = std::move(answer)]() mutable {
+            net::io_context& io = self->m_server.m_io;
+            net::post(io, [self = std::move(self), shared = std::move(shared), answer = std::move(answer)]() mutable {
                 self->write(self->m_server.m_http->executed(*shared, std::move(answer)));
             });
         });
@@ -419,7 +423,7 @@ void ServeServer::accept() {
             if (!m_refusingConnections)
                 std::fprintf(stderr,
                              "logininfo-sim serve: closing new connections: %zu are open (--max-connections %zu)\n",
-                             m_open, m_limits.maxConnections);
+                             m_open.load(), m_limits.maxConnections);
             m_refusingConnections = true;
             beast::error_code ignored;
             socket.close(ignored);

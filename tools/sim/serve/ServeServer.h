@@ -74,7 +74,9 @@ private:
     // Declared before the I/O context: the handlers it still holds when it
     // is destroyed release their connections, which give their slot back.
     ServeLimits m_limits;
-    std::size_t m_open = 0;              // connections open (Slot); the I/O thread only
+    // Connections open (Slot): counted on the I/O thread; a connection let go
+    // of elsewhere (a worker that failed to hand it back) counts down there.
+    std::atomic<std::size_t> m_open{0};
     bool m_refusingConnections = false;  // the last accepted one was over the limit (logged once)
     std::chrono::milliseconds m_acceptBackoff{0};
     logininfo_json_client* m_client = nullptr;
