@@ -126,7 +126,8 @@ with open(os.path.join(WORK, "session.py"), "w") as f:
 
 # 1. The package CMake installs, found by PYTHONPATH alone; it finds the
 # library under its own prefix.
-installed = sorted(os.listdir(os.path.join(SITE, "logininfo_json")))
+package_dir = os.path.join(SITE, "logininfo_json")
+installed = sorted(os.listdir(package_dir)) if os.path.isdir(package_dir) else []
 if installed != sorted(PACKAGE_FILES):
     fail("cmake --install put %s in %s" % (installed, SITE))
 got = check_run("installed by CMake", "/usr/bin/python3", example_env(PYTHONPATH=SITE),
@@ -168,7 +169,7 @@ check_run("wheel, LOGININFO_JSON_LIBRARY", python, example_env(LOGININFO_JSON_LI
 out = subprocess.run([python, os.path.join(WORK, "session.py")], env=example_env(), cwd=WORK, capture_output=True,
                      text=True, timeout=120)
 venv_libdirs = list(dict.fromkeys(os.path.join(VENV, d) for d in (LIBDIR, "lib")))
-want = ("logininfo_json._library.LibraryNotFound: liblogininfo-json not found; looked at: library= (not given), "
+want = ("logininfo_json.LibraryNotFound: liblogininfo-json not found; looked at: library= (not given), "
         "LOGININFO_JSON_LIBRARY (not set), " + ", ".join(os.path.join(d, n) for d in venv_libdirs for n in NAMES) +
         ", ctypes.util.find_library('logininfo-json') (nothing), " +
         ", ".join("the system's loader: " + n for n in NAMES))
@@ -183,11 +184,11 @@ else:
 missing = os.path.join(WORK, "nowhere", "liblogininfo-json.so")
 for label, code, env, want in [
         ("argument", "from logininfo_json import Client\nClient(library=%r)" % missing, example_env(),
-         "logininfo_json._library.LibraryNotFound: cannot load liblogininfo-json given as library=%r: %s: "
+         "logininfo_json.LibraryNotFound: cannot load liblogininfo-json given as library=%r: %s: "
          "cannot open shared object file: No such file or directory" % (missing, missing)),
         ("environment", "from logininfo_json import Client\nClient()",
          example_env(LOGININFO_JSON_LIBRARY=missing, LD_LIBRARY_PATH=os.path.join(PREFIX, LIBDIR)),
-         "logininfo_json._library.LibraryNotFound: cannot load liblogininfo-json given by LOGININFO_JSON_LIBRARY=%r: "
+         "logininfo_json.LibraryNotFound: cannot load liblogininfo-json given by LOGININFO_JSON_LIBRARY=%r: "
          "%s: cannot open shared object file: No such file or directory" % (missing, missing))]:
     out = subprocess.run([python, "-c", code], env=env, cwd=WORK, capture_output=True, text=True, timeout=120)
     last = out.stderr.strip().splitlines()[-1:]

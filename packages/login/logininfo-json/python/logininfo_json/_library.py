@@ -19,10 +19,14 @@ _loaded: Dict[str, ctypes.CDLL] = {}
 class ClientError(RuntimeError):
     """The client could not be made, or an object came back as an error."""
 
+    __module__ = "logininfo_json"
+
 
 class LibraryNotFound(ClientError):
     """No liblogininfo-json could be loaded; the message names every place
     looked at."""
+
+    __module__ = "logininfo_json"
 
 
 def _names() -> List[str]:
