@@ -5,9 +5,10 @@ from __future__ import annotations
 import ctypes
 import json
 import logging
-import os
 import time
 from typing import Any, Callable, Dict, List, Optional
+
+from ._library import ClientError, LibraryNotFound, PathLike, load
 
 JsonObject = Dict[str, Any]
 
@@ -52,47 +53,78 @@ class RedactingFilter(logging.Filter):
         return True
 
 
-class ClientError(RuntimeError):
-    """The client could not be made, or an object came back as an error."""
-
-
-def _load(path: str) -> ctypes.CDLL:
-    lib = ctypes.CDLL(path)
-    lib.logininfo_json_create.argtypes = [ctypes.c_char_p]
-    lib.logininfo_json_create.restype = ctypes.c_void_p
-    lib.logininfo_json_destroy.argtypes = [ctypes.c_void_p]
-    lib.logininfo_json_destroy.restype = None
-    lib.logininfo_json_send.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-    lib.logininfo_json_send.restype = None
-    lib.logininfo_json_receive.argtypes = [ctypes.c_void_p, ctypes.c_double]
-    lib.logininfo_json_receive.restype = ctypes.c_char_p
-    lib.logininfo_json_execute.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-    lib.logininfo_json_execute.restype = ctypes.c_char_p
-    return lib
-
-
-def _library_path(library: Optional[str]) -> str:
-    path = library or os.environ.get("LOGININFO_JSON_LIBRARY")
-    if not path:
-        raise ClientError("give the path of liblogininfo-json.so (or set LOGININFO_JSON_LIBRARY)")
-    return path
-
-
 class Client:
-    """One session of the module: send, receive, execute."""
+    """One session of the module: send, receive, execute.
 
-    def __init__(self, config: Optional[JsonObject] = None, library: Optional[str] = None) -> None:
-        self._lib = _load(_library_path(library))
+    ``Client(config=None, library=None)`` makes a client of liblogininfo-json
+    (``logininfo_json_create``) from ``config``, a dict that the library
+    reads as a JSON object; every key may be left out:
+
+    ``backend``
+        ``"emulator"`` (default): the built-in back end answers the module's
+        requests for an emulated account; ``"transport"``: the application
+        carries them to a server (``request`` objects out, ``packet`` objects
+        in).
+    ``module``
+        The path of liblogininfo.so; by default the one beside
+        liblogininfo-json.
+    ``state`` / ``statePath``
+        Emulator only: the account's state as an object, or the path of a
+        file holding it (as ``logininfo-sim --state`` reads it: a regular
+        file of at most 16 MiB). Without either, the demo account (uid 1001).
+    ``session``
+        Session properties: ``uid``, ``cookie``, ``accountName``,
+        ``credential``, ``clientVersion``, ``publicIp``, ``value106``; with
+        the emulator, the ones not given are the account's own. The
+        credential is kept in memory only and never logged (see redact).
+    ``clock``
+        ``"wall"`` (default) or ``"simulated"``: a clock that moves only by
+        ``advance`` requests.
+    ``trace``
+        Emulator only, default false: every request sent and packet delivered
+        comes as a ``wireRequest`` / ``wirePacket`` object too.
+    ``maxOutboxBytes``
+        Default 67108864: the most text waiting for receive; past it objects
+        are dropped and an ``overflow`` object says how many.
+    ``maxExtraBytes``
+        Default 65536: the longest ``@extra`` a request may carry, as JSON
+        text; a longer one is refused with an ``error`` without @extra.
+    ``maxAnswerBytes``
+        Default 16777216: the longest answer of execute and of
+        ``getTable`` / ``getFieldSet``.
+
+    The byte budgets are whole numbers from 1 to 2^53. An unknown key, a
+    value of the wrong type or a module that cannot be loaded raises
+    ClientError with the library's reason (e.g. ``field 'backend': expected
+    "emulator" or "transport"``). The module keeps one instance a process:
+    while a client lives, another on the same module library is refused.
+
+    ``library`` is the path of liblogininfo-json; without it the package
+    looks at the environment variable LOGININFO_JSON_LIBRARY, then in the
+    library folder of the prefix it is installed under, then asks the
+    system's loader, and raises LibraryNotFound (a ClientError) naming every
+    place it looked at. ``library_path`` is what was loaded.
+
+    A Client is a context manager: leaving the ``with`` block closes it.
+    """
+
+    def __init__(self, config: Optional[JsonObject] = None, library: Optional[PathLike] = None) -> None:
+        self._handle: Optional[int] = None
+        self._lib, self.library_path = load(library)
         logger.debug("create %s", json.dumps(redact(config or {})))
         handle = self._lib.logininfo_json_create(json.dumps(config or {}).encode())
         if not handle:
-            raise ClientError(self.execute_static({"@type": "lastError"}, self._lib)["message"])
-        self._handle: Optional[int] = handle
+            raise ClientError(self._execute_null(self._lib, {"@type": "lastError"})["message"])
+        self._handle = handle
         self._pending: List[JsonObject] = []
+        self._extra = 0
 
     # ---- the C functions ----
     def send(self, request: JsonObject) -> None:
-        """Hands a request to the client; any thread."""
+        """Hands a request to the client and returns at once; any thread.
+        Requests are handled in order, each gets exactly one reply through
+        receive ("ok", "error" or the object asked for) carrying its
+        "@extra"."""
         logger.debug("send %s", json.dumps(redact(request)))
         self._lib.logininfo_json_send(self._handle, json.dumps(request).encode())
 
@@ -114,15 +146,25 @@ class Client:
         return o
 
     def execute(self, request: JsonObject) -> JsonObject:
-        """A synchronous request; its answer."""
+        """A synchronous request that needs no session ("decode",
+        "getUris", "getIds", "describeTable", "listTables", "lastError",
+        "getTable", "getFieldSet"); its answer, an "error" object included."""
         logger.debug("execute %s", json.dumps(redact(request)))
         return self._received(self._lib.logininfo_json_execute(self._handle, json.dumps(request).encode()))
 
     @staticmethod
-    def execute_static(request: JsonObject, lib: Any) -> JsonObject:
+    def execute_static(request: JsonObject, library: Optional[PathLike] = None) -> JsonObject:
+        """A request executed without a client (a NULL handle): "decode",
+        "getUris", "getIds", "describeTable", "listTables", "lastError";
+        the library is found as for Client()."""
+        return Client._execute_null(load(library)[0], request)
+
+    @staticmethod
+    def _execute_null(lib: ctypes.CDLL, request: JsonObject) -> JsonObject:
         return json.loads(lib.logininfo_json_execute(None, json.dumps(request).encode()))
 
     def close(self) -> None:
+        """Destroys the client (logininfo_json_destroy); again does nothing."""
         if self._handle:
             self._lib.logininfo_json_destroy(self._handle)
             self._handle = None
@@ -162,7 +204,7 @@ class Client:
     def call(self, request: JsonObject, deadline: float = 30.0) -> JsonObject:
         """Sends a request with a fresh @extra and returns its reply (ok, error,
         table, fieldSet); raises ClientError for an error."""
-        self._extra = getattr(self, "_extra", 0) + 1
+        self._extra += 1
         extra = "call-%d" % self._extra
         self.send(dict(request, **{"@extra": extra}))
         reply = self.wait_for(lambda o: o.get("@extra") == extra and o["@type"] in ("ok", "error", "table", "fieldSet", "clock"),

@@ -3,7 +3,11 @@ import sys
 
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+# The package as CMake stages it in the build tree, with the file it writes
+# (the version, where the library installs).
+if not os.environ.get("LOGININFO_JSON_PACKAGE"):
+    pytest.exit("LOGININFO_JSON_PACKAGE is not set (CTest sets it)", returncode=2)
+sys.path.insert(0, os.environ["LOGININFO_JSON_PACKAGE"])
 
 from logininfo_json import Client  # noqa: E402
 

@@ -126,8 +126,7 @@ def test_a_refused_request_names_its_field_and_the_client_goes_on(make_client):
 
 def test_execute_decodes_lists_and_describes_without_a_session(library):
     from logininfo_json import Client
-    from logininfo_json.client import _load
-    lib = _load(library)
+    lib = library
     quick = base64.b64encode(bytes.fromhex("010000002103000051c300000100000005004c6f626279")).decode()
     decoded = Client.execute_static({"@type": "decode", "uri": 2310, "body": quick, "@extra": "d"}, lib)
     assert decoded == {"@type": "message", "@extra": "d", "uri": 2310, "direction": "response", "name": decoded["name"],
@@ -186,12 +185,11 @@ def test_the_readme_example_runs_as_written(library, module_path):
     import sys
     readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "..", "README.md")).read()
     code = re.search(r"<!-- example: session.py -->\n```python\n(.*?)```", readme, re.S).group(1)
-    # The library and module of this build instead of the release build's.
-    code = re.sub(r'library="[^"]*"', "library=%r" % library, code)
+    # The library (LOGININFO_JSON_LIBRARY) and module of this build; the
+    # installed package is run as written by json.python_dist.
     code = code.replace('{"backend": "emulator"}', '{"backend": "emulator", "module": %r}' % module_path)
-    package = os.path.join(os.path.dirname(__file__), "..")
-    out = subprocess.run([sys.executable, "-c", code], env=dict(os.environ, PYTHONPATH=package), capture_output=True,
-                         text=True, timeout=60)
+    out = subprocess.run([sys.executable, "-c", code], env=dict(os.environ, PYTHONPATH=os.environ["LOGININFO_JSON_PACKAGE"]),
+                         capture_output=True, text=True, timeout=60)
     assert out.returncode == 0, out.stderr
     assert out.stdout.splitlines()[:3] == ["logged in as 1001 with @extra login", "50001 Lobby ", "50002 Music Hall "]
 
@@ -213,3 +211,16 @@ def test_the_emulators_controls_on_the_simulated_clock(make_client):
     assert client.call({"@type": "getFieldSet", "fieldSet": "UInfo"})["columns"]["strNick"] == "Demo User"
     with pytest.raises(ClientError, match="field 'ms': missing"):
         client.call({"@type": "fault", "action": "delay", "uri": 4614})
+
+
+def test_the_client_documents_every_configuration_key():
+    # Every key of the configuration the C header lists (the session's
+    # properties too) is in help(Client).
+    import re
+    from logininfo_json import Client
+    header = open(os.path.join(os.path.dirname(__file__), "..", "..", "include", "logininfo", "json_client.h")).read()
+    block = header[header.index("Makes a client from a configuration object:"):]
+    keys = re.findall(r'"(\w+)":', block[:block.index("*/")])
+    assert len(keys) >= 16, keys
+    missing = [k for k in keys if "``%s``" % k not in Client.__doc__]
+    assert missing == []
