@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +85,109 @@ bool holdsCredential(std::string_view text) {
 std::string nested(int depth, const std::string& tail) {
     return R"({"a":)" + std::string(static_cast<std::size_t>(depth - 1), '[') + "0" +
            std::string(static_cast<std::size_t>(depth - 1), ']') + tail + "}";
+}
+
+// What the command line, a real process, writes for `input` given on a
+// pipe that then closes, and how it exited. Fails (naming what it waited
+// for) when the bridge has not exited within 60 s.
+struct BridgeRun {
+    std::string out;
+    bool exited = false;
+    int status = 0;
+};
+BridgeRun runBridge(const json& configIn, const std::string& input) {
+    BridgeRun run;
+    json config = configIn;
+    config["module"] = LINFO_MODULE_PATH;
+    const std::string configText = config.dump();
+    int in[2], out[2];
+    if (pipe(in) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+    if (pipe(out) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        close(in[0]);
+        close(in[1]);
+        return run;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(LINFO_BRIDGE_PATH, LINFO_BRIDGE_PATH, configText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The pipes are closed and the child stopped on every way out.
+    struct Child {
+        pid_t pid;
+        int in, out;
+        bool reaped = false;
+        ~Child() {
+            if (in >= 0) close(in);
+            close(out);
+            if (pid > 0 && !reaped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid, in[1], out[0]};
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return run;
+    }
+    // Written while the output is read: a long input's answers would fill
+    // the output pipe while the bridge still reads.
+    std::size_t written = 0;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (written == input.size() && child.in >= 0) {
+            close(child.in);  // the input ends
+            child.in = -1;
+        }
+        pollfd ready[2] = {{child.out, POLLIN, 0}, {child.in, POLLOUT, 0}};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || poll(ready, child.in >= 0 ? 2 : 1, static_cast<int>(left)) == 0) {
+            ADD_FAILURE() << "the bridge did not answer its input and exit within 60 s (" << written << " of "
+                          << input.size() << " input bytes taken); it wrote: " << run.out.substr(0, 300);
+            return run;
+        }
+        if (child.in >= 0 && (ready[1].revents & (POLLOUT | POLLERR))) {
+            ssize_t n = write(child.in, input.data() + written, std::min<std::size_t>(input.size() - written, 4096));
+            if (n < 0) {
+                ADD_FAILURE() << "the bridge stopped reading its input: " << std::strerror(errno);
+                return run;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (ready[0].revents & (POLLIN | POLLHUP)) {
+            ssize_t n = read(child.out, buffer, sizeof buffer);
+            if (n <= 0) break;  // the output ends when the bridge exits
+            run.out.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    if (waitpid(pid, &run.status, 0) == pid) {
+        child.reaped = true;
+        run.exited = true;
+    }
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -224,60 +329,62 @@ TEST(JsonBridge, TheRequestThatHoldsTheCredentialIsMarkedAndATraceHidesIt) {
 
 TEST(JsonBridge, TheCommandLineAnswersALineNested100000DeepWithOneError) {
     // A real process: the crash this pins was a stack overflow.
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const std::string config = json{{"module", LINFO_MODULE_PATH}}.dump();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        execl(LINFO_BRIDGE_PATH, LINFO_BRIDGE_PATH, config.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Stopped on every way out of the test.
-    struct Child {
-        pid_t pid;
-        bool reaped = false;
-        ~Child() {
-            if (!reaped) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
-    close(in[0]);
-    close(out[1]);
     std::string line = R"({"@execute":true,"@extra":"deep","a":)" + std::string(100000, '[') +
                        std::string(100000, ']') + "}\n" + R"({"@type":"getClock","@extra":"after"})" + "\n";
-    ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    close(in[1]);
-    std::string got;
-    char buffer[4096];
-    // The pipe ends when the bridge exits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        pollfd ready{out[0], POLLIN, 0};
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
-            close(out[0]);
-            FAIL() << "the bridge did not answer both lines and exit within 60 s; it wrote: " << got.substr(0, 300);
-        }
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    child.reaped = true;
-    ASSERT_TRUE(WIFEXITED(status)) << "the bridge ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    BridgeRun run = runBridge(json::object(), line);
+    ASSERT_TRUE(run.exited);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "the bridge ended by signal " << WTERMSIG(run.status);
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    const std::string& got = run.out;
     ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << got;
     EXPECT_EQ(got.substr(0, got.find('\n')),
               R"({"@extra":"deep","@type":"error","message":"the object nests deeper than 64 levels"})");
+}
+
+// The input ends (the pipe closes) right after the last request: the bridge
+// writes the reply to every one before it exits, however small the
+// configuration's budget of @extra (the end of the input is no request with
+// an @extra of its own), and writes nothing of its own.
+TEST(JsonBridge, TheCommandLineAnswersEveryRequestBeforeItsInputEndedAndExits) {
+    const std::string five = R"({"@type":"setSession","accountName":"demo","@extra":1})"
+                             "\n"
+                             R"({"@type":"getClock","@extra":2})"
+                             "\n"
+                             R"({"@type":"fault","action":"clear","@extra":3})"
+                             "\n"
+                             R"({"@type":"getTable","table":"QList","@extra":4})"
+                             "\n"
+                             R"({"@type":"getClock","@extra":"5"})";  // no newline at the end
+    const std::vector<std::string> fiveReplies = {
+        R"({"@extra":1,"@type":"ok"})",
+        R"({"@extra":2,"@type":"clock","now":0,"simulated":true})",
+        R"({"@extra":3,"@type":"ok"})",
+        R"x({"@extra":4,"@type":"error","message":"there is no account database (not logged in)"})x",
+        R"({"@extra":"5","@type":"clock","now":0,"simulated":true})",
+    };
+    std::string many;
+    std::vector<std::string> manyReplies;
+    for (int i = 0; i < 1000; ++i) {
+        many += R"({"@type":"getClock","@extra":)" + std::to_string(i) + "}\n";
+        manyReplies.push_back(R"({"@extra":)" + std::to_string(i) + R"(,"@type":"clock","now":0,"simulated":true})");
+    }
+    struct Case {
+        const char* label;
+        json config;
+        const std::string& input;
+        const std::vector<std::string>& replies;
+    } cases[] = {
+        {"five", {{"clock", "simulated"}}, five, fiveReplies},
+        {"five, @extra of at most 3 bytes", {{"clock", "simulated"}, {"maxExtraBytes", 3}}, five, fiveReplies},
+        {"1000", {{"clock", "simulated"}}, many, manyReplies},
+        {"1000, @extra of at most 3 bytes", {{"clock", "simulated"}, {"maxExtraBytes", 3}}, many, manyReplies},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BridgeRun run = runBridge(c.config, c.input);
+        ASSERT_TRUE(run.exited);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "the bridge ended by signal " << WTERMSIG(run.status);
+        EXPECT_EQ(WEXITSTATUS(run.status), 0);
+        EXPECT_EQ(linesOf(run.out), c.replies);
+    }
 }

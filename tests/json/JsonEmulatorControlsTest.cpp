@@ -240,3 +240,49 @@ TEST(JsonEmulatorControls, TheTraceNeverCarriesTheCredential) {
     ASSERT_FALSE(ofType(all, "wireRequest", 1795).empty());
     for (const json& o : all) EXPECT_EQ(o.dump().find("demo-credential"), std::string::npos) << o.dump();
 }
+
+// On the simulated clock the emulator's answers that are due at once reach
+// the module before the next request is handled: a getTable sent right
+// behind login, without waiting for anything, reads the favourites the
+// login's first syncs brought (the demo account's four), and the login's
+// reply still comes first.
+TEST(JsonEmulatorControls, ATableAskedForRightAfterLoginHoldsWhatTheLoginsAnswersBroughtOnTheSimulatedClock) {
+    CClient client(json{{"clock", "simulated"}});
+    ASSERT_TRUE(client.handle());
+    client.send({{"@type", "login"}, {"@extra", "login"}});
+    client.send({{"@type", "getTable"}, {"table", "SList"}, {"@extra", "rows"}});
+    EXPECT_EQ(client.reply("login")["@type"], "ok");
+    // The demo account's favourites: the channel's facts, the remark and
+    // the collected type the favourite was stored with.
+    struct Row {
+        uint32_t sid, asid, users, owner, type, logo, collected;
+        const char *name, *remark;
+    } favourites[] = {
+        {50001, 801, 120, 2002, 1, 1, 0, "Lobby", ""},
+        {50003, 803, 15, 2003, 2, 3, 0, "Caf\u00e9 Nocturne", "coffee"},
+        {50004, 804, 260, 2003, 1, 4, 1, "\u591c\u732b\u5b50\u9891\u9053", ""},
+        {50006, 806, 33, 2003, 1, 6, 2, "Retro Games", "games"},
+    };
+    json rows = json::array();
+    for (const Row& r : favourites) {
+        rows.push_back({{"bLimit", false},
+                        {"bPublic", true},
+                        {"dwAsid", r.asid},
+                        {"dwCollectedType", r.collected},
+                        {"dwLogoIndex", r.logo},
+                        {"dwOwner", r.owner},
+                        {"dwPid", 0},
+                        {"dwSid", r.sid},
+                        {"dwType", r.type},
+                        {"dwUsers", r.users},
+                        {"strCustLogoUrl", ""},
+                        {"strName", json::parse(std::string("\"") + r.name + "\"")},
+                        {"strRemark", r.remark}});
+    }
+    EXPECT_EQ(client.reply("rows"), json({{"@extra", "rows"},
+                                          {"@type", "table"},
+                                          {"indexColumn", "dwSid"},
+                                          {"name", "SList"},
+                                          {"rows", rows},
+                                          {"table", "tblLoginSList"}}));
+}

@@ -212,13 +212,27 @@ void handle(logininfo_json_client* client, const Options& options, Text& line, L
     out.put(answer);
 }
 
-// What the input ends with: a request whose reply, which comes after the
-// replies to every line before it, tells the receiver that all are out.
-// Its @extra is one no line is likely to use, and the reply is not written.
+// What the input ends with: a request of a kind no client has, named with
+// a random number no line is likely to use. The client refuses it in its
+// turn, after the replies to every line before it, with an error that
+// names the kind and carries no @extra (so that no budget of the
+// configuration, maxExtraBytes, keeps it from being known); the receiver
+// then knows that all are out, and does not write it.
 std::string endMarker() {
     std::random_device device;
     std::mt19937_64 random((static_cast<uint64_t>(device()) << 32) ^ device());
     return "logininfo-json end " + std::to_string(random());
+}
+
+// Whether `text` is the client's refusal of the end marker.
+bool refusesMarker(std::string_view text, const std::string& marker) {
+    // Cheap before exact: only a line that names the marker is parsed.
+    if (text.find(marker) == std::string_view::npos) return false;
+    Json o = Json::parse(text, nullptr, false);
+    if (!o.is_object() || o.contains("@extra") || o.value("@type", Text()) != "error") return false;
+    auto message = o.find("message");
+    return message != o.end() && message->is_string() &&
+           message->get_ref<const Text&>().find(Text(marker.data(), marker.size())) != Text::npos;
 }
 
 }  // namespace
@@ -230,18 +244,13 @@ void run(logininfo_json_client* client, const Options& optionsIn, const Read& re
     options.maxDepth = std::clamp(options.maxDepth, 1, kMaxDepth);
     Lines out(write);
     const std::string marker = endMarker();
-    const Json markerExtra = Json(Text(marker.data(), marker.size()));
     std::atomic<bool> ended{false};
     std::thread receiver([&] {
         for (;;) {
             const char* object = logininfo_json_receive(client, 1.0);
             if (!object) continue;
             std::string_view text(object);
-            // Cheap before exact: only a line that names the marker is parsed.
-            if (ended.load() && text.find(marker) != std::string_view::npos) {
-                Json o = Json::parse(text, nullptr, false);
-                if (o.is_object() && o.contains("@extra") && o["@extra"] == markerExtra) return;
-            }
+            if (ended.load() && refusesMarker(text, marker)) return;
             out.put(text);
         }
     });
@@ -253,7 +262,7 @@ void run(logininfo_json_client* client, const Options& optionsIn, const Read& re
         const std::string& marker;
         ~Join() {
             ended.store(true);
-            std::string request = R"({"@type":"getClock","@extra":")" + marker + "\"}";
+            std::string request = R"({"@type":")" + marker + "\"}";
             logininfo_json_send(client, request.c_str());
             thread.join();
         }

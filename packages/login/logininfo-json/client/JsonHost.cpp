@@ -153,6 +153,7 @@ void JsonHost::unload() {
     unwatch();
     for (auto& call : m_delayed) clock()->remove(call.get());
     m_delayed.clear();
+    m_due.clear();
     if (m_release) m_release();
     m_release = nullptr;
     m_module = nullptr;
@@ -170,6 +171,12 @@ void JsonHost::post(Json extra, Step step) {
 }
 
 void JsonHost::later(uint64_t delayMs, Json extra, std::function<void()> fn) {
+    if (delayMs == 0 && m_manual) {
+        // Due now on a clock that nothing else moves: delivered before the
+        // next step, once the one under way has returned (runStep).
+        m_due.push_back(DueCall{std::move(extra), std::move(fn)});
+        return;
+    }
     if (delayMs == 0) {
         m_tasks.dispatch([this, extra = std::move(extra), fn = std::move(fn)] {
             runStep(
@@ -209,6 +216,29 @@ void JsonHost::runStep(const Json& extra, const Step& step, bool reply) {
     if (!out.is_null()) m_outbox.put(std::move(out), m_extra);
     watchDatabase();
     m_extra = std::move(saved);
+    runDue();
+}
+
+void JsonHost::runDue() {
+    // Once: a call run here that adds more leaves them to this loop, so
+    // that a chain of answers costs no stack.
+    if (m_runningDue) return;
+    m_runningDue = true;
+    struct Reset {
+        bool& running;
+        ~Reset() { running = false; }
+    } reset{m_runningDue};
+    while (!m_due.empty() && !m_closed) {
+        DueCall call = std::move(m_due.front());
+        m_due.pop_front();
+        runStep(
+            call.extra,
+            [&call] {
+                call.fn();
+                return Json();
+            },
+            false);
+    }
 }
 
 void JsonHost::hostEvent(const void* event) {

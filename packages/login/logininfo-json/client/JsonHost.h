@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,7 +32,12 @@ namespace linfojson {
 //
 // The module's timers and the back end's delayed answers run on the wall
 // clock, or, with a simulated clock, on a manual clock that only advance()
-// moves; its tasks then run on the task thread inside that call.
+// moves; its tasks then run on the task thread inside that call. With a
+// simulated clock an answer due at once (no delay) is delivered as soon as
+// the step or timer that caused it has returned, before the next step: a
+// request handed over after another sees what the answers to the first
+// changed. On the wall clock it waits behind the steps already handed over,
+// as a server's answer would.
 class JsonHost : public ILoginProtoHost {
 public:
     // What a step gives back: the reply object, or null for "ok".
@@ -57,7 +63,9 @@ public:
     // outbox with `extra`. Any thread.
     void post(Json extra, Step step);
     // Runs `fn` on the task thread after `delayMs` with `extra` as the cause;
-    // an exception becomes an "error" object. Only on the task thread.
+    // an exception becomes an "error" object. Only on the task thread. With
+    // a simulated clock and no delay, `fn` runs once the step or timer under
+    // way has returned, before anything else.
     void later(uint64_t delayMs, Json extra, std::function<void()> fn);
     // The "@extra" of what the task thread is handling now.
     const Json& extra() const { return m_extra; }
@@ -86,7 +94,14 @@ public:
 
 private:
     class DelayedCall;
+    // A call due at once on the simulated clock, and its cause.
+    struct DueCall {
+        Json extra;
+        std::function<void()> fn;
+    };
     void runStep(const Json& extra, const Step& step, bool reply);
+    // Runs the calls due at once, those they add too, oldest first.
+    void runDue();
     // Where timed tasks go: the manual clock when simulated, else the task thread.
     ProtoTaskThread* clock();
     void watchDatabase();
@@ -100,6 +115,8 @@ private:
     void (*m_release)() = nullptr;
     std::vector<ILoginHostObserver*> m_observers;
     std::vector<std::unique_ptr<DelayedCall>> m_delayed;
+    std::deque<DueCall> m_due;  // simulated clock: task thread only
+    bool m_runningDue = false;  // runDue() is under way
     Json m_extra;
     bool m_closed = false;  // unload() ran: task thread only
     uint32_t m_zero = 0;
