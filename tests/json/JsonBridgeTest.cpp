@@ -382,8 +382,9 @@ TEST(JsonBridge, TheModulesLogLinesAreQuietByDefaultAndComeWhereLogSays) {
                                "\n";
     const std::string ok = R"({"@extra":"p","@type":"ok"})"
                            "\n";
-    const std::string lines = "[ProtocolLInfo] [login] uri,  12345\n"
-                              "[ProtocolLInfo] [login] LInfoReqHandler::~LInfoReqHandler\n";
+    const std::string lines =
+        "[ProtocolLInfo] [login] uri,  12345\n"
+        "[ProtocolLInfo] [login] LInfoReqHandler::~LInfoReqHandler\n";
     struct Case {
         std::vector<std::string> args;
         std::string out, err;

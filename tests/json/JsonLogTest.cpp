@@ -131,7 +131,8 @@ TEST(JsonLog, ObjectsAreUnderTheOutboxBudget) {
     // comes after the marker.
     const std::vector<std::pair<std::size_t, std::vector<json>>> cases = {
         {size, {object}},
-        {size - 1, {{{"@type", "overflow"}, {"dropped", 1}, {"droppedBytes", size}}, {{"@extra", "p"}, {"@type", "ok"}}}},
+        {size - 1,
+         {{{"@type", "overflow"}, {"dropped", 1}, {"droppedBytes", size}}, {{"@extra", "p"}, {"@type", "ok"}}}},
     };
     for (const auto& [budget, expected] : cases) {
         SCOPED_TRACE(budget);

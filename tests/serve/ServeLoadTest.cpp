@@ -764,7 +764,8 @@ TEST(ServeLoad, TheModulesLogLinesGoToStandardErrorOnlyWithLog) {
         std::vector<std::string> args;
         bool logged;
     };
-    const Case cases[] = {{{}, false}, {{"--log", "off"}, false}, {{"--log", "error"}, true}, {{"--log", "debug"}, true}};
+    const Case cases[] = {
+        {{}, false}, {{"--log", "off"}, false}, {{"--log", "error"}, true}, {{"--log", "debug"}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(nlohmann::json(c.args).dump());
         ServeProcess s(c.args);

@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& value) {
                 return logSetting(value) ? std::string()
-                                         : std::string("expected LEVEL[:stderr|objects], LEVEL off, error, warning, "
-                                                       "info or debug");
+                                         : std::string(
+                                               "expected LEVEL[:stderr|objects], LEVEL off, error, warning, "
+                                               "info or debug");
             },
             "", "log"));
     app.set_version_flag("--version", "logininfo-json " LOGININFO_VERSION_STRING);
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
         Config parsed = Config::parse(config, nullptr, false);
         if (parsed.is_object()) {
             if (parsed.contains("log")) {
-                std::fprintf(stderr, "logininfo-json: --log and the configuration's \"log\" both set the log: give one\n");
+                std::fprintf(stderr,
+                             "logininfo-json: --log and the configuration's \"log\" both set the log: give one\n");
                 return 1;
             }
             parsed["log"] = *logSetting(logOption);

@@ -119,8 +119,9 @@ Router& router() {
 
 LogSetting LogSetting::parse(const Json& value) {
     if (!value.is_object())
-        throw JsonError("field 'log': expected an object, {\"level\": \"off\" ... \"debug\", \"to\": \"none\", "
-                        "\"stderr\" or \"objects\"}");
+        throw JsonError(
+            "field 'log': expected an object, {\"level\": \"off\" ... \"debug\", \"to\": \"none\", "
+            "\"stderr\" or \"objects\"}");
     for (auto it = value.begin(); it != value.end(); ++it) {
         std::string name(it.key().data(), it.key().size());
         if (name != "level" && name != "to")
@@ -130,8 +131,8 @@ LogSetting LogSetting::parse(const Json& value) {
     auto level = value.find("level");
     if (level == value.end() || !level->is_string()) throw JsonError(kLevelExpected);
     const std::string levelText = text(*level);
-    auto known = std::find_if(std::begin(kLevels), std::end(kLevels),
-                              [&](const LevelName& l) { return levelText == l.name; });
+    auto known =
+        std::find_if(std::begin(kLevels), std::end(kLevels), [&](const LevelName& l) { return levelText == l.name; });
     if (known == std::end(kLevels)) throw JsonError(kLevelExpected);
     setting.threshold = known->threshold;
     setting.to = To::Stderr;

@@ -79,7 +79,13 @@ def _library_path(library: Optional[str]) -> str:
 
 
 class Client:
-    """One session of the module: send, receive, execute."""
+    """One session of the module: send, receive, execute.
+
+    `config` is the client's configuration (json_client.h), passed as it
+    is. Its "log" says where the process's log lines go: by default
+    nowhere, with the level off; {"level": "info"} prints them to standard
+    error, {"level": "info", "to": "objects"} gives them as "log" objects
+    among the others."""
 
     def __init__(self, config: Optional[JsonObject] = None, library: Optional[str] = None) -> None:
         self._lib = _load(_library_path(library))
