@@ -357,9 +357,10 @@ int main(int argc, char** argv) {
     serve->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
     std::string serveLog = "off";
     serve
-        ->add_option("--log", serveLog,
-                     "the module's log lines at this level and above to standard error: off, error, warning, info "
-                     "or debug (every line of the module is of level error)")
+        ->add_option(
+            "--log", serveLog,
+            "the level of the module's log lines printed to standard error: off, error, warning, info or debug "
+            "(every line of the module is of level error: any level but off prints them all)")
         ->check(CLI::IsMember({"off", "error", "warning", "info", "debug"}))
         ->capture_default_str();
 #ifdef LINFO_SIM_SERVE

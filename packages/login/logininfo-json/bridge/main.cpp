@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     std::string logOption;
     app.add_option("--log", logOption,
                    "the module's log lines at LEVEL (off, error, warning, info or debug; every line of the module "
-                   "is of level error) to standard error, or with :objects as {\"@type\":\"log\"} lines on "
-                   "standard output; the configuration's \"log\" in short. Default: none")
+                   "is of level error, so any level but off takes them all) to standard error, or with :objects as "
+                   "{\"@type\":\"log\"} lines on standard output; the configuration's \"log\" in short. "
+                   "Default: none")
         ->type_name("LEVEL[:stderr|objects]")
         ->check(CLI::Validator(
             [](std::string& value) {
