@@ -3,7 +3,8 @@
 // itself on a line nested 100,000 deep: every line but an empty one gets
 // exactly one answer; a line nested too deep, one too long, one with a NUL
 // byte is refused with its exact error; the request that holds the
-// credential is marked and a trace hides it.
+// credential is marked and a trace hides it; the module's log lines are
+// quiet by default and come where --log says.
 
 #include <gtest/gtest.h>
 
@@ -386,5 +387,152 @@ TEST(JsonBridge, TheCommandLineAnswersEveryRequestBeforeItsInputEndedAndExits) {
         ASSERT_TRUE(WIFEXITED(run.status)) << "the bridge ended by signal " << WTERMSIG(run.status);
         EXPECT_EQ(WEXITSTATUS(run.status), 0);
         EXPECT_EQ(linesOf(run.out), c.replies);
+    }
+}
+
+namespace {
+
+struct Ran {
+    std::string out, err;
+    int status = -1;  // the exit code
+};
+
+// The command line run with `args`, `input` on its standard input; what it
+// wrote on standard output and standard error, once it has exited. The
+// process is killed on every way out. Fails the test, naming what it waited
+// for, when it has not exited within 60 s.
+Ran runBridge(const std::vector<std::string>& args, const std::string& input) {
+    Ran ran;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return ran;
+    }
+    std::vector<char*> argv{const_cast<char*>(LINFO_BRIDGE_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        execv(LINFO_BRIDGE_PATH, argv.data());
+        _exit(127);
+    }
+    struct Child {
+        pid_t pid;
+        bool reaped = false;
+        ~Child() {
+            if (pid > 0 && !reaped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return ran;
+    }
+    if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "the input was not written whole";
+    close(in[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&ran.out, &ran.err};
+    int open = 2;
+    while (open > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || poll(fds, 2, static_cast<int>(left)) == 0) {
+            ADD_FAILURE() << "the bridge did not end its output within 60 s; it wrote: " << ran.out.substr(0, 300)
+                          << " / " << ran.err.substr(0, 300);
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& p : fds) {
+        if (p.fd >= 0) close(p.fd);
+    }
+    if (open > 0) return ran;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid) {
+        child.reaped = true;
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return ran;
+}
+
+}  // namespace
+
+// The module's log lines: none on standard error by default; --log prints
+// them there, or gives them on standard output as "log" objects in their
+// place; a bad --log, or one given with the configuration's own "log", is
+// refused.
+TEST(JsonBridge, TheModulesLogLinesAreQuietByDefaultAndComeWhereLogSays) {
+    const std::string transport = json{{"module", LINFO_MODULE_PATH}, {"backend", "transport"}}.dump();
+    const std::string packet = R"({"@type":"packet","uri":12345,"body":"","@extra":"p"})"
+                               "\n";
+    const std::string ok = R"({"@extra":"p","@type":"ok"})"
+                           "\n";
+    const std::string lines =
+        "[ProtocolLInfo] [login] uri,  12345\n"
+        "[ProtocolLInfo] [login] LInfoReqHandler::~LInfoReqHandler\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{transport}, ok, "", 0},
+        {{"--log", "off", transport}, ok, "", 0},
+        {{"--log", "error", transport}, ok, lines, 0},
+        {{"--log", "debug:stderr", transport}, ok, lines, 0},
+        {{"--log", "info:objects", transport},
+         R"({"@type":"log","level":1,"module":"ProtocolLInfo","text":"[login] uri,  12345"})"
+         "\n" +
+             ok,
+         "",
+         0},
+        {{json{{"module", LINFO_MODULE_PATH}, {"backend", "transport"}, {"log", {{"level", "info"}}}}.dump()},
+         ok,
+         lines,
+         0},
+        {{"--log", "info",
+          json{{"module", LINFO_MODULE_PATH}, {"backend", "transport"}, {"log", {{"level", "off"}}}}.dump()},
+         "",
+         "logininfo-json: --log and the configuration's \"log\" both set the log: give one\n",
+         1},
+        {{"--log", "loud", transport},
+         "",
+         "--log: expected LEVEL[:stderr|objects], LEVEL off, error, warning, info or debug\n"
+         "Run with --help for more information.\n",
+         105},
+        {{"--log", "info:file", transport},
+         "",
+         "--log: expected LEVEL[:stderr|objects], LEVEL off, error, warning, info or debug\n"
+         "Run with --help for more information.\n",
+         105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(json(c.args).dump());
+        Ran ran = runBridge(c.args, packet);
+        EXPECT_EQ(ran.out, c.out);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(ran.status, c.status);
     }
 }

@@ -755,3 +755,36 @@ TEST(ServeLoad, ExecuteRequestsPastTheQueueGet503AtOnce) {
     EXPECT_EQ(after.status, 200u) << after.error;
     EXPECT_EQ(s.stop(), 0);
 }
+
+// The module's log lines: none on the server's standard error by default
+// (nor with --log off); with --log, each there as the JSON client prints it.
+TEST(ServeLoad, TheModulesLogLinesGoToStandardErrorOnlyWithLog) {
+    const std::string line = "[ProtocolLInfo] [login] LInfoUserMgr::syncUInfo, uid= 1001\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool logged;
+    };
+    const Case cases[] = {
+        {{}, false}, {{"--log", "off"}, false}, {{"--log", "error"}, true}, {{"--log", "debug"}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nlohmann::json(c.args).dump());
+        ServeProcess s(c.args);
+        ASSERT_EQ(s.failure(), "");
+        net::io_context io;
+        {
+            Page page(io, s);
+            page.send(R"({"@type":"login"})");
+            page.send(R"({"@type":"getClock","@extra":"after"})");
+            beast::error_code ec;
+            auto clock = page.nextOf("clock", ec);
+            ASSERT_TRUE(clock) << "no answer to the getClock after the login: " << ec.message();
+        }
+        if (c.logged) {
+            EXPECT_TRUE(s.waitForLog(line)) << "waited for the login's log line; the standard error: " << s.log();
+        }
+        EXPECT_EQ(s.stop(), 0);
+        if (!c.logged) {
+            EXPECT_EQ(s.log().find("[ProtocolLInfo]"), std::string::npos) << s.log();
+        }
+    }
+}

@@ -355,6 +355,14 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"wall", "simulated"}))
         ->capture_default_str();
     serve->add_option("--state", state, "the emulator's starting state, a JSON file (default: the demo account)");
+    std::string serveLog = "off";
+    serve
+        ->add_option(
+            "--log", serveLog,
+            "the level of the module's log lines printed to standard error: off, error, warning, info or debug "
+            "(every line of the module is of level error: any level but off prints them all)")
+        ->check(CLI::IsMember({"off", "error", "warning", "info", "debug"}))
+        ->capture_default_str();
 #ifdef LINFO_SIM_SERVE
     ServeLimits serveLimits;
     unsigned requestTimeout = static_cast<unsigned>(serveLimits.requestTimeout.count());
@@ -411,6 +419,7 @@ int main(int argc, char** argv) {
             options.modulePath = modulePath;
             options.statePath = state;
             options.simulatedClock = clock == "simulated";
+            options.logLevel = serveLog;
             serveLimits.requestTimeout = std::chrono::seconds(requestTimeout);
             options.limits = serveLimits;
             std::unique_ptr<ServeServer> server;

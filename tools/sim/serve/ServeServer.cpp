@@ -370,7 +370,8 @@ ServeServer::ServeServer(const Options& options) : m_limits(options.limits) {
     nlohmann::json config = {{"backend", "emulator"},
                              {"module", options.modulePath},
                              {"clock", options.simulatedClock ? "simulated" : "wall"},
-                             {"trace", true}};
+                             {"trace", true},
+                             {"log", {{"level", options.logLevel}, {"to", "stderr"}}}};
     if (!options.statePath.empty()) config["statePath"] = options.statePath;
     m_client = logininfo_json_create(config.dump().c_str());
     if (!m_client) {

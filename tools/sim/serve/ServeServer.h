@@ -42,6 +42,9 @@ public:
         std::string modulePath;  // liblogininfo.so
         std::string statePath;   // the emulator's starting state; empty: the demo account
         bool simulatedClock = false;
+        // The JSON client's log level ("off" ... "debug"); its lines go to
+        // standard error.
+        std::string logLevel = "off";
         ServeLimits limits;
     };
 

@@ -11,20 +11,51 @@
 // "secret": true hold the credential in their body, which the application's
 // transport sends to the server. A copy for a person (--trace) hides it.
 //
+// The process's log lines (the module's) go nowhere unless --log (or the
+// configuration's "log") asks for them.
+//
 //   logininfo-json [OPTIONS] [CONFIG_JSON]     the configuration, {} when absent
 //   logininfo-json --version | --help
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "BridgeLoop.h"
 #include "logininfo/Version.h"
 #include "logininfo/json_client.h"
+#include "protocol/LInfoWipe.h"
+
+namespace {
+
+// The configuration is read with strings that give their memory back
+// zeroed, as the client reads it: it may hold the credential.
+using WipedString = std::basic_string<char, std::char_traits<char>, linfo::WipingAllocator<char>>;
+using Config = nlohmann::basic_json<std::map, std::vector, WipedString>;
+
+constexpr const char* kLogLevels[] = {"off", "error", "warning", "info", "debug"};
+
+// --log LEVEL[:TO] as the configuration's "log"; empty when it is not one.
+std::optional<Config> logSetting(const std::string& option) {
+    const std::size_t colon = option.find(':');
+    const std::string level = option.substr(0, colon);
+    const std::string to = colon == std::string::npos ? "stderr" : option.substr(colon + 1);
+    if (std::find(std::begin(kLogLevels), std::end(kLogLevels), level) == std::end(kLogLevels)) return std::nullopt;
+    if (to != "stderr" && to != "objects") return std::nullopt;
+    return Config{{"level", level}, {"to", to}};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -48,6 +79,21 @@ int main(int argc, char** argv) {
         ->default_val(options.maxDepth);
     app.add_option("--trace", tracePath,
                    "also write every line written to this file, the body of a request marked \"secret\" hidden");
+    std::string logOption;
+    app.add_option("--log", logOption,
+                   "the module's log lines at LEVEL (off, error, warning, info or debug; every line of the module "
+                   "is of level error, so any level but off takes them all) to standard error, or with :objects as "
+                   "{\"@type\":\"log\"} lines on standard output; the configuration's \"log\" in short. "
+                   "Default: none")
+        ->type_name("LEVEL[:stderr|objects]")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return logSetting(value) ? std::string()
+                                         : std::string(
+                                               "expected LEVEL[:stderr|objects], LEVEL off, error, warning, "
+                                               "info or debug");
+            },
+            "", "log"));
     app.set_version_flag("--version", "logininfo-json " LOGININFO_VERSION_STRING);
     CLI11_PARSE(app, argc, argv);
 
@@ -59,7 +105,24 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!logOption.empty()) {
+        // Into the configuration, when it is an object; the client refuses
+        // anything else itself.
+        Config parsed = Config::parse(config, nullptr, false);
+        if (parsed.is_object()) {
+            if (parsed.contains("log")) {
+                std::fprintf(stderr,
+                             "logininfo-json: --log and the configuration's \"log\" both set the log: give one\n");
+                return 1;
+            }
+            parsed["log"] = *logSetting(logOption);
+            WipedString merged = parsed.dump();
+            linfo::wipe(config);
+            config.assign(merged.data(), merged.size());
+        }
+    }
     logininfo_json_client* client = logininfo_json_create(config.c_str());
+    linfo::wipe(config);
     if (!client) {
         std::fprintf(stderr, "logininfo-json: %s\n", logininfo_json_execute(nullptr, R"({"@type":"lastError"})"));
         return 1;

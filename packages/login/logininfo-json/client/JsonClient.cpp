@@ -7,6 +7,7 @@
 #include "JsonEmulatorBackend.h"
 #include "JsonError.h"
 #include "JsonHost.h"
+#include "JsonLog.h"
 #include "JsonObjectCatalog.h"
 #include "JsonRecords.h"
 #include "JsonTables.h"
@@ -79,7 +80,7 @@ JsonClient::JsonClient(std::string_view configText) {
         std::string name(it.key().data(), it.key().size());
         if (name != "backend" && name != "module" && name != "state" && name != "statePath" && name != "session" &&
             name != "clock" && name != "trace" && name != "maxOutboxBytes" && name != "maxExtraBytes" &&
-            name != "maxAnswerBytes") {
+            name != "maxAnswerBytes" && name != "log") {
             throw JsonError("field '" + shown(name) + "': the configuration has no such field");
         }
     }
@@ -122,6 +123,11 @@ JsonClient::JsonClient(std::string_view configText) {
         if (!it->is_string()) throw JsonError("field 'module': expected a path");
         modulePath = text(*it);
     }
+    LogSetting log;
+    if (auto it = config.find("log"); it != config.end()) log = LogSetting::parse(*it);
+    // Before the module is loaded: what it logs from then on goes where the
+    // setting says (by default nowhere, and is not even formatted).
+    m_log.emplace(m_outbox, log);
 
     m_host = std::make_unique<JsonHost>(m_outbox, m_session, simulated);
     if (m_transport) {

@@ -8,6 +8,7 @@
 
 #include "JsonBackend.h"
 #include "JsonHost.h"
+#include "JsonLog.h"
 #include "JsonObjectCatalog.h"
 #include "JsonOutbox.h"
 #include "JsonSession.h"
@@ -90,6 +91,9 @@ private:
     JsonHost::Step queryStep(const std::string& kind, const Json& request);
 
     JsonOutbox m_outbox;
+    // After the outbox, which its "objects" lines go to; gone after the
+    // module is unloaded.
+    std::optional<JsonLogRoute> m_log;
     JsonSession m_session;
     std::atomic<uint32_t> m_uid{0};
     bool m_transport = false;

@@ -149,6 +149,15 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
              U::Receive,
              "The answer to lastError.",
              {{"message", T::String, true, "the reason, or empty"}}},
+            {"log",
+             U::Receive,
+             "A log line of the process (the module's, fmbase's), with \"log\": {\"to\": \"objects\"} in the "
+             "configuration; it takes its place in the outbox, under its budget.",
+             {{"level", T::Uint32, true,
+               "fmbase's level of the line, 1 (\"error\") to 4 (\"debug\") and up; every line of the module is of "
+               "level 1"},
+              {"module", T::String, true, "who logged it: \"ProtocolLInfo\" (the module) or \"fmbase\""},
+              {"text", T::String, true, "the line, as the module wrote it: \"[login] ...\""}}},
             {"overflow",
              U::Receive,
              "Objects were dropped here, the outbox being at its byte budget (\"maxOutboxBytes\"): one marker for a "

@@ -5,6 +5,9 @@
 //
 // --log writes every object received to standard error, as redact() shows
 // it: the body of a request marked "secret" (it holds the credential) hidden.
+// CONFIG_JSON goes to the bridge as it is: its "log", e.g. {"log": {"level":
+// "info", "to": "objects"}}, brings the module's log lines as "log" objects
+// (by default there are none).
 'use strict';
 const { spawn } = require('child_process');
 const readline = require('readline');

@@ -61,8 +61,12 @@ typedef struct logininfo_json_client logininfo_json_client;
  *                                              receive; see logininfo_json_receive
  *    "maxExtraBytes": 65536,                   the longest "@extra" a request may
  *                                              carry, as JSON text; see below
- *    "maxAnswerBytes": 16777216}               the longest answer of execute and
+ *    "maxAnswerBytes": 16777216,               the longest answer of execute and
  *                                              of getTable / getFieldSet
+ *    "log": {"level": "off", "to": "none"}}    the process's log lines: level off,
+ *                                              error, warning, info or debug; to
+ *                                              none, stderr (default) or "objects"
+ *                                              (received as "log"); default off
  *
  * A request whose "@extra" is longer than maxExtraBytes is refused: its
  * "error" ("field '@extra': longer than N bytes (the reply carries no

@@ -92,6 +92,13 @@ class Client:
     ``maxAnswerBytes``
         Default 16777216: the longest answer of execute and of
         ``getTable`` / ``getFieldSet``.
+    ``log``
+        Where the process's log lines go: by default nowhere, with the level
+        off (nothing is even formatted). ``{"level": "info"}`` prints them
+        to standard error; ``{"level": "info", "to": "objects"}`` gives them
+        as ``log`` objects among the others. ``level``: ``"off"``,
+        ``"error"``, ``"warning"``, ``"info"`` or ``"debug"``; ``to``:
+        ``"none"``, ``"stderr"`` (default) or ``"objects"``.
 
     The byte budgets are whole numbers from 1 to 2^53. An unknown key, a
     value of the wrong type or a module that cannot be loaded raises

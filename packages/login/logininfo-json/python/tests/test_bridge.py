@@ -95,7 +95,9 @@ def test_standard_output_carries_the_marked_request_whole_and_the_trace_hides_it
              {"@type": "login", "@extra": "login"}, {"@type": "syncUInfo", "uid": 1001, "@extra": "sync"},
              {"@type": "logout", "@extra": "logout"}]
     try:
-        out = subprocess.run([path, "--trace", str(trace), json.dumps({"backend": backend, "module": module_path})],
+        # --log: the module's lines on standard error (none by default).
+        out = subprocess.run([path, "--trace", str(trace), "--log", "info",
+                              json.dumps({"backend": backend, "module": module_path})],
                              input="".join(json.dumps(o) + "\n" for o in lines), capture_output=True, text=True,
                              timeout=60)
     except subprocess.TimeoutExpired:
