@@ -82,7 +82,7 @@ TEST(JsonLibrary, ExportsOnlyTheCFunctions) {
     ASSERT_TRUE(readElfExportedFunctions(LINFO_JSON_LIBRARY_PATH, exported, error)) << error;
     EXPECT_EQ(exported,
               (std::vector<std::string>{"logininfo_json_create", "logininfo_json_destroy", "logininfo_json_execute",
-                                        "logininfo_json_receive", "logininfo_json_send"}));
+                                        "logininfo_json_receive", "logininfo_json_send", "logininfo_json_version"}));
 }
 
 // The credential comes in through the configuration and setSession and goes
