@@ -304,6 +304,37 @@ if(rc)
 endif()
 message(STATUS "installed logininfo-sim: ok")
 
+# Before 1.0 a minor release may break: the package answers a request for
+# its own major.minor (any patch of it at or below its own), and no other
+# 0.x; from 1.0 on, any older minor of its major too.
+file(MAKE_DIRECTORY ${WORK_DIR}/versions)
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" major_minor "${VERSION}")
+math(EXPR minor_before "${CMAKE_MATCH_2} - 1")
+math(EXPR minor_after "${CMAKE_MATCH_2} + 1")
+set(version_cases "${major_minor}:found" "${major_minor}.0:found" "${CMAKE_MATCH_1}.${minor_after}:not found")
+# An older minor of the same major: refused before 1.0, taken from 1.0 on.
+if(minor_before GREATER_EQUAL 0 AND CMAKE_MATCH_1 EQUAL 0)
+  list(APPEND version_cases "${CMAKE_MATCH_1}.${minor_before}:not found")
+elseif(minor_before GREATER_EQUAL 0)
+  list(APPEND version_cases "${CMAKE_MATCH_1}.${minor_before}:found")
+endif()
+foreach(case IN LISTS version_cases)
+  string(REPLACE ":" ";" case "${case}")
+  list(GET case 0 asked)
+  list(GET case 1 expected)
+  file(WRITE ${WORK_DIR}/versions/CMakeLists.txt
+    "cmake_minimum_required(VERSION 3.25)\nproject(versions LANGUAGES C)\nfind_package(logininfo ${asked} CONFIG)\n"
+    "if(logininfo_FOUND)\n  message(STATUS \"logininfo: found\")\nelse()\n  message(STATUS \"logininfo: not found\")\nendif()\n")
+  file(REMOVE_RECURSE ${WORK_DIR}/versions/build)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/versions -B ${WORK_DIR}/versions/build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_C_COMPILER=${C_COMPILER}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc OR NOT out MATCHES "-- logininfo: ${expected}\n")
+    message(FATAL_ERROR "find_package(logininfo ${asked}) of ${VERSION}: not \"${expected}\" (${rc})\n${out}${err}")
+  endif()
+endforeach()
+message(STATUS "find_package(logininfo VERSION) of ${VERSION}: ${version_cases}")
+
 # A consumer on an older standard is told so when it looks for the package,
 # not by errors deep inside a header.
 file(MAKE_DIRECTORY ${WORK_DIR}/cxx17)
