@@ -160,6 +160,135 @@ if(rc OR NOT out MATCHES "${emulator_ok}")
 endif()
 message(STATUS "emulator host (pkg-config): ok")
 
+# The JSON client, installed whole: liblogininfo-json versioned (the soname
+# carries the major version, the link-time name stays), its header, which
+# compiles alone as C too, and a C program (examples/json-client-c) built
+# with find_package (logininfo::json) and with pkg-config. Each runs with
+# nothing but what its build put in it (no LD_LIBRARY_PATH): the program's
+# RUNPATH names the prefix's library folder, where liblogininfo-json finds
+# the emulator and the module beside itself. It checks its version call and
+# the favourite list row by row, from the demo account and from the
+# installed state file.
+set(json_lib_dir ${WORK_DIR}/prefix/lib)
+set(json_soname liblogininfo-json.so.${VERSION_MAJOR})
+file(READ_SYMLINK ${json_lib_dir}/liblogininfo-json.so json_link)
+if(NOT json_link STREQUAL json_soname)
+  message(FATAL_ERROR "liblogininfo-json.so points to \"${json_link}\", not to ${json_soname}")
+endif()
+file(READ_SYMLINK ${json_lib_dir}/${json_soname} json_link)
+if(NOT json_link STREQUAL "liblogininfo-json.so.${VERSION}" OR NOT EXISTS ${json_lib_dir}/liblogininfo-json.so.${VERSION})
+  message(FATAL_ERROR "${json_soname} points to \"${json_link}\", not to liblogininfo-json.so.${VERSION}")
+endif()
+execute_process(COMMAND ${READELF} -d ${json_lib_dir}/liblogininfo-json.so.${VERSION} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(rc OR NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[${json_soname}\\]")
+  message(FATAL_ERROR "liblogininfo-json's soname is not ${json_soname}:\n${dynamic}")
+endif()
+if(NOT EXISTS ${include_dir}/logininfo/json_client.h)
+  message(FATAL_ERROR "logininfo/json_client.h is not installed")
+endif()
+# The C compiler of the same family as the C++ one (gcc for g++, clang for
+# clang++), so that the sanitizer flags mean the same.
+string(REGEX REPLACE "clang\\+\\+([^/]*)$" "clang\\1" C_COMPILER "${CXX_COMPILER}")
+string(REGEX REPLACE "g\\+\\+([^/]*)$" "gcc\\1" C_COMPILER "${C_COMPILER}")
+if(C_COMPILER STREQUAL CXX_COMPILER)
+  find_program(C_COMPILER NAMES cc REQUIRED)
+endif()
+file(WRITE ${WORK_DIR}/alone.c "#include \"logininfo/json_client.h\"\n")
+execute_process(COMMAND ${C_COMPILER} -std=c11 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I${include_dir} ${WORK_DIR}/alone.c
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc)
+  message(FATAL_ERROR "logininfo/json_client.h does not compile alone as C:\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/json-client-c -B ${WORK_DIR}/json-client-c -G ${GENERATOR}
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the C client against the installed package failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/json-client-c RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the C client with find_package failed")
+endif()
+
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs logininfo-json OUTPUT_VARIABLE pc RESULT_VARIABLE rc
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${PKG_CONFIG} --variable=libdir logininfo-json OUTPUT_VARIABLE pclibdir
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${PKG_CONFIG} --modversion logininfo-json OUTPUT_VARIABLE pcversion
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(rc OR NOT pcversion STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config does not know logininfo-json ${VERSION} (${rc}, \"${pcversion}\")")
+endif()
+separate_arguments(pc UNIX_COMMAND "${pc}")
+execute_process(COMMAND ${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${cxxflags} ${EXAMPLES_DIR}/json-client-c/main.c
+    "-DEXPECTED_VERSION=\"${pcversion}\"" ${pc} -Wl,-rpath,${pclibdir} -o ${WORK_DIR}/json-client-c/client-pkgconfig
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the C client with pkg-config failed")
+endif()
+
+file(REAL_PATH ${json_lib_dir}/liblogininfo.so installed_module)
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" installed_module_re "${installed_module}")
+set(json_ok "^module: ${installed_module_re}\nfavourites: the four rows of the demo account\nok: logininfo-json ${VERSION}\n$")
+foreach(client ${WORK_DIR}/json-client-c/json_client_c ${WORK_DIR}/json-client-c/client-pkgconfig)
+  foreach(state "" ${emulator_state})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${client} ${state}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(rc OR NOT out MATCHES "${json_ok}")
+      message(FATAL_ERROR "the C client ${client} (state \"${state}\") failed: ${rc}\n${out}${err}")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "C client of liblogininfo-json (find_package, pkg-config):\n${out}")
+
+# The installed bridge, bin/logininfo-json: it finds liblogininfo-json
+# through its RUNPATH, and answers request lines against the emulator.
+set(bridge ${WORK_DIR}/prefix/bin/logininfo-json)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${bridge} --version
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc OR NOT out STREQUAL "logininfo-json ${VERSION}\n")
+  message(FATAL_ERROR "the installed logininfo-json --version failed: ${rc}\n${out}${err}")
+endif()
+# Request lines against the emulator (tests/install/bridge.sh): an executed
+# one, answered at once; replies in the order sent, a refused kind among
+# them; a login, and once its answers have filled the tables, the favourite
+# list; then the end of the input, after which the bridge exits 0. Every
+# reply and table notice is compared exactly (the login's events, whose
+# fields the emulator's tests check, are left out).
+find_program(BASH bash REQUIRED)
+execute_process(COMMAND ${BASH} ${SOURCE_DIR}/bridge.sh ${bridge} "{\"clock\":\"simulated\"}" ${WORK_DIR}/bridge.err
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(CONCAT bridge_ok
+  "{\"@extra\":1,\"@type\":\"tableDescription\",\"columns\":[{\"name\":\"dwSid\",\"type\":\"dword\"},"
+  "{\"name\":\"dwAsid\",\"type\":\"dword\"},{\"name\":\"dwTid\",\"type\":\"dword\"},{\"name\":\"strName\",\"type\":\"string\"}],"
+  "\"indexColumn\":\"dwSid\",\"kind\":\"table\",\"name\":\"QList\",\"table\":\"tblLoginQList\"}\n"
+  "{\"@extra\":2,\"@type\":\"ok\"}\n"
+  "{\"@extra\":3,\"@type\":\"error\",\"message\":\"field '@type': no kind 'nosuch'\"}\n"
+  "{\"@extra\":\"login\",\"@type\":\"ok\"}\n"
+  "{\"@extra\":\"login\",\"@type\":\"tableChange\",\"change\":\"columns\",\"changed\":15,\"container\":\"tblLoginUInfo\",\"name\":\"UInfo\"}\n"
+  "{\"@extra\":\"login\",\"@type\":\"tableChange\",\"added\":4,\"change\":\"rows\",\"changed\":0,\"container\":\"tblLoginSList\",\"name\":\"SList\",\"removed\":0}\n"
+  "{\"@extra\":\"login\",\"@type\":\"tableChange\",\"added\":3,\"change\":\"rows\",\"changed\":0,\"container\":\"tblLoginGuild\",\"name\":\"Guild\",\"removed\":0}\n"
+  "{\"@extra\":\"login\",\"@type\":\"tableChange\",\"added\":1,\"change\":\"rows\",\"changed\":0,\"container\":\"tblLoginQList\",\"name\":\"QList\",\"removed\":0}\n"
+  "{\"@extra\":4,\"@type\":\"table\",\"indexColumn\":\"dwSid\",\"name\":\"SList\",\"rows\":["
+  "{\"bLimit\":false,\"bPublic\":true,\"dwAsid\":801,\"dwCollectedType\":0,\"dwLogoIndex\":1,\"dwOwner\":2002,\"dwPid\":0,"
+  "\"dwSid\":50001,\"dwType\":1,\"dwUsers\":120,\"strCustLogoUrl\":\"\",\"strName\":\"Lobby\",\"strRemark\":\"\"},"
+  "{\"bLimit\":false,\"bPublic\":true,\"dwAsid\":803,\"dwCollectedType\":0,\"dwLogoIndex\":3,\"dwOwner\":2003,\"dwPid\":0,"
+  "\"dwSid\":50003,\"dwType\":2,\"dwUsers\":15,\"strCustLogoUrl\":\"\",\"strName\":\"Café Nocturne\",\"strRemark\":\"coffee\"},"
+  "{\"bLimit\":false,\"bPublic\":true,\"dwAsid\":804,\"dwCollectedType\":1,\"dwLogoIndex\":4,\"dwOwner\":2003,\"dwPid\":0,"
+  "\"dwSid\":50004,\"dwType\":1,\"dwUsers\":260,\"strCustLogoUrl\":\"\",\"strName\":\"夜猫子频道\",\"strRemark\":\"\"},"
+  "{\"bLimit\":false,\"bPublic\":true,\"dwAsid\":806,\"dwCollectedType\":2,\"dwLogoIndex\":6,\"dwOwner\":2003,\"dwPid\":0,"
+  "\"dwSid\":50006,\"dwType\":1,\"dwUsers\":33,\"strCustLogoUrl\":\"\",\"strName\":\"Retro Games\",\"strRemark\":\"games\"}"
+  "],\"table\":\"tblLoginSList\"}\n"
+  "{\"@extra\":5,\"@type\":\"clock\",\"now\":0,\"simulated\":true}\n"
+  "exit 0\n")
+if(rc OR NOT out STREQUAL bridge_ok)
+  file(READ ${WORK_DIR}/bridge.err bridge_err)
+  message(FATAL_ERROR "the installed logininfo-json bridge answered otherwise: ${rc}\n${out}\nexpected:\n${bridge_ok}${err}\n"
+    "its standard error:\n${bridge_err}")
+endif()
+message(STATUS "installed logininfo-json bridge: ok")
+
 # The installed tools find the installed module beside themselves.
 execute_process(COMMAND ${WORK_DIR}/prefix/bin/logininfo-sim --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(rc OR NOT out MATCHES "^logininfo-sim [0-9]+\\.[0-9]+\\.[0-9]+")
@@ -174,6 +303,37 @@ if(rc)
   message(FATAL_ERROR "the installed logininfo-sim demo failed: ${rc}\n${out}")
 endif()
 message(STATUS "installed logininfo-sim: ok")
+
+# Before 1.0 a minor release may break: the package answers a request for
+# its own major.minor (any patch of it at or below its own), and no other
+# 0.x; from 1.0 on, any older minor of its major too.
+file(MAKE_DIRECTORY ${WORK_DIR}/versions)
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" major_minor "${VERSION}")
+math(EXPR minor_before "${CMAKE_MATCH_2} - 1")
+math(EXPR minor_after "${CMAKE_MATCH_2} + 1")
+set(version_cases "${major_minor}:found" "${major_minor}.0:found" "${CMAKE_MATCH_1}.${minor_after}:not found")
+# An older minor of the same major: refused before 1.0, taken from 1.0 on.
+if(minor_before GREATER_EQUAL 0 AND CMAKE_MATCH_1 EQUAL 0)
+  list(APPEND version_cases "${CMAKE_MATCH_1}.${minor_before}:not found")
+elseif(minor_before GREATER_EQUAL 0)
+  list(APPEND version_cases "${CMAKE_MATCH_1}.${minor_before}:found")
+endif()
+foreach(case IN LISTS version_cases)
+  string(REPLACE ":" ";" case "${case}")
+  list(GET case 0 asked)
+  list(GET case 1 expected)
+  file(WRITE ${WORK_DIR}/versions/CMakeLists.txt
+    "cmake_minimum_required(VERSION 3.25)\nproject(versions LANGUAGES C)\nfind_package(logininfo ${asked} CONFIG)\n"
+    "if(logininfo_FOUND)\n  message(STATUS \"logininfo: found\")\nelse()\n  message(STATUS \"logininfo: not found\")\nendif()\n")
+  file(REMOVE_RECURSE ${WORK_DIR}/versions/build)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/versions -B ${WORK_DIR}/versions/build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_C_COMPILER=${C_COMPILER}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc OR NOT out MATCHES "-- logininfo: ${expected}\n")
+    message(FATAL_ERROR "find_package(logininfo ${asked}) of ${VERSION}: not \"${expected}\" (${rc})\n${out}${err}")
+  endif()
+endforeach()
+message(STATUS "find_package(logininfo VERSION) of ${VERSION}: ${version_cases}")
 
 # A consumer on an older standard is told so when it looks for the package,
 # not by errors deep inside a header.

@@ -6,6 +6,7 @@
 #include "JsonTables.h"
 #include "JsonValueCodec.h"
 #include "tools/info/ElfExports.h"
+#include "logininfo/Version.h"
 
 using linfojson::Json;
 using linfojson::JsonValueCodec;
@@ -82,7 +83,15 @@ TEST(JsonLibrary, ExportsOnlyTheCFunctions) {
     ASSERT_TRUE(readElfExportedFunctions(LINFO_JSON_LIBRARY_PATH, exported, error)) << error;
     EXPECT_EQ(exported,
               (std::vector<std::string>{"logininfo_json_create", "logininfo_json_destroy", "logininfo_json_execute",
-                                        "logininfo_json_receive", "logininfo_json_send"}));
+                                        "logininfo_json_receive", "logininfo_json_send", "logininfo_json_version"}));
+}
+
+// The version call answers without a client, with the release's version.
+TEST(JsonLibrary, VersionIsTheProjects) {
+    EXPECT_STREQ(logininfo_json_version(), LOGININFO_VERSION_STRING);
+    EXPECT_EQ(std::string(logininfo_json_version()), std::to_string(LOGININFO_VERSION_MAJOR) + "." +
+                                                         std::to_string(LOGININFO_VERSION_MINOR) + "." +
+                                                         std::to_string(LOGININFO_VERSION_PATCH));
 }
 
 // The credential comes in through the configuration and setSession and goes

@@ -20,6 +20,7 @@
 #include "JsonError.h"
 #include "JsonExecutor.h"
 #include "protocol/LInfoWipe.h"
+#include "logininfo/Version.h"
 #include "logininfo/json_client.h"
 
 namespace {
@@ -182,5 +183,7 @@ const char* logininfo_json_execute(logininfo_json_client* client, const char* re
     }
     return t_last.text.c_str();
 }
+
+const char* logininfo_json_version(void) { return LOGININFO_VERSION_STRING; }
 
 }  // extern "C"

@@ -44,29 +44,87 @@ extern "C" {
 typedef struct logininfo_json_client logininfo_json_client;
 
 /*
- * Makes a client from a configuration object:
+ * Makes a client from a configuration object (UTF-8 JSON text; NULL or ""
+ * is {}). It is read as a request is: at most 67108864 bytes of text, at
+ * most 64 levels deep. Every member is optional; a member not listed here
+ * is refused ("field 'NAME': the configuration has no such field"), and so
+ * is a value of the wrong type or out of range (the error names the field).
  *
- *   {"backend": "emulator" | "transport",     default "emulator"
- *    "module": "/path/liblogininfo.so",        default: beside this library
- *    "state": {...} | "statePath": "file",     emulator: the account's state,
- *                                              as `logininfo-sim --state` reads it
- *    "session": {"uid": 1001, "cookie": "...", "accountName": "...",
- *                "credential": "...", "clientVersion": "...",
- *                "publicIp": 16777343, "value106": 0},
- *    "clock": "wall" | "simulated",            default "wall"; a simulated clock
- *                                              moves only by "advance" requests
- *    "trace": false | true,                    emulator: every request sent and
- *                                              packet delivered as an object too
- *    "maxOutboxBytes": 67108864,               the most text (bytes) waiting for
- *                                              receive; see logininfo_json_receive
- *    "maxExtraBytes": 65536,                   the longest "@extra" a request may
- *                                              carry, as JSON text; see below
- *    "maxAnswerBytes": 16777216,               the longest answer of execute and
- *                                              of getTable / getFieldSet
- *    "log": {"level": "off", "to": "none"}}    the process's log lines: level off,
- *                                              error, warning, info or debug; to
- *                                              none, stderr (default) or "objects"
- *                                              (received as "log"); default off
+ *   key             type     default             meaning, limit
+ *   "backend"       string   "emulator"          "emulator": the built-in
+ *                                                emulator answers the module;
+ *                                                "transport": the module's
+ *                                                requests come out as
+ *                                                "request" objects and the
+ *                                                caller hands answers back
+ *                                                as "packet" objects
+ *   "module"        string   liblogininfo.so     the path of the module to
+ *                            beside this         load (dlopen); when none is
+ *                            library             beside this library, the one
+ *                                                of the build tree it was
+ *                                                built in
+ *   "state"         object   the demo account    emulator only: the account's
+ *                            (uid 1001)          starting state, in the form
+ *                                                of demo-account.json (as
+ *                                                `logininfo-sim --state`
+ *                                                reads it); taken before
+ *                                                "statePath" when both are
+ *                                                given
+ *   "statePath"     string   -                   emulator only: a file
+ *                                                holding that state; a
+ *                                                regular file of at most
+ *                                                16777216 bytes
+ *   "session"       object   see below           the session's properties
+ *   "clock"         string   "wall"              "wall" or "simulated": a
+ *                                                simulated clock moves only
+ *                                                by "advance" requests
+ *   "trace"         boolean  false               emulator only: every request
+ *                                                sent and packet delivered
+ *                                                comes as an object too
+ *                                                ("wireRequest",
+ *                                                "wirePacket")
+ *   "maxOutboxBytes" number  67108864 (64 MiB)   the most text waiting for
+ *                                                receive; see
+ *                                                logininfo_json_receive
+ *   "maxExtraBytes" number   65536 (64 KiB)      the longest "@extra" a
+ *                                                request may carry, as JSON
+ *                                                text; see below
+ *   "maxAnswerBytes" number  16777216 (16 MiB)   the longest answer of
+ *                                                execute and of getTable /
+ *                                                getFieldSet; see below
+ *   "log"           object   level "off"         the process's log lines:
+ *                                                {"level": "off", "error",
+ *                                                "warning", "info" or
+ *                                                "debug", "to": "none",
+ *                                                "stderr" (default) or
+ *                                                "objects"}; with "objects"
+ *                                                each line is received as a
+ *                                                "log" object. Off, nothing
+ *                                                is even formatted
+ *
+ * The three budgets are whole numbers of bytes from 1 to 2^53 ("field
+ * 'maxOutboxBytes': expected a whole number of bytes from 1 to 2^53"
+ * otherwise). "state" or "statePath" with the transport back end is
+ * refused ("field 'state': only the emulator back end takes an account
+ * state"), and so is "trace": true ("field 'trace': only the emulator back
+ * end traces its exchanges").
+ *
+ * "session" holds any of the module's session properties (a "setSession"
+ * request changes them later); numbers are whole, from 0 to 4294967295,
+ * the others strings:
+ *
+ *   key             type     default (emulator / transport)
+ *   "uid"           number   the account's uid / 0          property 102
+ *   "cookie"        string   "cookie"                       property 103
+ *   "publicIp"      number   16777343 (127.0.0.1 in         property 104
+ *                            network order in memory) / 0
+ *   "value106"      number   0                              property 106
+ *   "accountName"   string   the account's name / ""        property 108
+ *   "credential"    string   the account's credential / ""  property 112
+ *   "clientVersion" string   "logininfo-json"               property 113
+ *
+ * Any other member is refused ("field 'NAME': the session has no such
+ * property"); the session is checked whole before any of it is taken.
  *
  * A request whose "@extra" is longer than maxExtraBytes is refused: its
  * "error" ("field '@extra': longer than N bytes (the reply carries no
@@ -77,7 +135,6 @@ typedef struct logininfo_json_client logininfo_json_client;
  * refused while it is built: "the answer is longer than N bytes". Execute
  * with a NULL handle has the default budget, 16 MiB.
  *
- * With the emulator, session properties not given are the account's own.
  * Returns NULL when the configuration cannot be used or the module cannot be
  * loaded; logininfo_json_execute(NULL, "{\"@type\":\"lastError\"}") then
  * tells why.
@@ -138,6 +195,13 @@ LOGININFO_JSON_API const char* logininfo_json_receive(logininfo_json_client* cli
  * the same thread.
  */
 LOGININFO_JSON_API const char* logininfo_json_execute(logininfo_json_client* client, const char* request_json);
+
+/*
+ * The version of this library, "MAJOR.MINOR.PATCH" (the project's version,
+ * as logininfo/Version.h of the same release has it). A static string; may
+ * be called at any time from any thread, before any client is made.
+ */
+LOGININFO_JSON_API const char* logininfo_json_version(void);
 
 #ifdef __cplusplus
 }

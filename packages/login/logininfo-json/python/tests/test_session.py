@@ -219,8 +219,8 @@ def test_the_client_documents_every_configuration_key():
     import re
     from logininfo_json import Client
     header = open(os.path.join(os.path.dirname(__file__), "..", "..", "include", "logininfo", "json_client.h")).read()
-    block = header[header.index("Makes a client from a configuration object:"):]
-    keys = re.findall(r'"(\w+)":', block[:block.index("*/")])
+    block = header[header.index("Makes a client from a configuration object"):]
+    keys = re.findall(r'^ \*   "(\w+)"\s+(?:string|object|number|boolean)\b', block[:block.index("*/")], re.M)
     assert len(keys) >= 16, keys
     missing = [k for k in keys if "``%s``" % k not in Client.__doc__]
     assert missing == []
