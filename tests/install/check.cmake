@@ -102,7 +102,9 @@ execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${WORK_DIR}/readm
 if(rc)
   message(FATAL_ERROR "building the README's host with pkg-config failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK_DIR}/prefix/lib
+# Run as built: the run path pkg-config's Libs give finds the prefix's
+# libraries (no LD_LIBRARY_PATH).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
     ${WORK_DIR}/readme/host-pkgconfig ${pcmodule}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
@@ -152,7 +154,7 @@ execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${EXAMPLES_DIR}/e
 if(rc)
   message(FATAL_ERROR "building the emulator host with pkg-config failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK_DIR}/prefix/lib
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
     ${WORK_DIR}/emulator-host/host-pkgconfig ${pcmodule}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc OR NOT out MATCHES "${emulator_ok}")
@@ -222,7 +224,7 @@ if(rc OR NOT pcversion STREQUAL VERSION)
 endif()
 separate_arguments(pc UNIX_COMMAND "${pc}")
 execute_process(COMMAND ${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${cxxflags} ${EXAMPLES_DIR}/json-client-c/main.c
-    "-DEXPECTED_VERSION=\"${pcversion}\"" ${pc} -Wl,-rpath,${pclibdir} -o ${WORK_DIR}/json-client-c/client-pkgconfig
+    "-DEXPECTED_VERSION=\"${pcversion}\"" ${pc} -o ${WORK_DIR}/json-client-c/client-pkgconfig
   RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the C client with pkg-config failed")
