@@ -14,3 +14,15 @@ function(linfo_warnings target)
     # annotations of the base library) against the locks held.
     $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
 endfunction()
+
+# A shared library or module that must resolve every symbol at link time
+# (-Wl,--no-undefined), so that a missing dependency shows in its own build,
+# not in the host that loads it. clang's AddressSanitizer leaves its checks
+# in a shared library for the executable's runtime to resolve, so under it
+# the check is left out.
+function(linfo_no_undefined target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
