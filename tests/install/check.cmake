@@ -35,6 +35,14 @@ foreach(header IN LISTS headers)
 endforeach()
 message(STATUS "${count} installed headers compile alone")
 
+# Every library installed carries the project's prefix, so that none can
+# collide with another package's in a shared library folder.
+file(GLOB installed_libraries RELATIVE ${WORK_DIR}/prefix/lib ${WORK_DIR}/prefix/lib/*.so*)
+list(FILTER installed_libraries EXCLUDE REGEX "^liblogininfo(-[a-z]+)?\\.so(\\.[0-9]+)*$")
+if(installed_libraries)
+  message(FATAL_ERROR "libraries installed without the project's prefix: ${installed_libraries}")
+endif()
+
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
   RESULT_VARIABLE rc)
