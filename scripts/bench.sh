@@ -21,7 +21,7 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
   exit 0
 fi
-scripts/install-deps.sh
+scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
