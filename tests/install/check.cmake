@@ -58,26 +58,18 @@ if(rc)
   message(FATAL_ERROR "the installed host failed")
 endif()
 
-# The README's host example, verbatim: built with find_package and with
-# pkg-config, and run against the installed module.
+# The README's host (examples/host), which README.md shows verbatim: built
+# with find_package and with pkg-config, and run against the installed module.
 file(READ ${README} readme)
-string(FIND "${readme}" "<!-- example: host.cpp -->\n```cpp\n" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "README.md has no host example")
+file(READ ${EXAMPLES_DIR}/host/host.cpp host_source)
+string(FIND "${readme}" "<!-- example: host.cpp -->\n```cpp\n${host_source}```\n" shown)
+if(shown EQUAL -1)
+  message(FATAL_ERROR "README.md does not show examples/host/host.cpp as it is (after <!-- example: host.cpp -->)")
 endif()
-string(SUBSTRING "${readme}" ${start} -1 readme)
-string(FIND "${readme}" "```cpp\n" open)
-math(EXPR open "${open} + 7")
-string(SUBSTRING "${readme}" ${open} -1 readme)
-string(FIND "${readme}" "\n```\n" close)
-math(EXPR close "${close} + 1")
-string(SUBSTRING "${readme}" 0 ${close} example)
 file(MAKE_DIRECTORY ${WORK_DIR}/readme)
-file(WRITE ${WORK_DIR}/readme/host.cpp "${example}")
-file(COPY ${SOURCE_DIR}/readme/CMakeLists.txt DESTINATION ${WORK_DIR}/readme)
 file(GLOB module ${WORK_DIR}/prefix/lib*/liblogininfo.so)
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/readme -B ${WORK_DIR}/readme/build -G ${GENERATOR}
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/host -B ${WORK_DIR}/readme/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
   RESULT_VARIABLE rc)
 if(rc)
@@ -104,7 +96,7 @@ execute_process(COMMAND ${PKG_CONFIG} --variable=module logininfo OUTPUT_VARIABL
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(pc UNIX_COMMAND "${pc}")
 separate_arguments(cxxflags UNIX_COMMAND "${CXX_FLAGS} ${LINK_FLAGS}")
-execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${WORK_DIR}/readme/host.cpp ${pc} -ldl
+execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${EXAMPLES_DIR}/host/host.cpp ${pc} -ldl
     -o ${WORK_DIR}/readme/host-pkgconfig
   RESULT_VARIABLE rc)
 if(rc)
