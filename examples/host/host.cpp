@@ -29,9 +29,12 @@ public:
         return 0;  // the module ignores the value
     }
     void getProperty(int key, const void** value) override {
-        if (key == linfo::kPropUid) *value = &uid;
-        else if (key == linfo::kPropWanIp || key == linfo::kPropValue106) *value = &zero;
-        else *value = &text;  // cookie, account name, credential, client version
+        if (key == linfo::kPropUid)
+            *value = &uid;
+        else if (key == linfo::kPropWanIp || key == linfo::kPropValue106)
+            *value = &zero;
+        else
+            *value = &text;  // cookie, account name, credential, client version
     }
     ProtoTaskThread* getTaskThread() override { return &m_tasks; }
     void addObserver(ILoginHostObserver* o) override { observer = o; }
