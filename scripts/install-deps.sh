@@ -4,7 +4,7 @@
 # header only) is the web server of logininfo-sim serve; chromium, its
 # driver and Selenium run the browser tests of its page (label browser), and
 # the font draws the demo account's Chinese channel name in the screenshots.
-# setuptools, wheel, pip and venv build the Python package's wheel offline and
+# setuptools, wheel, build, pip and venv build the Python package's wheel offline and
 # install it into a fresh virtual environment (json.python_dist).
 set -euo pipefail
 
@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   zlib1g-dev libutfcpp-dev libpugixml-dev libsystemd-dev libcli11-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libprotobuf-dev protobuf-compiler libsqlite3-dev
-  python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
+  python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-build
   libboost1.81-dev
   chromium chromium-driver python3-selenium fonts-wqy-microhei
 )

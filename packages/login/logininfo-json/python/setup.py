@@ -7,7 +7,7 @@
 import os
 import sysconfig
 
-from setuptools import setup
+from setuptools import Distribution, setup
 from wheel.bdist_wheel import bdist_wheel
 
 LIBS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "logininfo_json", "_lib")
@@ -17,12 +17,14 @@ def bundled():
     return os.path.isdir(LIBS) and any(n.startswith("lib") and ".so" in n for n in os.listdir(LIBS))
 
 
-class platform_wheel(bdist_wheel):
-    def finalize_options(self):
-        super().finalize_options()
-        if bundled():
-            self.root_is_pure = False
+class BinaryDistribution(Distribution):
+    # Binaries: the files install as platform files (the wheel's root is
+    # platlib, not purelib).
+    def has_ext_modules(self):
+        return bundled()
 
+
+class platform_wheel(bdist_wheel):
     def get_tag(self):
         if not bundled():
             return super().get_tag()
@@ -30,4 +32,4 @@ class platform_wheel(bdist_wheel):
         return "py3", "none", platform.replace("-", "_").replace(".", "_")
 
 
-setup(cmdclass={"bdist_wheel": platform_wheel})
+setup(distclass=BinaryDistribution, cmdclass={"bdist_wheel": platform_wheel})
