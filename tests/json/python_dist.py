@@ -78,8 +78,7 @@ def run(cmd, env=None, **kw):
 
 
 def clean_env(**extra):
-    """No variable of the build (LOGININFO_*, PYTHONPATH), no user site; the
-    sanitizer's preload when the build has one."""
+    """No variable of the build (LOGININFO_*, PYTHONPATH), no user site."""
     env = {"PATH": "/usr/bin:/bin", "HOME": WORK, "PYTHONNOUSERSITE": "1", "PIP_CONFIG_FILE": os.devnull,
            "PIP_NO_CACHE_DIR": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1", "LC_ALL": "C.UTF-8"}
     env.update(extra)
@@ -87,6 +86,8 @@ def clean_env(**extra):
 
 
 def example_env(**extra):
+    """The clean environment and the sanitizer's preload when the build has
+    one (the libraries it loads are built with the sanitizer)."""
     env = clean_env(**extra)
     for name in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
