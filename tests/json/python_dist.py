@@ -1,10 +1,13 @@
 """The Python package as a user gets it: the build installed into a scratch
-prefix (`cmake --install`), the wheel built offline from the staged
-distribution and installed into a fresh virtual environment, and the
-README's Python example run, as written, against the installed prefix in
-each way the package finds the library; nothing points into the build tree.
+prefix (`cmake --install`) and its package found by PYTHONPATH; the platform
+wheel the target python-wheel builds (python3 -m build, offline) carrying
+the libraries, installed into a fresh virtual environment that then needs
+nothing else; the pure wheel of the Python files alone in the same
+environment, finding the library through the loader or not at all. The
+README's Python example (examples/python/session.py, the same text) is run
+in each; nothing points into the build tree.
 
-Usage: python_dist.py BUILD_DIR WORK_DIR STAGE_DIR README VERSION LIBDIR SONAME CMAKE
+Usage: python_dist.py BUILD_DIR WORK_DIR STAGE_DIR README EXAMPLE WHEEL_DIR VERSION LIBDIR CMAKE
 """
 
 import json
@@ -13,14 +16,23 @@ import re
 import shutil
 import subprocess
 import sys
+import sysconfig
 import zipfile
 
-BUILD_DIR, WORK, STAGE, README, VERSION, LIBDIR, SONAME, CMAKE = sys.argv[1:9]
+BUILD_DIR, WORK, STAGE, README, EXAMPLE, WHEEL_DIR, VERSION, LIBDIR, CMAKE = sys.argv[1:10]
 PREFIX = os.path.join(WORK, "prefix")
 SITE = os.path.join(PREFIX, "lib", "python3", "dist-packages")
 VENV = os.path.join(WORK, "venv")
 PACKAGE_FILES = ["__init__.py", "_configured.py", "_library.py", "client.py", "py.typed"]
-NAMES = list(dict.fromkeys([SONAME, "liblogininfo-json.so"]))
+MAJOR = VERSION.split(".")[0]
+SONAME = "liblogininfo-json.so." + MAJOR
+NAMES = [SONAME, "liblogininfo-json.so"]
+# What the platform wheel carries: liblogininfo-json, the module it loads
+# beside itself, the emulator and the platform libraries they need.
+BUNDLED = sorted([SONAME, "liblogininfo.so", "liblogininfo-emulator.so." + MAJOR] +
+                 ["liblogininfo-%s.so.%s" % (n, MAJOR) for n in ("protocomm", "fmbase", "fmutility", "wire")])
+PLATFORM = sysconfig.get_platform().replace("-", "_").replace(".", "_")
+DIST_INFO = "logininfo_json-%s.dist-info/" % VERSION
 
 # What the README's example prints against the demo account.
 EXAMPLE_OUT = "".join(line + "\n" for line in [
@@ -66,8 +78,7 @@ def run(cmd, env=None, **kw):
 
 
 def clean_env(**extra):
-    """No variable of the build (LOGININFO_*, PYTHONPATH), no user site; the
-    sanitizer's preload when the build has one."""
+    """No variable of the build (LOGININFO_*, PYTHONPATH), no user site."""
     env = {"PATH": "/usr/bin:/bin", "HOME": WORK, "PYTHONNOUSERSITE": "1", "PIP_CONFIG_FILE": os.devnull,
            "PIP_NO_CACHE_DIR": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1", "LC_ALL": "C.UTF-8"}
     env.update(extra)
@@ -75,6 +86,8 @@ def clean_env(**extra):
 
 
 def example_env(**extra):
+    """The clean environment and the sanitizer's preload when the build has
+    one (the libraries it loads are built with the sanitizer)."""
     env = clean_env(**extra)
     for name in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
@@ -82,33 +95,60 @@ def example_env(**extra):
     return env
 
 
-def check_run(label, python, env, want_library):
-    """The example as written, then the probe: exact output, and the library
-    and the module mapped from the installed prefix."""
-    out = subprocess.run([python, os.path.join(WORK, "session.py")], env=env, cwd=WORK, capture_output=True, text=True,
-                         timeout=120)
+def check_run(label, python, env, want_library, want_mapped):
+    """The example as written, then the probe: exact output, the library
+    loaded as `want_library`, and the libraries mapped exactly
+    `want_mapped` (real paths)."""
+    out = subprocess.run([python, EXAMPLE], env=env, cwd=WORK, capture_output=True, text=True, timeout=120)
     if out.returncode != 0 or out.stdout != EXAMPLE_OUT:
         fail("%s: the README example printed:\n%s\n(stderr: %s)" % (label, out.stdout, out.stderr[-3000:]))
     out = subprocess.run([python, "-c", PROBE], env=env, cwd=WORK, capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         fail("%s: the probe failed:\n%s" % (label, out.stderr))
-        return
+        return None
     got = json.loads(out.stdout)
-    real = os.path.realpath(os.path.join(PREFIX, LIBDIR))
-    want_mapped = {os.path.realpath(os.path.join(PREFIX, LIBDIR, n)) for n in (SONAME, "liblogininfo.so")}
     if got["library"] != want_library:
         fail("%s: the library was loaded as %r, not %r" % (label, got["library"], want_library))
-    if not want_mapped <= set(got["mapped"]) or not all(m.startswith(real + "/") for m in got["mapped"]):
-        fail("%s: the process mapped %s, not %s from the prefix only" % (label, got["mapped"], sorted(want_mapped)))
+    if got["mapped"] != sorted(want_mapped):
+        fail("%s: the process mapped %s, not %s" % (label, got["mapped"], sorted(want_mapped)))
     if got["version"] != VERSION or not got["typed"]:
         fail("%s: __version__ %r (want %r), py.typed %s" % (label, got["version"], VERSION, got["typed"]))
     print("%s: ok (%s)" % (label, got["library"]))
     return got
 
 
-# Debian's python3-setuptools, python3-wheel, python3-pip and python3-venv
-# (scripts/install-deps.sh); skipped without them.
-for module in ("setuptools", "wheel", "pip", "ensurepip"):
+def in_prefix(*names):
+    return [os.path.realpath(os.path.join(PREFIX, LIBDIR, n)) for n in names]
+
+
+def wheel_files(wheel):
+    with zipfile.ZipFile(wheel) as z:
+        return sorted(z.namelist()), z.read(DIST_INFO + "WHEEL").decode(), z.read(DIST_INFO + "METADATA").decode()
+
+
+def dynamic_paths(path):
+    """The RUNPATH and RPATH entries of an ELF file, as readelf prints them."""
+    out = run(["readelf", "-d", "-W", path])
+    return [line[line.index("[") + 1:line.rindex("]")] for line in out.stdout.splitlines()
+            if "(RUNPATH)" in line or "(RPATH)" in line]
+
+
+def check_wheel(wheel, want_name, want_files, want_tag, pure):
+    if os.path.basename(wheel) != want_name:
+        fail("the wheel is %s, not %s" % (os.path.basename(wheel), want_name))
+    files, tags, metadata = wheel_files(wheel)
+    want = sorted(want_files + [DIST_INFO + n for n in ("METADATA", "WHEEL", "top_level.txt", "RECORD")])
+    if files != want:
+        fail("%s holds %s, not %s" % (want_name, files, want))
+    if "\nTag: %s\n" % want_tag not in tags or "\nRoot-Is-Purelib: %s\n" % pure not in tags:
+        fail("%s: WHEEL says\n%s" % (want_name, tags))
+    if "\nName: logininfo-json\nVersion: %s\n" % VERSION not in metadata:
+        fail("%s: METADATA:\n%s" % (want_name, metadata))
+
+
+# Debian's python3-setuptools, python3-wheel, python3-build, python3-pip and
+# python3-venv (scripts/install-deps.sh); skipped without them.
+for module in ("setuptools", "wheel", "build", "pip", "ensurepip"):
     if subprocess.run(["/usr/bin/python3", "-c", "import " + module], capture_output=True).returncode != 0:
         print("/usr/bin/python3 has no %s: the distribution test is skipped (scripts/install-deps.sh installs it)" % module)
         sys.exit(77)
@@ -117,12 +157,13 @@ shutil.rmtree(WORK, ignore_errors=True)
 os.makedirs(WORK)
 run([CMAKE, "--install", BUILD_DIR, "--prefix", PREFIX])
 
+# The example is the README's, as written.
 readme = open(README, encoding="utf-8").read()
 example = re.search(r"<!-- example: session.py -->\n```python\n(.*?)```", readme, re.S)
 if not example:
     sys.exit("README.md has no Python example")
-with open(os.path.join(WORK, "session.py"), "w") as f:
-    f.write(example.group(1))
+if example.group(1) != open(EXAMPLE, encoding="utf-8").read():
+    fail("the README's Python example is not %s" % EXAMPLE)
 
 # 1. The package CMake installs, found by PYTHONPATH alone; it finds the
 # library under its own prefix.
@@ -131,53 +172,84 @@ installed = sorted(os.listdir(package_dir)) if os.path.isdir(package_dir) else [
 if installed != sorted(PACKAGE_FILES):
     fail("cmake --install put %s in %s" % (installed, SITE))
 got = check_run("installed by CMake", "/usr/bin/python3", example_env(PYTHONPATH=SITE),
-                os.path.join(os.path.normpath(os.path.join(PREFIX, LIBDIR)), SONAME))
+                os.path.join(os.path.normpath(os.path.join(PREFIX, LIBDIR)), SONAME), in_prefix(*BUNDLED))
 if got and got["dist"] is not None:
     fail("installed by CMake: a distribution %r was found on sys.path" % got["dist"])
 
-# 2. The wheel, built offline from a copy of the staged distribution.
-src = os.path.join(WORK, "src")
-shutil.copytree(STAGE, src, ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
-run(["/usr/bin/python3", "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--no-index", "-w",
-     os.path.join(WORK, "wheels"), src], env=clean_env())
-wheels = os.listdir(os.path.join(WORK, "wheels"))
-if wheels != ["logininfo_json-%s-py3-none-any.whl" % VERSION]:
-    sys.exit("the wheels built: %s" % wheels)
-wheel = os.path.join(WORK, "wheels", wheels[0])
+# 2. The platform wheel, as a user builds it: the target python-wheel.
+run([CMAKE, "--build", BUILD_DIR, "--target", "python-wheel"], env=clean_env())
+wheels = sorted(os.listdir(WHEEL_DIR))
+if len(wheels) != 1:
+    sys.exit("the target python-wheel left %s in %s" % (wheels, WHEEL_DIR))
+wheel = os.path.join(WHEEL_DIR, wheels[0])
+check_wheel(wheel, "logininfo_json-%s-py3-none-%s.whl" % (VERSION, PLATFORM),
+            ["logininfo_json/" + f for f in PACKAGE_FILES] + ["logininfo_json/_lib/" + n for n in BUNDLED],
+            "py3-none-" + PLATFORM, "false")
+# Its libraries are the installed files: the run path $ORIGIN, no other.
+unpacked = os.path.join(WORK, "unpacked")
 with zipfile.ZipFile(wheel) as z:
-    files = sorted(n for n in z.namelist() if not n.startswith("logininfo_json-%s.dist-info/" % VERSION))
-    metadata = z.read("logininfo_json-%s.dist-info/METADATA" % VERSION).decode()
-if files != sorted("logininfo_json/" + f for f in PACKAGE_FILES):
-    fail("the wheel holds %s" % files)
-if "\nName: logininfo-json\nVersion: %s\n" % VERSION not in metadata:
-    fail("the wheel's METADATA:\n%s" % metadata)
+    z.extractall(unpacked, [m for m in z.namelist() if m.startswith("logininfo_json/_lib/")])
+for name in BUNDLED:
+    carried = os.path.join(unpacked, "logininfo_json", "_lib", name)
+    if not os.path.exists(carried):
+        continue
+    paths = dynamic_paths(carried)
+    if paths != ["$ORIGIN"]:
+        fail("the wheel's %s has the run paths %s, not $ORIGIN alone" % (name, paths))
+    with open(carried, "rb") as a, open(os.path.join(PREFIX, LIBDIR, name), "rb") as b:
+        if a.read() != b.read():
+            fail("the wheel's %s is not the installed file" % name)
 
-# 3. A fresh virtual environment, the wheel installed offline.
+# 3. A fresh virtual environment, the platform wheel installed offline: the
+# example runs with nothing set, everything mapped from the package's folder.
 run(["/usr/bin/python3", "-m", "venv", VENV], env=clean_env())
 python = os.path.join(VENV, "bin", "python")
 run([python, "-m", "pip", "install", "--no-index", "--no-deps", wheel], env=clean_env())
+venv_site = run([python, "-c", "import sysconfig; print(sysconfig.get_paths()['platlib'])"], env=clean_env()).stdout.strip()
+bundled_dir = os.path.join(venv_site, "logininfo_json", "_lib")
+got = check_run("platform wheel", python, example_env(), os.path.join(bundled_dir, SONAME),
+                [os.path.realpath(os.path.join(bundled_dir, n)) for n in BUNDLED])
+if got and got["dist"] != VERSION:
+    fail("platform wheel: importlib.metadata gives version %r" % got["dist"])
+# Named by the environment, the library comes before the wheel's own.
+library = os.path.join(PREFIX, LIBDIR, SONAME)
+check_run("platform wheel, LOGININFO_JSON_LIBRARY", python, example_env(LOGININFO_JSON_LIBRARY=library), library,
+          in_prefix(*BUNDLED))
+
+# 4. The pure wheel: the staged distribution built as it is, without the
+# libraries; installed over the platform one, which takes the libraries
+# with it.
+src = os.path.join(WORK, "src")
+shutil.copytree(STAGE, src, ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+run(["/usr/bin/python3", "-m", "build", "--wheel", "--no-isolation", "--outdir", os.path.join(WORK, "wheels"), src],
+    env=clean_env())
+wheels = os.listdir(os.path.join(WORK, "wheels"))
+if len(wheels) != 1:
+    sys.exit("python3 -m build wrote %s" % wheels)
+pure = os.path.join(WORK, "wheels", wheels[0])
+check_wheel(pure, "logininfo_json-%s-py3-none-any.whl" % VERSION, ["logininfo_json/" + f for f in PACKAGE_FILES],
+            "py3-none-any", "true")
+run([python, "-m", "pip", "install", "--no-index", "--no-deps", "--force-reinstall", pure], env=clean_env())
+if os.path.exists(bundled_dir):
+    fail("installing the pure wheel left %s: %s" % (bundled_dir, sorted(os.listdir(bundled_dir))))
 
 # The library in the loader's path: found by the system's loader.
-got = check_run("wheel, LD_LIBRARY_PATH", python, example_env(LD_LIBRARY_PATH=os.path.join(PREFIX, LIBDIR)), SONAME)
-if got and got["dist"] != VERSION:
-    fail("wheel: importlib.metadata gives version %r" % got["dist"])
-# Named by the environment.
-library = os.path.join(PREFIX, LIBDIR, SONAME)
-check_run("wheel, LOGININFO_JSON_LIBRARY", python, example_env(LOGININFO_JSON_LIBRARY=library), library)
+got = check_run("pure wheel, LD_LIBRARY_PATH", python, example_env(LD_LIBRARY_PATH=os.path.join(PREFIX, LIBDIR)), SONAME,
+                in_prefix(*BUNDLED))
 
 # Nowhere: the error names every place looked at.
-out = subprocess.run([python, os.path.join(WORK, "session.py")], env=example_env(), cwd=WORK, capture_output=True,
-                     text=True, timeout=120)
+out = subprocess.run([python, EXAMPLE], env=example_env(), cwd=WORK, capture_output=True, text=True, timeout=120)
 venv_libdirs = list(dict.fromkeys(os.path.join(VENV, d) for d in (LIBDIR, "lib")))
 want = ("logininfo_json.LibraryNotFound: liblogininfo-json not found; looked at: library= (not given), "
-        "LOGININFO_JSON_LIBRARY (not set), " + ", ".join(os.path.join(d, n) for d in venv_libdirs for n in NAMES) +
+        "LOGININFO_JSON_LIBRARY (not set), " + os.path.join(bundled_dir, SONAME) + ", " +
+        ", ".join(os.path.join(d, n) for d in venv_libdirs for n in NAMES) +
         ", ctypes.util.find_library('logininfo-json') (nothing), " +
         ", ".join("the system's loader: " + n for n in NAMES))
 last = out.stderr.strip().splitlines()[-1:] if out.stderr.strip() else []
 if out.returncode != 1 or out.stdout or last != [want]:
     fail("without a library: exit %d, stdout %r, last line %r, not\n%r" % (out.returncode, out.stdout, last, want))
 else:
-    print("wheel, no library: refused, naming every place looked at")
+    print("pure wheel, no library: refused, naming every place looked at")
 
 # A library named by the argument or the environment that cannot be loaded
 # is refused at once, with the loader's reason.

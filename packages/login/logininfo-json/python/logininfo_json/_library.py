@@ -35,6 +35,13 @@ def _names() -> List[str]:
     return list(dict.fromkeys(LIBRARY_NAMES))
 
 
+def _bundled_dir() -> str:
+    """The folder of the libraries a platform wheel carries beside the
+    package: liblogininfo-json, the module and the emulator it loads, the
+    platform libraries they need, all with the run path $ORIGIN."""
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "_lib")
+
+
 def _install_dirs() -> List[str]:
     """The library folders of the prefix this package is installed under:
     <prefix>/lib/python3/dist-packages/logininfo_json (CMake, Debian's
@@ -70,11 +77,12 @@ def _open(name: str) -> ctypes.CDLL:
 def load(library: Optional[PathLike] = None) -> Tuple[ctypes.CDLL, str]:
     """The library and the path or name it was loaded by, looked for in this
     order: `library`, the environment variable LOGININFO_JSON_LIBRARY, the
-    library folder of the prefix this package is installed under, the
-    system's loader (ctypes.util.find_library, then the plain file names,
-    which the loader looks for in LD_LIBRARY_PATH and its cache). A library
-    given by the argument or the environment that cannot be loaded is an
-    error at once; otherwise LibraryNotFound names every place looked at."""
+    libraries the wheel carries (logininfo_json/_lib), the library folder of
+    the prefix this package is installed under, the system's loader
+    (ctypes.util.find_library, then the plain file names, which the loader
+    looks for in LD_LIBRARY_PATH and its cache). A library given by the
+    argument or the environment that cannot be loaded is an error at once;
+    otherwise LibraryNotFound names every place looked at."""
     if library is not None:
         path = os.fspath(library)
         try:
@@ -88,16 +96,17 @@ def load(library: Optional[PathLike] = None) -> Tuple[ctypes.CDLL, str]:
         except OSError as e:
             raise LibraryNotFound("cannot load liblogininfo-json given by %s=%r: %s" % (ENVIRONMENT, path, e)) from None
     looked = ["library= (not given)", "%s (not set)" % ENVIRONMENT]
-    for folder in _install_dirs():
-        for name in _names():
-            path = os.path.join(folder, name)
-            if os.path.exists(path):
-                try:
-                    return _open(path), path
-                except OSError as e:
-                    looked.append("%s (%s)" % (path, e))
-            else:
-                looked.append(path)
+    # The wheel carries the soname only (a wheel holds no symbolic links).
+    places = [os.path.join(_bundled_dir(), _names()[0])]
+    places += [os.path.join(folder, name) for folder in _install_dirs() for name in _names()]
+    for path in places:
+        if os.path.exists(path):
+            try:
+                return _open(path), path
+            except OSError as e:
+                looked.append("%s (%s)" % (path, e))
+        else:
+            looked.append(path)
     found = ctypes.util.find_library("logininfo-json")
     if found:
         try:

@@ -58,56 +58,83 @@ class Client:
 
     ``Client(config=None, library=None)`` makes a client of liblogininfo-json
     (``logininfo_json_create``) from ``config``, a dict that the library
-    reads as a JSON object; every key may be left out:
+    reads as a JSON object. Every key may be left out; each is listed here
+    with its type and default.
 
-    ``backend``
-        ``"emulator"`` (default): the built-in back end answers the module's
-        requests for an emulated account; ``"transport"``: the application
-        carries them to a server (``request`` objects out, ``packet`` objects
-        in).
-    ``module``
-        The path of liblogininfo.so; by default the one beside
-        liblogininfo-json.
-    ``state`` / ``statePath``
-        Emulator only: the account's state as an object, or the path of a
-        file holding it (as ``logininfo-sim --state`` reads it: a regular
-        file of at most 16 MiB). Without either, the demo account (uid 1001).
-    ``session``
-        Session properties: ``uid``, ``cookie``, ``accountName``,
-        ``credential``, ``clientVersion``, ``publicIp``, ``value106``; with
-        the emulator, the ones not given are the account's own. The
-        credential is kept in memory only and never logged (see redact).
-    ``clock``
-        ``"wall"`` (default) or ``"simulated"``: a clock that moves only by
-        ``advance`` requests.
-    ``trace``
-        Emulator only, default false: every request sent and packet delivered
-        comes as a ``wireRequest`` / ``wirePacket`` object too.
-    ``maxOutboxBytes``
-        Default 67108864: the most text waiting for receive; past it objects
-        are dropped and an ``overflow`` object says how many.
-    ``maxExtraBytes``
-        Default 65536: the longest ``@extra`` a request may carry, as JSON
-        text; a longer one is refused with an ``error`` without @extra.
-    ``maxAnswerBytes``
-        Default 16777216: the longest answer of execute and of
-        ``getTable`` / ``getFieldSet``.
-    ``log``
-        Where the process's log lines go: by default nowhere, with the level
-        off (nothing is even formatted). ``{"level": "info"}`` prints them
-        to standard error; ``{"level": "info", "to": "objects"}`` gives them
-        as ``log`` objects among the others. ``level``: ``"off"``,
-        ``"error"``, ``"warning"``, ``"info"`` or ``"debug"``; ``to``:
-        ``"none"``, ``"stderr"`` (default) or ``"objects"``.
+    Configuration
+    -------------
+    backend : str, default "emulator"
+        "emulator": the built-in back end answers the module's requests for
+        an emulated account; "transport": the application carries them to a
+        server ("request" objects out, "packet" objects in).
+    module : str, default liblogininfo.so beside liblogininfo-json
+        The path of the module to load.
+    state : dict, default the demo account (uid 1001)
+        Emulator only: the account's starting state, as ``logininfo-sim
+        --state`` reads it (the form of demo-account.json); taken before
+        statePath when both are given.
+    statePath : str, default none
+        Emulator only: the path of a file holding that state, a regular
+        file of at most 16777216 bytes (16 MiB).
+    session : dict, default the account's own properties (see Session)
+        The session's properties.
+    clock : str, default "wall"
+        "wall" or "simulated": a clock that moves only by "advance"
+        requests.
+    trace : bool, default False
+        Emulator only: every request sent and packet delivered comes as a
+        "wireRequest" / "wirePacket" object too.
+    maxOutboxBytes : int, default 67108864 (64 MiB)
+        The most text waiting for receive; past it objects are dropped and
+        an "overflow" object says how many.
+    maxExtraBytes : int, default 65536 (64 KiB)
+        The longest "@extra" a request may carry, as JSON text; a longer one
+        is refused with an "error" without @extra.
+    maxAnswerBytes : int, default 16777216 (16 MiB)
+        The longest answer of execute and of "getTable" / "getFieldSet".
+    log : dict, default {"level": "off"}
+        Where the process's log lines go: by default nowhere, with the
+        level off (nothing is even formatted). {"level": "info"} prints
+        them to standard error; {"level": "info", "to": "objects"} gives
+        them as "log" objects among the others. "level": "off", "error",
+        "warning", "info" or "debug"; "to": "none", "stderr" (default) or
+        "objects".
 
     The byte budgets are whole numbers from 1 to 2^53. An unknown key, a
     value of the wrong type or a module that cannot be loaded raises
     ClientError with the library's reason (e.g. ``field 'backend': expected
-    "emulator" or "transport"``). The module keeps one instance a process:
-    while a client lives, another on the same module library is refused.
+    "emulator" or "transport"``); "state", "statePath" and "trace": true
+    with the transport back end are refused.
 
+    Session
+    -------
+    The properties of ``config["session"]`` (a "setSession" request changes
+    them later); numbers are whole, from 0 to 4294967295. A default with a
+    slash is the emulator's / the transport's.
+
+    uid : int, default the account's uid / 0
+        Property 102.
+    cookie : str, default "cookie"
+        Property 103.
+    publicIp : int, default 16777343 (127.0.0.1 in network order) / 0
+        Property 104.
+    value106 : int, default 0
+        Property 106.
+    accountName : str, default the account's name / ""
+        Property 108.
+    credential : str, default the account's credential / ""
+        Property 112; kept in memory only and never logged (see redact).
+    clientVersion : str, default "logininfo-json"
+        Property 113.
+
+    The module keeps one instance a process: while a client lives, another
+    on the same module library is refused.
+
+    Library
+    -------
     ``library`` is the path of liblogininfo-json; without it the package
-    looks at the environment variable LOGININFO_JSON_LIBRARY, then in the
+    looks at the environment variable LOGININFO_JSON_LIBRARY, then at the
+    libraries a platform wheel carries (logininfo_json/_lib), then in the
     library folder of the prefix it is installed under, then asks the
     system's loader, and raises LibraryNotFound (a ClientError) naming every
     place it looked at. ``library_path`` is what was loaded.
@@ -116,6 +143,9 @@ class Client:
     """
 
     def __init__(self, config: Optional[JsonObject] = None, library: Optional[PathLike] = None) -> None:
+        """Makes the client from `config` (its keys: Configuration and
+        Session above) with the liblogininfo-json that `library` names or
+        the package finds (Library above)."""
         self._handle: Optional[int] = None
         self._lib, self.library_path = load(library)
         logger.debug("create %s", json.dumps(redact(config or {})))

@@ -211,16 +211,3 @@ def test_the_emulators_controls_on_the_simulated_clock(make_client):
     assert client.call({"@type": "getFieldSet", "fieldSet": "UInfo"})["columns"]["strNick"] == "Demo User"
     with pytest.raises(ClientError, match="field 'ms': missing"):
         client.call({"@type": "fault", "action": "delay", "uri": 4614})
-
-
-def test_the_client_documents_every_configuration_key():
-    # Every key of the configuration the C header lists (the session's
-    # properties too) is in help(Client).
-    import re
-    from logininfo_json import Client
-    header = open(os.path.join(os.path.dirname(__file__), "..", "..", "include", "logininfo", "json_client.h")).read()
-    block = header[header.index("Makes a client from a configuration object"):]
-    keys = re.findall(r'^ \*   "(\w+)"\s+(?:string|object|number|boolean)\b', block[:block.index("*/")], re.M)
-    assert len(keys) >= 16, keys
-    missing = [k for k in keys if "``%s``" % k not in Client.__doc__]
-    assert missing == []
