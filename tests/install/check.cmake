@@ -43,6 +43,18 @@ if(installed_libraries)
   message(FATAL_ERROR "libraries installed without the project's prefix: ${installed_libraries}")
 endif()
 
+# Nothing installed names the build tree: no path into it among the
+# installed programs' and libraries' constant data (the debugging
+# information of a debug build names its sources, which is as it should be).
+file(GLOB installed_elves ${WORK_DIR}/prefix/lib/*.so.*.*.* ${WORK_DIR}/prefix/lib/liblogininfo.so ${WORK_DIR}/prefix/bin/*)
+foreach(elf IN LISTS installed_elves)
+  execute_process(COMMAND ${READELF} -p .rodata ${elf} OUTPUT_VARIABLE rodata ERROR_QUIET)
+  string(FIND "${rodata}" "${BUILD_DIR}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${elf} names the build tree ${BUILD_DIR} in its constant data")
+  endif()
+endforeach()
+
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
   RESULT_VARIABLE rc)

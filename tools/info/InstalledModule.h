@@ -1,8 +1,10 @@
 #pragma once
 
-// Where the tools find liblogininfo.so when no --module is given: installed,
-// the module beside the tool's prefix (PREFIX/bin/tool finds
-// PREFIX/<libdir>/liblogininfo.so); in the build tree, the module just built.
+// Where the tools find liblogininfo.so when no --module is given, from the
+// tool's own folder: installed, the module beside the tool's prefix
+// (PREFIX/bin/tool finds PREFIX/<libdir>/liblogininfo.so); in the build tree,
+// the module built beside the tool; else the name, as the loader finds it.
+// Both places are relative: nothing installed names the build tree.
 
 #include <unistd.h>
 
@@ -15,8 +17,10 @@ inline std::string defaultModulePath() {
     if (n > 0) {
         std::string dir(self, static_cast<std::size_t>(n));
         dir.erase(dir.find_last_of('/') + 1);
-        const std::string installed = dir + LINFO_INSTALLED_MODULE;
-        if (access(installed.c_str(), R_OK) == 0) return installed;
+        for (const char* place : {LINFO_INSTALLED_MODULE, LINFO_BUILD_TREE_MODULE}) {
+            const std::string path = dir + place;
+            if (access(path.c_str(), R_OK) == 0) return path;
+        }
     }
-    return LINFO_MODULE_PATH;
+    return "liblogininfo.so";
 }

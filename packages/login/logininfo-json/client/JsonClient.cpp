@@ -66,11 +66,9 @@ std::string JsonClient::defaultModulePath() {
         std::error_code ec;
         if (std::filesystem::exists(beside, ec)) return beside.string();
     }
-#ifdef LINFO_MODULE_PATH
-    return LINFO_MODULE_PATH;
-#else
+    // Else the loader's search: the run path of this library or program
+    // (the module's folder, in the build tree), then the system's folders.
     return "liblogininfo.so";
-#endif
 }
 
 JsonClient::JsonClient(std::string_view configText) {

@@ -45,7 +45,7 @@ public:
     Json query(const Json& request);
 
     // Where the module is looked for when the configuration names none:
-    // beside this library.
+    // beside this library (or program), else by name through the loader.
     static std::string defaultModulePath();
 
     // The longest @extra a request may carry, as JSON text, unless the

@@ -60,9 +60,9 @@ typedef struct logininfo_json_client logininfo_json_client;
  *                                                as "packet" objects
  *   "module"        string   liblogininfo.so     the path of the module to
  *                            beside this         load (dlopen); when none is
- *                            library             beside this library, the one
- *                                                of the build tree it was
- *                                                built in
+ *                            library             beside this library,
+ *                                                "liblogininfo.so" as the
+ *                                                loader finds it
  *   "state"         object   the demo account    emulator only: the account's
  *                            (uid 1001)          starting state, in the form
  *                                                of demo-account.json (as
