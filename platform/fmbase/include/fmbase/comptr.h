@@ -2,14 +2,14 @@
 
 #include <utility>
 
-// Owns one reference to a reference-counted object (addRef/release), as COM
-// smart pointers do.
+/// Owns one reference to a reference-counted object (addRef/release), as COM
+/// smart pointers do.
 template <class T>
 class comptr {
 public:
     comptr() noexcept = default;
     comptr(std::nullptr_t) noexcept {}
-    // Takes a new reference to `p`.
+    /// Takes a new reference to `p`.
     explicit comptr(T* p) noexcept : m_p(p) {
         if (m_p) m_p->addRef();
     }
@@ -32,13 +32,13 @@ public:
         return *this;
     }
 
-    // Adopts `p` without taking a new reference.
+    /// Adopts `p` without taking a new reference.
     static comptr adopt(T* p) noexcept {
         comptr c;
         c.m_p = p;
         return c;
     }
-    // Gives up ownership without releasing.
+    /// Gives up ownership without releasing.
     T* detach() noexcept { return std::exchange(m_p, nullptr); }
 
     void reset() noexcept {

@@ -7,6 +7,6 @@
 
 class PROTOCOMM_API ProtoHelper {
 public:
-    // Decimal text of an unsigned 32-bit value.
+    /// Decimal text of an unsigned 32-bit value.
     static std::string toString(uint32_t value);
 };

@@ -6,6 +6,6 @@
 
 class PROTOCOMM_API ProtoTime {
 public:
-    // Milliseconds since the Unix epoch, from the system clock.
+    /// Milliseconds since the Unix epoch, from the system clock.
     static uint64_t currentSystemTime();
 };

@@ -5,24 +5,24 @@
 // Every identifier that crosses the module's boundary.
 namespace linfo {
 
-// Send records (LInfoSendRecord.h).
-inline constexpr uint32_t kSendMessage = 90101;  // payload: const sox::Marshallable*
-inline constexpr uint32_t kSendRaw = 90102;      // payload: const std::string*
+/// Send records (LInfoSendRecord.h).
+inline constexpr uint32_t kSendMessage = 90101;  ///< payload: const sox::Marshallable*
+inline constexpr uint32_t kSendRaw = 90102;      ///< payload: const std::string*
 
-// Host events (LInfoHostEvents.h).
+/// Host events (LInfoHostEvents.h).
 inline constexpr uint32_t kHostLoginState = 90001;
 inline constexpr uint32_t kHostLoginFacts = 14004;
 inline constexpr uint32_t kLoginStateLoggedIn = 5;
 inline constexpr uint32_t kLoginStateSessionOver = 12;
 
-// Session property keys (ILoginProtoHost::getProperty).
-inline constexpr int kPropUid = 102;            // uint32
-inline constexpr int kPropCookie = 103;         // std::string
-inline constexpr int kPropWanIp = 104;          // uint32
-inline constexpr int kPropValue106 = 106;       // uint32
-inline constexpr int kPropUdb = 108;            // std::string
-inline constexpr int kPropPasswd = 112;         // std::string
-inline constexpr int kPropClientVersion = 113;  // std::string
+/// Session property keys (ILoginProtoHost::getProperty).
+inline constexpr int kPropUid = 102;            ///< uint32
+inline constexpr int kPropCookie = 103;         ///< std::string
+inline constexpr int kPropWanIp = 104;          ///< uint32
+inline constexpr int kPropValue106 = 106;       ///< uint32
+inline constexpr int kPropUdb = 108;            ///< std::string
+inline constexpr int kPropPasswd = 112;         ///< std::string
+inline constexpr int kPropClientVersion = 113;  ///< std::string
 
 // User-interface requests (LInfoRequests.h).
 namespace req {

@@ -7,15 +7,15 @@
 
 namespace Data {
 
-// Holds a field set's batch for a scope: beginUpdate() in the constructor,
-// endUpdate() in the destructor, so that the lock is released, and the
-// batch's one notice sent, however the scope ends, by an exception too.
-//
-//     Data::FieldSetBatch batch(fieldSet);
-//     batch->setString(col, text);   // may throw std::bad_alloc
-//
-// A null field set holds nothing. Neither copied nor moved: the batch
-// belongs to the thread and the scope that began it.
+/// Holds a field set's batch for a scope: beginUpdate() in the constructor,
+/// endUpdate() in the destructor, so that the lock is released, and the
+/// batch's one notice sent, however the scope ends, by an exception too.
+///
+///     Data::FieldSetBatch batch(fieldSet);
+///     batch->setString(col, text);   // may throw std::bad_alloc
+///
+/// A null field set holds nothing. Neither copied nor moved: the batch
+/// belongs to the thread and the scope that began it.
 class FieldSetBatch {
 public:
     explicit FieldSetBatch(comptr<IFieldSet> set) : m_set(std::move(set)) {
@@ -30,7 +30,7 @@ public:
     IFieldSet* operator->() const noexcept { return m_set.get(); }
     const comptr<IFieldSet>& fieldSet() const noexcept { return m_set; }
 
-    // Whether the guard holds anything (the handle was not null).
+    /// Whether the guard holds anything (the handle was not null).
     explicit operator bool() const noexcept { return static_cast<bool>(m_set); }
 
 private:

@@ -8,7 +8,7 @@
 
 namespace sox {
 
-// A server packet over bytes it owns: what a host hands to onResponse.
+/// A server packet over bytes it owns: what a host hands to onResponse.
 class LINFOWIRE_API BytesPacket : public IProtoPacket {
 public:
     BytesPacket(uint32_t uri, uint32_t resCode, std::string body);
@@ -16,7 +16,7 @@ public:
 
     uint32_t getUri() const override { return m_uri; }
     uint32_t getResCode() const override { return m_resCode; }
-    // Runs message.unmarshal over the whole body.
+    /// Runs message.unmarshal over the whole body.
     void unmarshal(sox::Marshallable& message) const override;
 
     const std::string& body() const { return m_body; }

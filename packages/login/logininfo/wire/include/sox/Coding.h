@@ -1,9 +1,10 @@
 #pragma once
 
-// The fixed-width little-endian encodings of the wire, one per width, used by
-// every writer (Pack, the direct writers of the field declarations) and every
-// reader (Unpack). `out` and `p` must have room for the width's bytes; the
-// callers check the room first.
+/// \file
+/// The fixed-width little-endian encodings of the wire, one per width, used by
+/// every writer (Pack, the direct writers of the field declarations) and every
+/// reader (Unpack). `out` and `p` must have room for the width's bytes; the
+/// callers check the room first.
 
 #include <cstdint>
 
@@ -47,7 +48,7 @@ inline uint64_t decodeFixed64(const unsigned char* p) {
     return static_cast<uint64_t>(decodeFixed32(p)) | (static_cast<uint64_t>(decodeFixed32(p + 4)) << 32);
 }
 
-// The encoding of an unsigned type by its width, for code generic over it.
+/// The encoding of an unsigned type by its width, for code generic over it.
 template <class W>
 inline unsigned char* encodeFixed(unsigned char* out, W v) {
     static_assert(sizeof(W) == 1 || sizeof(W) == 2 || sizeof(W) == 4 || sizeof(W) == 8);

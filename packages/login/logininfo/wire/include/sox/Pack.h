@@ -11,17 +11,17 @@
 
 namespace sox {
 
-// Appends little-endian encodings to a PackBuffer. The packed message is the
-// bytes from the start offset to the buffer's end. Every failure throws
-// PackError and appends nothing.
+/// Appends little-endian encodings to a PackBuffer. The packed message is the
+/// bytes from the start offset to the buffer's end. Every failure throws
+/// PackError and appends nothing.
 class LINFOWIRE_API Pack {
 public:
-    // start = buffer size + offset; the buffer grows to it, zero-filled.
+    /// start = buffer size + offset; the buffer grows to it, zero-filled.
     explicit Pack(PackBuffer& buffer, std::size_t offset = 0);
 
-    // Each integer is encoded into a local array first and appended in one
-    // step, so that a failure appends none of its bytes. Inline, so that a
-    // message's fields are written without a call per field.
+    /// Each integer is encoded into a local array first and appended in one
+    /// step, so that a failure appends none of its bytes. Inline, so that a
+    /// message's fields are written without a call per field.
     Pack& push_uint8(uint8_t v) { return push_bytes(&v, 1); }
     Pack& push_uint16(uint16_t v) {
         unsigned char b[2];
@@ -43,7 +43,7 @@ public:
         if (!m_buffer.append(p, n)) appendOverflow();
         return *this;
     }
-    // uint16 count then the bytes; n must be below 65536.
+    /// uint16 count then the bytes; n must be below 65536.
     Pack& push_varstr(const void* p, std::size_t n) {
         if (n > 0xFFFF) varstrTooBig();
         // Room for the count and the bytes together, so that neither half is
@@ -53,7 +53,7 @@ public:
         return push_bytes(p, n);
     }
     Pack& push_varstr(std::string_view s) { return push_varstr(s.data(), s.size()); }
-    // uint32 count then the bytes.
+    /// uint32 count then the bytes.
     Pack& push_varstr32(const void* p, std::size_t n);
     Pack& push_varstr32(std::string_view s) { return push_varstr32(s.data(), s.size()); }
 
@@ -63,7 +63,7 @@ public:
     PackBuffer& buffer() { return m_buffer; }
 
 private:
-    // Throw PackError "append buffer overflow" and "push_varstr: varstr too big".
+    /// Throw PackError "append buffer overflow" and "push_varstr: varstr too big".
     [[noreturn]] static void appendOverflow();
     [[noreturn]] static void varstrTooBig();
 

@@ -6,8 +6,8 @@
 
 #include "sox/Export.h"
 
-// A growable byte buffer that takes memory in whole blocks of 16 KiB, never
-// more than 65536 blocks (1 GiB).
+/// A growable byte buffer that takes memory in whole blocks of 16 KiB, never
+/// more than 65536 blocks (1 GiB).
 class LINFOWIRE_API PackBuffer {
 public:
     static constexpr std::size_t kBlockSize = 16384;
@@ -24,12 +24,12 @@ public:
     std::size_t blocks() const { return m_blocks; }
     std::size_t capacity() const { return m_blocks * kBlockSize; }
 
-    // Appends n bytes. Returns false, leaving the buffer unchanged, when the
-    // buffer would exceed its limit or memory cannot be had. Inline where the
-    // bytes fit, which is nearly every time. More than a block always goes out
-    // of line, so the inline copy is one the compiler can see is at most a
-    // block long (and a call whose length only the limit refuses, such as
-    // one of the whole limit, never inlines a copy of that length).
+    /// Appends n bytes. Returns false, leaving the buffer unchanged, when the
+    /// buffer would exceed its limit or memory cannot be had. Inline where the
+    /// bytes fit, which is nearly every time. More than a block always goes out
+    /// of line, so the inline copy is one the compiler can see is at most a
+    /// block long (and a call whose length only the limit refuses, such as
+    /// one of the whole limit, never inlines a copy of that length).
     bool append(const void* bytes, std::size_t n) {
         if (n > kBlockSize || n > m_blocks * kBlockSize - m_size) return appendGrowing(bytes, n);
         if (n != 0) {
@@ -38,24 +38,24 @@ public:
         }
         return true;
     }
-    // Grows the size to n (n >= size()), filling the new bytes with 0.
-    // Returns false, leaving the buffer unchanged, when n < size() or the
-    // buffer cannot grow that far.
+    /// Grows the size to n (n >= size()), filling the new bytes with 0.
+    /// Returns false, leaving the buffer unchanged, when n < size() or the
+    /// buffer cannot grow that far.
     bool resize(std::size_t n);
-    // Makes room for n more bytes without changing the size, so that appends
-    // totalling n bytes cannot fail. Returns false, leaving the buffer
-    // unchanged, when the buffer would exceed its limit or memory cannot be
-    // had.
+    /// Makes room for n more bytes without changing the size, so that appends
+    /// totalling n bytes cannot fail. Returns false, leaving the buffer
+    /// unchanged, when the buffer would exceed its limit or memory cannot be
+    /// had.
     bool reserveFor(std::size_t n) { return n <= m_blocks * kBlockSize - m_size || reserveGrowing(n); }
 
-    // For a writer that fills the room reserveFor made directly: the first
-    // free byte, and the count of bytes it filled (at most the free room).
+    /// For a writer that fills the room reserveFor made directly: the first
+    /// free byte, and the count of bytes it filled (at most the free room).
     char* tail() { return m_data + m_size; }
     void commit(std::size_t n) { m_size += n; }
 
 private:
-    // The two calls above when the bytes do not fit (appendGrowing also
-    // takes more than a block that fits).
+    /// The two calls above when the bytes do not fit (appendGrowing also
+    /// takes more than a block that fits).
     bool appendGrowing(const void* bytes, std::size_t n);
     bool reserveGrowing(std::size_t n);
 

@@ -12,14 +12,14 @@
 
 namespace sox {
 
-// Throws UnpackError(what); out of line, so that every pop stays small
-// enough to inline.
+/// Throws UnpackError(what); out of line, so that every pop stays small
+/// enough to inline.
 [[noreturn, gnu::cold]] LINFOWIRE_API void throwUnpackError(const char* what);
 
-// Reads little-endian encodings from bytes it does not own. Every pop checks
-// the bytes it needs against remaining() first; when too few remain it throws
-// UnpackError and consumes nothing. The pops are always inlined, so that a
-// message's decode is one straight run of loads and checks.
+/// Reads little-endian encodings from bytes it does not own. Every pop checks
+/// the bytes it needs against remaining() first; when too few remain it throws
+/// UnpackError and consumes nothing. The pops are always inlined, so that a
+/// message's decode is one straight run of loads and checks.
 class Unpack {
 public:
     Unpack(const void* data, std::size_t size) : m_p(static_cast<const unsigned char*>(data)), m_remaining(size) {}
@@ -53,16 +53,16 @@ public:
         return v;
     }
     [[gnu::always_inline]] bool pop_bool() { return pop_uint8() != 0; }
-    // A pointer to the next n bytes inside the input; they are skipped.
+    /// A pointer to the next n bytes inside the input; they are skipped.
     [[gnu::always_inline]] const char* pop_fetch_ptr(std::size_t n) {
         need(n, "pop_fetch_ptr: not enough data");
         const char* p = data();
         skip(n);
         return p;
     }
-    // uint16 count, then that many bytes. Both steps run on a copy that is
-    // adopted only when both succeed, so a count without its bytes consumes
-    // nothing either.
+    /// uint16 count, then that many bytes. Both steps run on a copy that is
+    /// adopted only when both succeed, so a count without its bytes consumes
+    /// nothing either.
     [[gnu::always_inline]] std::string_view pop_varstr() {
         Unpack probe = *this;
         std::size_t n = probe.pop_uint16();
@@ -70,7 +70,7 @@ public:
         *this = probe;
         return std::string_view(p, n);
     }
-    // uint32 count, then that many bytes; consumes nothing on failure.
+    /// uint32 count, then that many bytes; consumes nothing on failure.
     [[gnu::always_inline]] std::string_view pop_varstr32() {
         Unpack probe = *this;
         std::size_t n = probe.pop_uint32();
@@ -79,9 +79,9 @@ public:
         return std::string_view(p, n);
     }
 
-    // For a decoder that checks a run of fields at once: the next bytes,
-    // which it reads only as far as it checked remaining(), and skipping n
-    // of them, which must not be more than remaining().
+    /// For a decoder that checks a run of fields at once: the next bytes,
+    /// which it reads only as far as it checked remaining(), and skipping n
+    /// of them, which must not be more than remaining().
     const unsigned char* cursor() const { return m_p; }
     [[gnu::always_inline]] void skipChecked(std::size_t n) { skip(n); }
 

@@ -1,0 +1,71 @@
+# The API reference of the installed headers, built with Doxygen, and the
+# documents installed with it (component doc).
+#
+#   api-docs   (a target, when doxygen is found) writes
+#              <build>/docs/api/html; any warning fails it
+#   docs.api   (a test) builds the reference and fails on any warning,
+#              printing them
+#
+# LINFO_BUILD_API_DOCS=ON builds the reference with the rest (it needs
+# doxygen). cmake --install copies the reference into
+# share/doc/logininfo/api/ when it has been built (by that option or by
+# `cmake --build --target api-docs`), and installs without it otherwise.
+option(LINFO_BUILD_API_DOCS "Build the API reference (Doxygen) with the libraries" OFF)
+
+find_program(LINFO_DOXYGEN doxygen)
+if(LINFO_BUILD_API_DOCS AND NOT LINFO_DOXYGEN)
+  message(FATAL_ERROR "LINFO_BUILD_API_DOCS is ON, but doxygen was not found (Debian: apt-get install doxygen)")
+endif()
+
+set(LINFO_API_DOCS_DIR ${PROJECT_BINARY_DIR}/docs/api)
+
+if(LINFO_DOXYGEN)
+  # The same folders the install copies headers from, the generated one
+  # (logininfo/Tables.h, logininfo/Version.h) from the build tree.
+  set(linfo_api_header_dirs
+      ${PROJECT_SOURCE_DIR}/platform/protocomm/include
+      ${PROJECT_SOURCE_DIR}/platform/fmbase/include
+      ${PROJECT_SOURCE_DIR}/platform/fmutility/include
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/include
+      ${PROJECT_BINARY_DIR}/packages/login/logininfo/generated/include
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo-emulator/include
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo-json/include)
+  set(linfo_api_excluded
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldMessage.h
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Fields.h
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldDirect.h)
+  list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INPUT)
+  list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_STRIP)
+  list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INCLUDE_PATH)
+  list(JOIN linfo_api_excluded " \\\n                         " LINFO_API_DOCS_EXCLUDE)
+  set(LINFO_API_DOCS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
+  set(LINFO_API_DOXYFILE ${LINFO_API_DOCS_DIR}/Doxyfile)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${LINFO_API_DOXYFILE} @ONLY)
+
+  set(linfo_api_all "")
+  if(LINFO_BUILD_API_DOCS)
+    set(linfo_api_all ALL)
+  endif()
+  set(linfo_run_doxygen
+      ${CMAKE_COMMAND} -DDOXYGEN=${LINFO_DOXYGEN} -DDOXYFILE=${LINFO_API_DOXYFILE}
+      -DOUTPUT=${LINFO_API_DOCS_DIR}/html -P ${PROJECT_SOURCE_DIR}/cmake/RunDoxygen.cmake)
+  add_custom_target(api-docs ${linfo_api_all}
+    COMMAND ${linfo_run_doxygen}
+    WORKING_DIRECTORY ${LINFO_API_DOCS_DIR}
+    COMMENT "Building the API reference in ${LINFO_API_DOCS_DIR}/html"
+    VERBATIM)
+  # logininfo/Tables.h is generated with the headers' target.
+  add_dependencies(api-docs logininfo_headers)
+
+  if(LINFO_BUILD_TESTS)
+    add_test(NAME docs.api COMMAND ${linfo_run_doxygen} WORKING_DIRECTORY ${LINFO_API_DOCS_DIR})
+  endif()
+endif()
+
+# The reference, when built; the guides, the licence and the changes always.
+install(DIRECTORY ${LINFO_API_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api OPTIONAL COMPONENT doc)
+file(GLOB linfo_guides ${PROJECT_SOURCE_DIR}/docs/*.md)
+list(REMOVE_ITEM linfo_guides ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
+install(FILES ${linfo_guides} LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)

@@ -1,0 +1,26 @@
+cmake_policy(VERSION 3.25)
+# Runs DOXYGEN on DOXYFILE and fails, printing every warning, when doxygen
+# warns or fails; OUTPUT (the HTML folder) is written afresh, so that a page
+# of a declaration since removed does not stay. Run with cmake -P.
+foreach(var DOXYGEN DOXYFILE OUTPUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "RunDoxygen.cmake needs -D${var}=...")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUTPUT})
+execute_process(COMMAND ${DOXYGEN} ${DOXYFILE}
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+string(STRIP "${err}" err)
+if(NOT result EQUAL 0 OR NOT err STREQUAL "")
+  string(REGEX MATCHALL "[^\n]*warning:[^\n]*" warnings "${err}")
+  list(LENGTH warnings count)
+  message("${out}")
+  message("${err}")
+  message(FATAL_ERROR "doxygen: ${count} warning(s), exit status ${result}: every public declaration needs its documentation and every reference must resolve")
+endif()
+if(NOT EXISTS ${OUTPUT}/index.html)
+  message(FATAL_ERROR "doxygen wrote no ${OUTPUT}/index.html")
+endif()
+message(STATUS "API reference: ${OUTPUT}/index.html")
