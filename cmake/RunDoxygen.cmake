@@ -14,7 +14,7 @@ execute_process(COMMAND ${DOXYGEN} ${DOXYFILE}
   ERROR_VARIABLE err)
 string(STRIP "${err}" err)
 if(NOT result EQUAL 0 OR NOT err STREQUAL "")
-  string(REGEX MATCHALL "[^\n]*warning:[^\n]*" warnings "${err}")
+  string(REGEX MATCHALL "[^\n]*(warning|error):[^\n]*" warnings "${err}")
   list(LENGTH warnings count)
   message("${out}")
   message("${err}")

@@ -18,6 +18,7 @@
 
 class PropSet;
 
+/// The common head of every event record: its id.
 struct LInfoEvent {
     uint32_t id;  ///< the event id (linfo::evt); names the record's layout
 };
@@ -26,7 +27,8 @@ struct LInfoEvent {
 /// whose kId equals the leading id.
 template <uint32_t Id>
 struct LInfoEventOf : LInfoEvent {
-    static constexpr uint32_t kId = Id;
+    static constexpr uint32_t kId = Id;  ///< the record's id (linfo::evt)
+    /// A record of id `Id`, every field at its default.
     constexpr LInfoEventOf() : LInfoEvent{Id} {}
 };
 
@@ -42,16 +44,19 @@ struct LInfoEvtUInfo : LInfoEventOf<linfo::evt::kUInfo> {
     uint32_t uid = 0;     ///< the own uid
     LINFO_RECORD(LInfoEvtUInfo, "uinfo", answer, result, uid)
 };
+/// The answer to a guild application (\ref LInfoReqApplyGuild).
 struct LInfoEvtApplyRes : LInfoEventOf<linfo::evt::kApplyRes> {
     uint32_t first = 0;   ///< the answer's first value
     uint32_t second = 0;  ///< the answer's second value
     LINFO_RECORD(LInfoEvtApplyRes, "applyRes", first, second)
 };
+/// The answer to an application's check (\ref LInfoReqPrepareCheck).
 struct LInfoEvtPreCheckApplyRes : LInfoEventOf<linfo::evt::kPreCheckApplyRes> {
     uint32_t first = 0;   ///< the answer's first value
     uint32_t second = 0;  ///< the answer's second value
     LINFO_RECORD(LInfoEvtPreCheckApplyRes, "preCheckApplyRes", first, second)
 };
+/// The answer to an application with an invitation code (\ref LInfoReqInviteCodeApply).
 struct LInfoEvtInviteCodeApplyRes : LInfoEventOf<linfo::evt::kInviteCodeApplyRes> {
     uint32_t first = 0;   ///< the answer's first value
     uint32_t second = 0;  ///< the answer's second value
@@ -59,6 +64,7 @@ struct LInfoEvtInviteCodeApplyRes : LInfoEventOf<linfo::evt::kInviteCodeApplyRes
     std::string text;     ///< the answer's text, a copy
     LINFO_RECORD(LInfoEvtInviteCodeApplyRes, "inviteCodeApplyRes", first, second, code, text)
 };
+/// One open application of \ref LInfoEvtApplyList.
 struct LInfoApplyEntry {
     std::string sid;     ///< the channel number, as the server sent it (text)
     std::string asid;    ///< the channel's second number, as text
@@ -66,23 +72,28 @@ struct LInfoApplyEntry {
     std::string reason;  ///< the reason given with the application
     LINFO_RECORD(LInfoApplyEntry, "applyEntry", sid, asid, name, reason)
 };
+/// The user's open guild applications (\ref LInfoReqApplyList).
 struct LInfoEvtApplyList : LInfoEventOf<linfo::evt::kApplyList> {
     std::vector<LInfoApplyEntry> entries;  ///< the open applications, in the answer's order; a copy
     LINFO_RECORD(LInfoEvtApplyList, "applyList", entries)
 };
+/// A guild application was sent.
 struct LInfoEvtApplyGuild : LInfoEventOf<linfo::evt::kApplyGuild> {
     uint32_t sid = 0;  ///< the channel the application was sent for
     LINFO_RECORD(LInfoEvtApplyGuild, "applyGuild", sid)
 };
+/// The server refused a profile update (\ref LInfoReqUpdateUInfo).
 struct LInfoEvtUpdateUInfoFailed : LInfoEventOf<linfo::evt::kUpdateUInfoFailed> {
     uint32_t errorCode = 0;  ///< the server's error code
     std::string text;        ///< the server's error text
     LINFO_RECORD(LInfoEvtUpdateUInfoFailed, "updateUInfoFailed", errorCode, text)
 };
+/// A text the server pushed.
 struct LInfoEvtServerText : LInfoEventOf<linfo::evt::kServerText> {
     std::string text;  ///< the text the server pushed
     LINFO_RECORD(LInfoEvtServerText, "serverText", text)
 };
+/// A notice the server pushed.
 struct LInfoEvtServerNotice : LInfoEventOf<linfo::evt::kServerNotice> {
     uint32_t value1 = 0;  ///< the notice's first value
     uint32_t value2 = 0;  ///< the notice's second value
@@ -95,6 +106,7 @@ struct LInfoEvtServerNotice : LInfoEventOf<linfo::evt::kServerNotice> {
 };
 
 // ---- guilds and channel lists ---------------------------------------------
+/// One information item of \ref LInfoEvtGuildInfo.
 struct LInfoGuildInfoEntry {
     uint32_t infoId = 0;      ///< the information item's id
     std::string infoName;     ///< the item's name
@@ -104,6 +116,7 @@ struct LInfoGuildInfoEntry {
     uint32_t infoValue2 = 0;  ///< the item's second value
     LINFO_RECORD(LInfoGuildInfoEntry, "guildInfoEntry", infoId, infoName, infoCode, infoFlag, infoValue1, infoValue2)
 };
+/// A user's guild information (\ref LInfoReqGetGuildInfo).
 struct LInfoEvtGuildInfo : LInfoEventOf<linfo::evt::kGuildInfo> {
     uint32_t uid = 0;                          ///< the user the information is about
     std::vector<LInfoGuildInfoEntry> entries;  ///< the items, in the answer's order; a copy
@@ -111,10 +124,12 @@ struct LInfoEvtGuildInfo : LInfoEventOf<linfo::evt::kGuildInfo> {
     bool tailFlag = false;                     ///< the answer's closing flag
     LINFO_RECORD(LInfoEvtGuildInfo, "guildInfo", uid, entries, tailValue, tailFlag)
 };
+/// The answer to leaving a guild (\ref LInfoReqLeaveGuild).
 struct LInfoEvtLeaveGuild : LInfoEventOf<linfo::evt::kLeaveGuild> {
     uint32_t value = 0;  ///< the server's answer to the leave request
     LINFO_RECORD(LInfoEvtLeaveGuild, "leaveGuild", value)
 };
+/// The answer to settling in a guild (\ref LInfoReqSettleGuild).
 struct LInfoEvtSettleGuild : LInfoEventOf<linfo::evt::kSettleGuild> {
     uint32_t value1 = 0;  ///< the answer's first value
     uint32_t value2 = 0;  ///< the answer's second value
@@ -128,6 +143,7 @@ struct LInfoEvtSessionInfo : LInfoEventOf<linfo::evt::kSessionInfo> {
     uint32_t asid = 0;               ///< property 277
     LINFO_RECORD(LInfoEvtSessionInfo, "sessionInfo", props, sid, asid)
 };
+/// One channel of \ref LInfoEvtLeaveList.
 struct LInfoLeaveEntry {
     std::string name;             ///< the channel's name
     uint32_t sid = 0;             ///< the channel number
@@ -141,6 +157,7 @@ struct LInfoLeaveEntry {
     LINFO_RECORD(LInfoLeaveEntry, "leaveEntry", name, sid, asid, roler, jifen, leaveTime, clearJifenTime, adminName,
                  byOwnOp)
 };
+/// The channels the user has left (\ref LInfoReqSyncLeaveList).
 struct LInfoEvtLeaveList : LInfoEventOf<linfo::evt::kLeaveList> {
     std::vector<LInfoLeaveEntry> entries;  ///< the channels the user left, in the answer's order; a copy
     LINFO_RECORD(LInfoEvtLeaveList, "leaveList", entries)
@@ -154,12 +171,14 @@ struct LInfoEvtChannelHasDatabase : LInfoEventOf<linfo::evt::kChannelHasDatabase
 };
 
 // ---- PIP services -----------------------------------------------------------
+/// The answer to a PIP channel allocation (\ref LInfoReqPipAllocateChannel).
 struct LInfoEvtPipAllocateChannel : LInfoEventOf<linfo::evt::kPipAllocateChannel> {
     uint32_t value = 0;   ///< the answer's first value
     uint16_t value2 = 0;  ///< the answer's second value
     uint16_t value3 = 0;  ///< the answer's third value
     LINFO_RECORD(LInfoEvtPipAllocateChannel, "pipAllocateChannel", value, value2, value3)
 };
+/// The answer to a PIP channel allocation in the second form (\ref LInfoReqPipAllocateChannel2).
 struct LInfoEvtPipAllocateChannel20 : LInfoEventOf<linfo::evt::kPipAllocateChannel20> {
     std::string text;     ///< the answer's text
     uint32_t value1 = 0;  ///< the answer's first value
@@ -168,40 +187,51 @@ struct LInfoEvtPipAllocateChannel20 : LInfoEventOf<linfo::evt::kPipAllocateChann
     uint32_t value4 = 0;  ///< the answer's fourth value; 0 when absent
     LINFO_RECORD(LInfoEvtPipAllocateChannel20, "pipAllocateChannel20", text, value1, value2, value3, value4)
 };
+/// An event of id `Id` that carries a PIP answer's result code alone.
 template <uint32_t Id>
 struct LInfoEvtPipResult : LInfoEventOf<Id> {
     uint16_t result = 0;  ///< the server's result code
 };
+/// The result of refreshing a PIP channel (\ref LInfoReqPipRefreshChannel).
 struct LInfoEvtPipRefreshChannel : LInfoEvtPipResult<linfo::evt::kPipRefreshChannel> {
     LINFO_RECORD(LInfoEvtPipRefreshChannel, "pipRefreshChannel", result)
 };
+/// The result of releasing a PIP channel's name (\ref LInfoReqPipReleaseChannelName).
 struct LInfoEvtPipReleaseChannelName : LInfoEvtPipResult<linfo::evt::kPipReleaseChannelName> {
     LINFO_RECORD(LInfoEvtPipReleaseChannelName, "pipReleaseChannelName", result)
 };
+/// The result of destroying a PIP channel (\ref LInfoReqPipDestroyChannel).
 struct LInfoEvtPipDestroyChannel : LInfoEvtPipResult<linfo::evt::kPipDestroyChannel> {
     LINFO_RECORD(LInfoEvtPipDestroyChannel, "pipDestroyChannel", result)
 };
+/// The result of refreshing a PIP user (\ref LInfoReqPipRefreshUser).
 struct LInfoEvtPipRefreshUser : LInfoEvtPipResult<linfo::evt::kPipRefreshUser> {
     LINFO_RECORD(LInfoEvtPipRefreshUser, "pipRefreshUser", result)
 };
+/// The result of destroying a PIP user (\ref LInfoReqPipDestroyUser).
 struct LInfoEvtPipDestroyUser : LInfoEvtPipResult<linfo::evt::kPipDestroyUser> {
     LINFO_RECORD(LInfoEvtPipDestroyUser, "pipDestroyUser", result)
 };
+/// The answer to a user registration (\ref LInfoReqPipRegisterUser).
 struct LInfoEvtRegisterFenmarUdb : LInfoEventOf<linfo::evt::kRegisterFenmarUdb> {
     std::string text;    ///< the answer's text
     uint16_t value = 0;  ///< the server's result code
     LINFO_RECORD(LInfoEvtRegisterFenmarUdb, "registerFenmarUdb", text, value)
 };
+/// An event of id `Id` that carries a PIP answer's text alone.
 template <uint32_t Id>
 struct LInfoEvtPipText : LInfoEventOf<Id> {
     std::string text;  ///< the answer's text
 };
+/// The answer to a generic information query (\ref LInfoReqPipGetInfoGeneric).
 struct LInfoEvtGetInfoGeneric : LInfoEvtPipText<linfo::evt::kGetInfoGeneric> {
     LINFO_RECORD(LInfoEvtGetInfoGeneric, "getInfoGeneric", text)
 };
+/// The answer to storing generic information (\ref LInfoReqPipSetInfoGeneric).
 struct LInfoEvtSetInfoGeneric : LInfoEvtPipText<linfo::evt::kSetInfoGeneric> {
     LINFO_RECORD(LInfoEvtSetInfoGeneric, "setInfoGeneric", text)
 };
+/// The answer to an authentication token request (\ref LInfoReqPipAuthToken).
 struct LInfoEvtAuthToken : LInfoEvtPipText<linfo::evt::kAuthToken> {
     LINFO_RECORD(LInfoEvtAuthToken, "authToken", text)
 };
@@ -292,6 +322,7 @@ struct LInfoEvtPushDataToClient : LInfoEventOf<linfo::evt::kPushDataToClient> {
     const std::string* data = nullptr;  ///< the data; valid only during postEvent
     LINFO_RECORD(LInfoEvtPushDataToClient, "pushDataToClient", key, data)
 };
+/// Whether the account is a beginner's (\ref LInfoReqCheckBeginner).
 struct LInfoEvtCheckBeginner : LInfoEventOf<linfo::evt::kCheckBeginner> {
     uint8_t flag = 0;  ///< 1 or 0
     LINFO_RECORD(LInfoEvtCheckBeginner, "checkBeginner", flag)
@@ -302,6 +333,7 @@ struct LInfoEvtGetOnlineSt : LInfoEventOf<linfo::evt::kGetOnlineSt> {
     std::vector<uint32_t> numbers;   ///< the clients' numbers, in the answer's order; a copy
     LINFO_RECORD(LInfoEvtGetOnlineSt, "getOnlineSt", texts, numbers)
 };
+/// The answer to logging another client out (\ref LInfoReqKickSomeClient).
 struct LInfoEvtKickSomeClient : LInfoEventOf<linfo::evt::kKickSomeClient> {
     uint32_t result = 0;  ///< the server's result
     LINFO_RECORD(LInfoEvtKickSomeClient, "kickSomeClient", result)
