@@ -6,6 +6,9 @@
 
 #include "fmbase/Export.h"
 
+/// \file
+/// The process-wide ids of container and column names.
+
 /// A process-wide 16-bit id for a container or column name.
 using NameId = uint16_t;
 

@@ -4,7 +4,12 @@
 
 #include "fmutility/Export.h"
 
+/// \file
+/// The machine's identifier for this application.
+
+/// Utilities of the platform: liblogininfo-fmutility.
 namespace FmUtility {
+/// What the application may know of the machine it runs on.
 namespace minfo {
 
 /// A stable identifier of this machine for this application: 32 lower-case

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// ILoginHostObserver, the receiver of host events.
+
 /// Receives host events. The module implements it and registers itself with
 /// ILoginProtoHost::addObserver; the host calls it on the module's thread.
 class ILoginHostObserver {

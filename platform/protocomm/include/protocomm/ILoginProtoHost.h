@@ -3,6 +3,9 @@
 #include "protocomm/ILoginHostObserver.h"
 #include "protocomm/ProtoTaskThread.h"
 
+/// \file
+/// ILoginProtoHost, the services a protocol host offers to a login module.
+
 /// The services a protocol host offers to a login module; the host implements
 /// it and hands it to getModule. Every record passed through this interface
 /// begins with a uint32 id that names its layout; the record lives on the

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+/// \file
+/// IProtoPacket, a server packet as the host hands it to the module.
+
 namespace sox {
 class Marshallable;
 }

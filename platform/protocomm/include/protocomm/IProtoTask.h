@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IProtoTask, a unit of work a ProtoTaskThread runs.
+
 /// A unit of work that a ProtoTaskThread runs when it is due. The task belongs
 /// to whoever posts it, who keeps it alive until it has removed it.
 class IProtoTask {

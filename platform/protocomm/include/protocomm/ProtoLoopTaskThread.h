@@ -11,6 +11,9 @@
 
 class ProtoTaskQueue;
 
+/// \file
+/// ProtoLoopTaskThread, a task thread pumped by the host's own event loop.
+
 /// A task thread for a host that has an event loop of its own (a GUI loop, a
 /// poll or epoll loop): the loop pumps it. The loop's thread is the task
 /// thread, so it is also the thread that makes every call into the module.
@@ -33,8 +36,9 @@ class ProtoTaskQueue;
 /// through the schedule-changed callback.
 class PROTOCOMM_API ProtoLoopTaskThread : public ProtoTaskThread {
 public:
-    using Duration = std::chrono::milliseconds;
+    using Duration = std::chrono::milliseconds;  ///< the unit of runDue() and timeUntilNext()
 
+    /// A task thread with no task scheduled.
     ProtoLoopTaskThread();
     ~ProtoLoopTaskThread() override;
     ProtoLoopTaskThread(const ProtoLoopTaskThread&) = delete;
@@ -66,7 +70,9 @@ public:
     /// re-arms its timer; runDue()'s own result covers changes made by tasks.
     void setScheduleChanged(std::function<void()> callback);
 
+    /// True while `task` is scheduled.
     bool isScheduled(const IProtoTask* task) const;
+    /// The number of tasks scheduled.
     std::size_t scheduledCount() const;
 
 private:

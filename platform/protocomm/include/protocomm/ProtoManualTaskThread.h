@@ -11,6 +11,9 @@
 
 class ProtoManualTaskQueue;
 
+/// \file
+/// ProtoManualTaskThread, a task thread on a manual clock.
+
 /// A task thread on a manual clock, for tests and simulations: time moves only
 /// when advance() is called, and due tasks run on the caller's thread.
 ///
@@ -32,6 +35,7 @@ class ProtoManualTaskQueue;
 /// including those that tasks make from run(), must come from that thread.
 class PROTOCOMM_API ProtoManualTaskThread : public ProtoTaskThread {
 public:
+    /// A task thread at time 0 with no task scheduled.
     ProtoManualTaskThread();
     ~ProtoManualTaskThread() override;
 
@@ -52,17 +56,23 @@ public:
     /// Milliseconds since construction on the manual clock.
     uint64_t now() const;
 
+    /// True while `task` is scheduled.
     bool isScheduled(const IProtoTask* task) const;
+    /// When `task` falls due on the manual clock; nothing when it is not
+    /// scheduled.
     std::optional<uint64_t> dueTime(const IProtoTask* task) const;
+    /// The number of tasks scheduled.
     std::size_t scheduledCount() const;
-    /// Number of post() calls so far (both forms), and of remove() calls.
+    /// Number of post() calls so far (both forms).
     std::size_t postCount() const;
+    /// Number of remove() calls so far.
     std::size_t removeCount() const;
 
+    /// One scheduled task, as scheduled() lists it.
     struct Entry {
-        IProtoTask* task;
-        uint64_t due;
-        unsigned period;  ///< 0 for a one-shot post
+        IProtoTask* task;  ///< the task
+        uint64_t due;      ///< when it falls due on the manual clock
+        unsigned period;   ///< 0 for a one-shot post
     };
     /// Scheduled tasks in the order they will run.
     std::vector<Entry> scheduled() const;

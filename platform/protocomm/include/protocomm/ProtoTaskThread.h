@@ -2,6 +2,9 @@
 
 class IProtoTask;
 
+/// \file
+/// ProtoTaskThread, the task thread on which the module's timers run.
+
 /// The host's task thread: runs posted tasks when they fall due. Tasks are not
 /// owned by the thread: the poster keeps them alive until it has removed them.
 /// The module uses post(task, delayMs) and remove(task), from the thread that

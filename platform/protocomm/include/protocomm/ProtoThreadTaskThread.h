@@ -18,6 +18,9 @@
 
 class ProtoTaskQueue;
 
+/// \file
+/// ProtoThreadTaskThread, a task thread that runs on a thread of its own.
+
 /// A task thread that runs tasks on a thread of its own, started by the
 /// constructor and joined by the destructor. Since every call into the module
 /// must come from the thread that runs its tasks, the host makes those calls
@@ -40,6 +43,7 @@ class ProtoTaskQueue;
 /// that leaves a function given to call() is rethrown by call().
 class PROTOCOMM_API ProtoThreadTaskThread : public ProtoTaskThread {
 public:
+    /// Starts the thread, with no task scheduled.
     ProtoThreadTaskThread();
     /// Ends the thread: a task or function running finishes, nothing else
     /// runs. Must not be called from the thread itself.
@@ -78,7 +82,9 @@ public:
 
     /// True on the thread that runs the tasks.
     bool isTaskThread() const;
+    /// True while `task` is scheduled.
     bool isScheduled(const IProtoTask* task) const;
+    /// The number of tasks scheduled.
     std::size_t scheduledCount() const;
 
     /// Receives an exception that left a task's run() or a dispatched

@@ -34,7 +34,8 @@ struct LInfoRequestOf : LInfoRequest {
 };
 
 // ---- guild applications -----------------------------------------------------
-/// Checks beforehand whether the user may apply to join channel `sid`'s guild; answered by \ref LInfoEvtPreCheckApplyRes.
+/// Checks beforehand whether the user may apply to join channel `sid`'s guild; answered by \ref
+/// LInfoEvtPreCheckApplyRes.
 struct LInfoReqPrepareCheck : LInfoRequestOf<linfo::req::kPrepareCheck> {
     uint32_t sid = 0;  ///< the channel number
     LINFO_RECORD(LInfoReqPrepareCheck, "prepareCheck", sid)
@@ -110,7 +111,8 @@ struct LInfoReqLeaveGuild : LInfoRequestOf<linfo::req::kLeaveGuild> {
     uint32_t sid = 0;  ///< the channel number
     LINFO_RECORD(LInfoReqLeaveGuild, "leaveGuild", sid)
 };
-/// Settles in channel `sid`'s guild; answered by \ref LInfoEvtSettleGuild, or refused with \ref LInfoEvtChannelHasDatabase.
+/// Settles in channel `sid`'s guild; answered by \ref LInfoEvtSettleGuild, or refused with \ref
+/// LInfoEvtChannelHasDatabase.
 struct LInfoReqSettleGuild : LInfoRequestOf<linfo::req::kSettleGuild> {
     uint32_t value = 0;  ///< sent with the settle request
     uint32_t sid = 0;    ///< the channel number
@@ -157,8 +159,8 @@ struct LInfoReqPipAllocateChannel : LInfoRequestOf<linfo::req::kPipAllocateChann
     std::u16string name;  ///< the channel name asked for
     LINFO_RECORD(LInfoReqPipAllocateChannel, "allocateChannel", name)
 };
-/// Allocates a PIP channel of a name, in the second form; answered by \ref LInfoEvtPipAllocateChannel20. The first text is not used.
-/// The first text is not used.
+/// Allocates a PIP channel of a name, in the second form; answered by \ref LInfoEvtPipAllocateChannel20. The first text
+/// is not used. The first text is not used.
 struct LInfoReqPipAllocateChannel2 : LInfoRequestOf<linfo::req::kPipAllocateChannel2> {
     std::u16string text1;  ///< not used
     std::u16string text2;  ///< the channel name asked for
@@ -233,7 +235,8 @@ struct LInfoReqComponentDownload : LInfoRequestOf<linfo::req::kComponentDownload
     uint32_t fourth = 0;  ///< sent as the request's fourth value
     LINFO_RECORD(LInfoReqComponentDownload, "componentDownload", first, second, third, fourth)
 };
-/// Asks for a component download in the second form (a byte for the third value); answered by \ref LInfoEvtComponentDownload.
+/// Asks for a component download in the second form (a byte for the third value); answered by \ref
+/// LInfoEvtComponentDownload.
 struct LInfoReqComponentDownload2 : LInfoRequestOf<linfo::req::kComponentDownload2> {
     uint32_t first = 0;   ///< sent as the request's first value
     uint32_t second = 0;  ///< sent as the request's second value

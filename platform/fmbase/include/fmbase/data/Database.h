@@ -6,6 +6,11 @@
 #include "fmbase/comptr.h"
 #include "fmbase/data/IDatabase.h"
 
+/// \file
+/// The registry of databases, by id.
+
+/// The in-memory database of liblogininfo-fmbase: databases, tables, field
+/// sets, rows, their locks and change notices.
 namespace Data {
 
 /// The database registered under `id`, or null. Creates nothing.

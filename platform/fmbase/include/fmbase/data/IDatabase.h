@@ -11,6 +11,9 @@
 #include "fmbase/data/IRefCounted.h"
 #include "fmbase/data/ITable.h"
 
+/// \file
+/// Data::IDatabase, an in-memory account database.
+
 namespace Data {
 
 /// An in-memory account database. Nothing of it ever reaches a disk; string
@@ -40,8 +43,9 @@ public:
 
     /// The id it is registered under (for the account database, the uid).
     virtual uint32_t id() const = 0;
-    /// Names of the containers that exist now, tables and field sets.
+    /// Names of the tables that exist now.
     virtual std::vector<NameId> tables() const = 0;
+    /// Names of the field sets that exist now.
     virtual std::vector<NameId> fieldSets() const = 0;
     /// Column names of a container as the template declares them, in order.
     virtual std::vector<NameId> columns(NameId container) const = 0;

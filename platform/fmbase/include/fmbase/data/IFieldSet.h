@@ -7,6 +7,9 @@
 #include "fmbase/data/ChangeNotice.h"
 #include "fmbase/data/IRefCounted.h"
 
+/// \file
+/// Data::IFieldSet, a single record of named columns.
+
 namespace Data {
 
 /// A single record of named columns. beginUpdate() takes the field set's lock

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// Data::IRefCounted, the reference count of every object the database hands
+/// out.
+
 namespace Data {
 
 /// The first two operations of every object the database hands out.

@@ -6,6 +6,9 @@
 #include "fmbase/NameId.h"
 #include "fmbase/data/IRefCounted.h"
 
+/// \file
+/// Data::IRow, one row of a table.
+
 namespace Data {
 
 /// One row of a table. A row obtained from ITableWriter writes through to the

@@ -6,6 +6,9 @@
 #include "fmbase/data/IRefCounted.h"
 #include "fmbase/data/IRow.h"
 
+/// \file
+/// Data::IRowSet, a snapshot of a table's rows.
+
 namespace Data {
 
 /// A consistent snapshot of a table's rows, taken under the table's lock, in

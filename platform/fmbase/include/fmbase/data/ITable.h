@@ -8,6 +8,9 @@
 #include "fmbase/data/ITableWriter.h"
 #include "fmbase/data/RowKey.h"
 
+/// \file
+/// Data::ITable, a table of rows keyed by its index column.
+
 namespace Data {
 
 /// A table of rows keyed by its index column (the sid in the account's

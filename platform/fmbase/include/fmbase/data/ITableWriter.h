@@ -11,6 +11,10 @@
 #include "fmbase/data/IRow.h"
 #include "fmbase/data/RowKey.h"
 
+/// \file
+/// Data::ITableWriter, the writable handle of a table, and the values of its
+/// whole-row writes.
+
 namespace Data {
 
 /// One value of a whole-row write (ITableWriter::writeRow): a column and a
@@ -18,19 +22,33 @@ namespace Data {
 /// type takes it. Strings and blobs point at memory that must stay valid for
 /// the call.
 struct CellValue {
-    enum class Type : uint8_t { Dword, Dword64, Byte, Bool, String, Blob };
+    /// The column's type, as the IRow setter of that type writes it.
+    enum class Type : uint8_t {
+        Dword,    ///< a uint32 in `number` (IRow::setDword)
+        Dword64,  ///< a uint64 in `number` (IRow::setDword64)
+        Byte,     ///< a uint8 in `number` (IRow::setByte)
+        Bool,     ///< 0 or 1 in `number` (IRow::setBool)
+        String,   ///< `length` UTF-16 units at `data` (IRow::setString)
+        Blob,     ///< `length` bytes at `data` (IRow::setBlob)
+    };
 
-    NameId col = 0;
-    Type type = Type::Dword;
-    uint64_t number = 0;
-    const void* data = nullptr;
-    std::size_t length = 0;
+    NameId col = 0;              ///< the column written
+    Type type = Type::Dword;     ///< the value's type
+    uint64_t number = 0;         ///< the value of a number or bool
+    const void* data = nullptr;  ///< the value of a string or blob
+    std::size_t length = 0;      ///< its length, in UTF-16 units or bytes
 
+    /// A uint32 value of column `c`.
     static CellValue dword(NameId c, uint32_t v) { return {c, Type::Dword, v, nullptr, 0}; }
+    /// A uint64 value of column `c`.
     static CellValue dword64(NameId c, uint64_t v) { return {c, Type::Dword64, v, nullptr, 0}; }
+    /// A uint8 value of column `c`.
     static CellValue byte(NameId c, uint8_t v) { return {c, Type::Byte, v, nullptr, 0}; }
+    /// A bool value of column `c`.
     static CellValue boolean(NameId c, bool v) { return {c, Type::Bool, v ? 1u : 0u, nullptr, 0}; }
+    /// A text value of column `c`; the text must outlive the write.
     static CellValue string(NameId c, std::u16string_view v) { return {c, Type::String, 0, v.data(), v.size()}; }
+    /// A blob value of column `c`; the bytes must outlive the write.
     /// As setBlob: null data with a non-zero length is not written.
     static CellValue blob(NameId c, const void* d, uint32_t n) { return {c, Type::Blob, 0, d, n}; }
 };
@@ -39,6 +57,7 @@ struct CellValue {
 /// key of each, and the values of each as writeRow takes them.
 class IRowSource {
 public:
+    /// The number of rows.
     virtual std::size_t rowCount() const = 0;
     /// The index value of row i.
     virtual uint32_t rowKey(std::size_t i) const = 0;

@@ -6,6 +6,9 @@
 
 #include "fmbase/Export.h"
 
+/// \file
+/// The resources a loaded module carries, by type and name.
+
 namespace Data {
 
 /// Resources that a loaded module carries (for example a table template of
@@ -16,6 +19,7 @@ namespace Data {
 /// the registration with those bytes.
 FMBASE_API void registerResource(std::u16string_view type, std::u16string_view name, const void* data,
                                  std::size_t size);
+/// Removes the registration of that type and name with those bytes.
 FMBASE_API void unregisterResource(std::u16string_view type, std::u16string_view name, const void* data);
 /// The bytes of a registered resource; false when there is none.
 FMBASE_API bool findResource(std::u16string_view type, std::u16string_view name, std::string& out);

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+/// \file
+/// Data::RowKey, the address of a row.
+
 namespace Data {
 
 /// Addresses a row by the value of its table's index column.

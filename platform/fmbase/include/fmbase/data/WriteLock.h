@@ -5,6 +5,9 @@
 #include "fmbase/comptr.h"
 #include "fmbase/data/ITableWriter.h"
 
+/// \file
+/// Data::WriteLock, a table's write lock held for a scope.
+
 namespace Data {
 
 /// Holds a table's write lock for a scope: lock() in the constructor,
@@ -18,16 +21,20 @@ namespace Data {
 /// the thread and the scope that took it.
 class WriteLock {
 public:
+    /// Takes `writer`'s lock (nothing when it is null).
     explicit WriteLock(comptr<ITableWriter> writer) : m_writer(std::move(writer)) {
         if (m_writer) m_writer->lock();
     }
+    /// Releases the lock; the outermost release notifies the subscribers.
     ~WriteLock() {
         if (m_writer) m_writer->unlock();
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 
+    /// The writer, for the writes of the scope.
     ITableWriter* operator->() const noexcept { return m_writer.get(); }
+    /// The writer's handle.
     const comptr<ITableWriter>& writer() const noexcept { return m_writer; }
 
     /// Whether the guard holds anything (the handle was not null).
