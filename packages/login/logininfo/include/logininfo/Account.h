@@ -3,6 +3,7 @@
 /// \file
 /// Everything a user interface needs to read the logged-in account's database:
 ///
+/// \code
 ///   namespace t = logininfo::tables;
 ///   auto db = Data::queryDatabase(uid);                  // null before login
 ///   auto favourites = db->openTable(t::SList::id());     // tblLoginSList
@@ -10,6 +11,7 @@
 ///   for (uint32_t i = 0; i < rows->count(); ++i) {
 ///       std::u16string name = t::SList::strName.get(*rows->getRow(i));
 ///   }
+/// \endcode
 ///
 /// Containers and columns are those of the table template (the installed
 /// share/logininfo/LOGINTABLE.xml), named in C++ by logininfo/Tables.h and

@@ -4,6 +4,10 @@
 
 #include "protocomm/IProtoPacket.h"
 
+/// \file
+/// protocol::ILoginProtoMod, the module's interface to its host.
+
+/// The interfaces of protocol modules, as their hosts see them.
 namespace protocol {
 
 /// The login-info module as a host sees it: what getModule returns. The module

@@ -3,6 +3,9 @@
 #include "logininfo/ILoginProtoMod.h"
 #include "protocomm/ILoginProtoHost.h"
 
+/// \file
+/// The module's entry points, getModule and releaseModule.
+
 /// The module's two entry points, exported from liblogininfo.so unmangled. A
 /// host loads the library with dlopen and finds them with dlsym by these names
 /// (typed as GetModuleFn and ReleaseModuleFn).
@@ -17,6 +20,7 @@ protocol::ILoginProtoMod* getModule(ILoginProtoHost* host);
 void releaseModule();
 }
 
-/// The types of the two entry points, for dlsym.
+/// The type of getModule, for dlsym.
 using GetModuleFn = protocol::ILoginProtoMod* (*)(ILoginProtoHost*);
+/// The type of releaseModule, for dlsym.
 using ReleaseModuleFn = void (*)();

@@ -5,9 +5,11 @@
 
 #include "logininfo/LInfoIds.h"
 
-// Host events, built by the host and delivered to ILoginHostObserver::
-// onHostEvent. The record belongs to the host and is valid only during the
-// call; the module copies what it keeps. Strings are byte strings (UTF-8).
+/// \file
+/// Host events, built by the host and delivered to
+/// ILoginHostObserver::onHostEvent. The record belongs to the host and is
+/// valid only during the call; the module copies what it keeps. Strings are
+/// byte strings (UTF-8).
 
 /// 90001: the login state changed.
 struct LInfoHostLoginState {

@@ -6,28 +6,34 @@
 /// struct itself: LINFO_RECORD(Type, "name", member, ...) inside the struct
 /// gives it
 ///
+/// \code
 ///   static constexpr const char* kName   its name for tools ("addFavor")
 ///   static constexpr auto fields()       a tuple of linfo::RecordField, one
 ///                                        per member in record order, each
 ///                                        named after its member
+/// \endcode
 ///
 /// so that a tool can show or build any record by its members' names without
 /// a list of its own:
 ///
+/// \code
 ///   std::apply([&](auto... f) { (print(f.name, record.*f.member), ...); },
 ///              LInfoReqAddFavor::fields());
+/// \endcode
 
 #include <concepts>
 #include <tuple>
 
 namespace linfo {
 
+/// One field of a record: its member's name and the member.
 template <class Record, class Member>
 struct RecordField {
-    const char* name;
-    Member Record::*member;
+    const char* name;        ///< the member's name, as written in LINFO_RECORD
+    Member Record::*member;  ///< the member
 };
 
+/// The field `member` of Record, named `name`.
 template <class Record, class Member>
 constexpr RecordField<Record, Member> recordField(const char* name, Member Record::*member) {
     return {name, member};

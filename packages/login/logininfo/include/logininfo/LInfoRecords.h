@@ -181,19 +181,20 @@ inline constexpr EventPointers kPointersOf =
 /// The record an operation takes.
 template <class Op>
 struct RecordOperationOf;
+/// The record and manager of an operation `void (Mgr::*)(const Record&)`.
 template <class Mgr, class Record>
 struct RecordOperationOf<void (Mgr::*)(const Record&)> {
-    using Manager = Mgr;
-    using Arg = Record;
+    using Manager = Mgr;  ///< the manager the operation belongs to
+    using Arg = Record;   ///< the record it takes
 };
 
 /// Whether the operation Op takes a Record.
 template <class Record, auto Op>
 inline constexpr bool kTakesRecord = std::is_same_v<Record, typename RecordOperationOf<decltype(Op)>::Arg>;
 
+#define LINFO_RECORD_LIST_(id_, record_, ...) , record_
 /// The user-interface request records, one per request id, in the table's
 /// order.
-#define LINFO_RECORD_LIST_(id_, record_, ...) , record_
 using RequestRecords = std::remove_pointer_t<decltype(records_detail::dropFirst(
     static_cast<std::tuple<void LINFO_UI_REQUESTS(LINFO_RECORD_LIST_)>*>(nullptr)))>;
 
@@ -202,13 +203,13 @@ using EventRecords = std::remove_pointer_t<decltype(records_detail::dropFirst(
     static_cast<std::tuple<void LINFO_EVENTS(LINFO_RECORD_LIST_)>*>(nullptr)))>;
 #undef LINFO_RECORD_LIST_
 
+#define LINFO_REQUEST_ID_LIST_(id_, ...) ::linfo::req::id_,
 /// Every user-interface request id, in the table's order (ascending: a new
 /// request takes the next id and its row goes last).
-#define LINFO_REQUEST_ID_LIST_(id_, ...) ::linfo::req::id_,
 inline constexpr uint32_t kRequestIds[] = {LINFO_UI_REQUESTS(LINFO_REQUEST_ID_LIST_)};
 #undef LINFO_REQUEST_ID_LIST_
-inline constexpr uint32_t kFirstRequestId = kRequestIds[0];
-inline constexpr uint32_t kLastRequestId = kRequestIds[std::size(kRequestIds) - 1];
+inline constexpr uint32_t kFirstRequestId = kRequestIds[0];                          ///< the lowest request id
+inline constexpr uint32_t kLastRequestId = kRequestIds[std::size(kRequestIds) - 1];  ///< the highest request id
 
 }  // namespace linfo
 

@@ -5,6 +5,9 @@
 
 #include "logininfo/LInfoIds.h"
 
+/// \file
+/// LInfoSendRecord, an outgoing request as the host receives it.
+
 /// An outgoing request handed to ILoginProtoHost::sendRequest. The record, the
 /// message and the bytes belong to the module and live only for the call: the
 /// host marshals or copies what it sends before it returns.

@@ -11,10 +11,12 @@
 /// tells which answer it is, and asGetAndCheck() / asUpdate() give it as its
 /// own type (no dynamic_cast needed):
 ///
+/// \code
 ///   const PUInfoRes& a = *evt.answer;
 ///   std::string nick = a.get(2);
 ///   if (const PGetAndCheckUInfoRes* sync = a.asGetAndCheck()) use(sync->ver, sync->ret, sync->text);
 ///   else if (const PUpdateUInfoRes* update = a.asUpdate()) use(update->res, update->text);
+/// \endcode
 ///
 /// The module owns the answer; it lives only during postEvent. A receiver
 /// that keeps anything copies it then (copying *sync or *update copies the
@@ -33,8 +35,8 @@ struct PUpdateUInfoRes;
 /// What both answers share: the profile (this PropSet), the answer's text
 /// and which answer it is.
 struct PUInfoRes : PropSet {
-    static constexpr uint32_t kGetAndCheckUri = linfo::uri::kGetAndCheckUInfoRes;
-    static constexpr uint32_t kUpdateUri = linfo::uri::kUpdateUInfo;
+    static constexpr uint32_t kGetAndCheckUri = linfo::uri::kGetAndCheckUInfoRes;  ///< 2051, PGetAndCheckUInfoRes
+    static constexpr uint32_t kUpdateUri = linfo::uri::kUpdateUInfo;               ///< 515, PUpdateUInfoRes
 
     /// The answer's text, as the server sent it (network-form text): for 2051
     /// a text the module does not read; for 515 the error text, empty when
@@ -50,6 +52,7 @@ struct PUInfoRes : PropSet {
     const PUpdateUInfoRes* asUpdate() const;
 
 protected:
+    /// The answer of URI `uri`, with an empty profile.
     explicit PUInfoRes(uint32_t uri) : m_uri(uri) {}
 
 private:
@@ -59,12 +62,14 @@ private:
 /// 2051: the profile, and whether the credential was accepted. On the wire:
 /// the PropSet, ver, uid, ret (uint32 each), text (varstr32).
 struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
+    /// An empty 2051 answer, to decode into.
     PGetAndCheckUInfoRes() : Message(kGetAndCheckUri) {}
 
     uint32_t ver = 0;  ///< the profile's version; the module only logs it
     uint32_t uid = 0;  ///< whose profile this is (the own uid when event 91000 carries it)
     uint32_t ret = 0;  ///< 0 profile returned (always so in event 91000), 1 credential refused
 
+    /// The wire layout, in order: the profile, ver, uid, ret, text.
     static constexpr auto fields() {
         return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"), SOX_FIELD(ver, sox::U32),
                                SOX_FIELD(uid, sox::U32), SOX_FIELD(ret, sox::U32), SOX_FIELD(text, sox::Str32));
@@ -75,10 +80,12 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
 /// then optionally res (uint32) and text (varstr); without them the answer
 /// counts as success.
 struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes, PUInfoRes> {
+    /// An empty 515 answer, to decode into.
     PUpdateUInfoRes() : Message(kUpdateUri) {}
 
     uint32_t res = 0;  ///< 0 success (always so in event 91000; failures are event 91011), else the error code
 
+    /// The wire layout, in order: the profile, then res and text if present.
     static constexpr auto fields() {
         return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
                                SOX_FIELD_FLAGS(res, sox::kOptional, sox::U32),

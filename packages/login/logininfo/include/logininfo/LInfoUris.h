@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+/// The URIs of the exchanges with the back end.
 namespace linfo::uri {
 
+/// The URI of `command` of `service`: (command << 8) | service.
 constexpr uint32_t uri(uint32_t command, uint32_t service) { return (command << 8) | service; }
 
 inline constexpr uint32_t kSyncRoamConfig = uri(1, 16);              ///< 272, request
