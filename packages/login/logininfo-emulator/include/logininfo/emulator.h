@@ -40,22 +40,26 @@
 #include <vector>
 
 #if defined(LINFO_EMULATOR_BUILD)
+/// Marks what liblogininfo-emulator exports (the library hides every other
+/// symbol); empty for its users.
 #define LINFO_EMULATOR_API __attribute__((visibility("default")))
 #else
 #define LINFO_EMULATOR_API
 #endif
 
+/// The emulated back end of the login-info services (liblogininfo-emulator).
 namespace linfo::emulator {
 
 /// One packet for the module's onResponse: an answer or a push.
 struct Packet {
-    uint32_t uri = 0;
+    uint32_t uri = 0;      ///< the packet's URI
     uint32_t code = 200;   ///< the result code of the packet
     std::string body;      ///< the marshalled message, as the module unmarshals it
     uint64_t delayMs = 0;  ///< after the request that caused it
-    /// What the faults did to it: the delay they added, and the code the
-    /// service gave when a code fault replaced it (0: no code fault).
+    /// What the faults did to it: the delay they added (part of delayMs).
     uint64_t faultDelayMs = 0;
+    /// The code the service gave when a code fault replaced it (0: no code
+    /// fault).
     uint32_t codeBefore = 0;
 };
 
@@ -74,6 +78,8 @@ struct Faults {
     std::map<uint32_t, uint32_t> code;     ///< request URI -> result code of its answer
 };
 
+/// The emulated services, over one account state: the host hands it the
+/// module's requests and delivers the packets it returns.
 class LINFO_EMULATOR_API Emulator {
 public:
     /// The built-in demo account.
@@ -86,13 +92,16 @@ public:
     /// ("PATH: is larger than 16777216 bytes", "PATH: is not a regular file
     /// ..." otherwise).
     static Emulator fromJsonFile(const std::string& path);
+    /// A starting state from JSON text, as fromJsonFile reads a file. Throws
+    /// std::runtime_error whose what() names the member at fault.
     static Emulator fromJsonText(const std::string& text);
 
     ~Emulator();
     /// Movable, not copyable. A moved-from emulator may only be destroyed or
     /// assigned to.
     Emulator(Emulator&&) noexcept;
-    Emulator& operator=(Emulator&&) noexcept;
+    /// Takes `other`'s state; the state held before is destroyed.
+    Emulator& operator=(Emulator&& other) noexcept;
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
@@ -134,12 +143,15 @@ public:
     uint32_t uid() const;
     /// Changes the account's uid (a host that logs in as another uid).
     void setUid(uint32_t uid);
+    /// The account name ("demo" for the demo account).
     const std::string& accountName() const;
+    /// The account's credential, for the host's session property.
     const std::string& credential() const;
 
     /// The time the services stamp on what they record, in seconds since
     /// 1970; a host with a simulated clock moves it along with its clock.
     uint32_t time() const;
+    /// Sets the services' time, in seconds since 1970.
     void setTime(uint32_t seconds);
 
     /// Why requests since the last call went unanswered, oldest first
