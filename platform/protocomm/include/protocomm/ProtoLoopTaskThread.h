@@ -18,11 +18,13 @@ class ProtoTaskQueue;
 /// poll or epoll loop): the loop pumps it. The loop's thread is the task
 /// thread, so it is also the thread that makes every call into the module.
 ///
+/// \code
 ///   for (;;) {
 ///       auto next = tasks.runDue();               // run what is due now
 ///       waitForEvents(next.value_or(forever));    // ... or until the next task
 ///       handleEvents();                           // calls into the module
 ///   }
+/// \endcode
 ///
 /// Time is the steady clock. Tasks due at the same moment run in the order in
 /// which they were posted. A repeating task is rescheduled one period after

@@ -26,9 +26,11 @@ class ProtoTaskQueue;
 /// must come from the thread that runs its tasks, the host makes those calls
 /// through call() (or dispatch()), which run them on this same thread:
 ///
+/// \code
 ///   ProtoThreadTaskThread tasks;
 ///   auto* module = tasks.call([&] { return getModule(&host); });
 ///   tasks.call([&] { module->onResponse(&packet); });   // waits, rethrows
+/// \endcode
 ///
 /// post(), remove(), stop() and clear() may be called from any thread. Time is
 /// the steady clock; tasks due at the same moment, and functions, run in the

@@ -53,7 +53,7 @@ typedef struct logininfo_json_client logininfo_json_client;
  * is refused ("field 'NAME': the configuration has no such field"), and so
  * is a value of the wrong type or out of range (the error names the field).
  *
- * \verbatim
+ * \code{.unparsed}
  *   key             type     default             meaning, limit
  *   "backend"       string   "emulator"          "emulator": the built-in
  *                                                emulator answers the module;
@@ -105,7 +105,7 @@ typedef struct logininfo_json_client logininfo_json_client;
  *                                                each line is received as a
  *                                                "log" object. Off, nothing
  *                                                is even formatted
- * \endverbatim
+ * \endcode
  *
  * The three budgets are whole numbers of bytes from 1 to 2^53 ("field
  * 'maxOutboxBytes': expected a whole number of bytes from 1 to 2^53"
@@ -118,7 +118,7 @@ typedef struct logininfo_json_client logininfo_json_client;
  * request changes them later); numbers are whole, from 0 to 4294967295,
  * the others strings:
  *
- * \verbatim
+ * \code{.unparsed}
  *   key             type     default (emulator / transport)
  *   "uid"           number   the account's uid / 0          property 102
  *   "cookie"        string   "cookie"                       property 103
@@ -128,15 +128,15 @@ typedef struct logininfo_json_client logininfo_json_client;
  *   "accountName"   string   the account's name / ""        property 108
  *   "credential"    string   the account's credential / ""  property 112
  *   "clientVersion" string   "logininfo-json"               property 113
- * \endverbatim
+ * \endcode
  *
  * Any other member is refused ("field 'NAME': the session has no such
  * property"); the session is checked whole before any of it is taken.
  *
  * A request whose `"@extra"` is longer than maxExtraBytes is refused: its
- * "error" (`"field '@extra': longer than N bytes (the reply carries no @extra)"`)
- * comes in its turn without one, since every object it caused would carry
- * a copy.
+ * "error" ("field '\@extra': longer than N bytes (the reply carries no
+ * \@extra)") comes in its turn without one, since every object it caused
+ * would carry a copy.
  *
  * An answer (its text, its `"@extra"` aside) longer than maxAnswerBytes is
  * refused while it is built: "the answer is longer than N bytes". Execute

@@ -6,7 +6,7 @@
 /// struct itself: LINFO_RECORD(Type, "name", member, ...) inside the struct
 /// gives it
 ///
-/// \code
+/// \code{.unparsed}
 ///   static constexpr const char* kName   its name for tools ("addFavor")
 ///   static constexpr auto fields()       a tuple of linfo::RecordField, one
 ///                                        per member in record order, each
