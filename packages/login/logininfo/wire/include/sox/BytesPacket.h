@@ -6,11 +6,15 @@
 #include "protocomm/IProtoPacket.h"
 #include "sox/Export.h"
 
+/// \file
+/// sox::BytesPacket, a server packet over bytes it owns.
+
 namespace sox {
 
 /// A server packet over bytes it owns: what a host hands to onResponse.
 class LINFOWIRE_API BytesPacket : public IProtoPacket {
 public:
+    /// The packet of URI `uri` and result code `resCode` whose body is `body`.
     BytesPacket(uint32_t uri, uint32_t resCode, std::string body);
     ~BytesPacket() override;
 
@@ -19,6 +23,7 @@ public:
     /// Runs message.unmarshal over the whole body.
     void unmarshal(sox::Marshallable& message) const override;
 
+    /// The body's bytes.
     const std::string& body() const { return m_body; }
 
 private:

@@ -8,13 +8,23 @@
 #include "sox/Unpack.h"
 #include "sox/Value.h"
 
+/// \file
+/// sox::Marshallable, the base of every message, and the whole-message pack
+/// and unpack.
+
+/// The wire encoding of the protocol's messages (liblogininfo-wire): packing,
+/// unpacking, the messages' base and their value trees.
 namespace sox {
 
 /// The base of every message: a flat sequence of fields with no header, tag,
 /// length or version of its own.
 class LINFOWIRE_API Marshallable {
 public:
+    /// Appends the fields, in order, to `pack`; throws PackError when one
+    /// cannot be written.
     virtual void marshal(Pack& pack) const = 0;
+    /// Reads the fields, in order, from `unpack`; throws UnpackError when the
+    /// bytes run out.
     virtual void unmarshal(Unpack& unpack) = 0;
     /// Inline, so that destroying a message (a vector of a thousand
     /// entries) calls nothing of the library; the vtable stays anchored to

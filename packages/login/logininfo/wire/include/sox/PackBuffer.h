@@ -6,22 +6,31 @@
 
 #include "sox/Export.h"
 
+/// \file
+/// PackBuffer, the byte buffer every Pack writes into.
+
 /// A growable byte buffer that takes memory in whole blocks of 16 KiB, never
 /// more than 65536 blocks (1 GiB).
 class LINFOWIRE_API PackBuffer {
 public:
-    static constexpr std::size_t kBlockSize = 16384;
-    static constexpr std::size_t kMaxBlocks = 65536;
+    static constexpr std::size_t kBlockSize = 16384;  ///< the bytes of one block (16 KiB)
+    static constexpr std::size_t kMaxBlocks = 65536;  ///< the most blocks a buffer takes (1 GiB)
 
+    /// An empty buffer; it takes no memory until written.
     PackBuffer() = default;
     PackBuffer(const PackBuffer&) = delete;
     PackBuffer& operator=(const PackBuffer&) = delete;
     virtual ~PackBuffer();
 
+    /// The first byte (null while the buffer has no memory).
     char* data() { return m_data; }
+    /// The first byte (null while the buffer has no memory).
     const char* data() const { return m_data; }
+    /// The number of bytes written.
     std::size_t size() const { return m_size; }
+    /// The number of blocks taken.
     std::size_t blocks() const { return m_blocks; }
+    /// The bytes the blocks taken hold: blocks() * kBlockSize.
     std::size_t capacity() const { return m_blocks * kBlockSize; }
 
     /// Appends n bytes. Returns false, leaving the buffer unchanged, when the
@@ -51,6 +60,7 @@ public:
     /// For a writer that fills the room reserveFor made directly: the first
     /// free byte, and the count of bytes it filled (at most the free room).
     char* tail() { return m_data + m_size; }
+    /// Counts n bytes filled at tail() as written.
     void commit(std::size_t n) { m_size += n; }
 
 private:

@@ -5,12 +5,18 @@
 
 #include "sox/Export.h"
 
+/// \file
+/// The marshalling failures: sox::PacketError, sox::PackError and
+/// sox::UnpackError.
+
 namespace sox {
 
 /// Base of every marshalling failure; what() is the failure text.
 class LINFOWIRE_API PacketError : public std::runtime_error {
 public:
+    /// A failure whose text is `what`.
     explicit PacketError(const std::string& what);
+    /// A failure whose text is `what`.
     explicit PacketError(const char* what);
     ~PacketError() override;
 };
