@@ -5,9 +5,11 @@
 /// an Inner (the decoded fields are simply Inner's fields, and dumps show
 /// them), whose wire form is
 ///
+/// \code{.unparsed}
 ///   uint32    plainLength  the length of Inner's encoding before compression
 ///   varstr32  compressed   the zlib stream of that encoding (header, deflate
 ///                          data, Adler-32 trailer, as compress2 writes it)
+/// \endcode
 ///
 /// and nothing else.
 
@@ -194,11 +196,15 @@ void inflateFields(Inner& m, Inflater& in, ReadWhole&& readWhole) {
 }  // namespace detail
 }  // namespace zip
 
+/// A message of Inner's fields that travel zlib-compressed (see the file's
+/// description for the wire form).
 template <class Inner>
 class CompressedSection : public Inner {
 public:
     /// As last read from the wire.
     uint32_t plainLength = 0;
+    /// The zlib stream last read from the wire (marshal writes it again should
+    /// compression fail).
     std::string compressed;
 
     /// Encodes Inner's fields, compresses them at level 1 and writes the

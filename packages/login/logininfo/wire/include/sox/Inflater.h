@@ -22,6 +22,8 @@
 struct z_stream_s;
 
 namespace sox {
+/// The zlib streams of compressed sections: their inflation under a budget,
+/// and their deflation.
 namespace zip {
 
 /// Deflate codes at most 258 bytes in two bits, so one byte of a stream
@@ -43,6 +45,7 @@ inline constexpr std::size_t kDefaultInflateBudget = std::size_t{64} << 20;
 /// Each stream reads it once, as it starts; a change applies to the streams
 /// that start after it. Safe to call from any thread.
 LINFOWIRE_API std::size_t inflateBudget();
+/// Sets the budget in force to `bytes`, for the streams that start after.
 LINFOWIRE_API void setInflateBudget(std::size_t bytes);
 
 /// The error text of a stated length above the budget.
@@ -63,8 +66,9 @@ public:
     /// The most bytes the stream may inflate to: min(plainLength, what a
     /// stream of its size can inflate to), so never more than the budget.
     std::size_t capacity() const { return m_capacity; }
-    /// Bytes inflated so far, and how many may still come.
+    /// Bytes inflated so far.
     std::size_t produced() const { return m_produced; }
+    /// How many bytes may still come: capacity() - produced().
     std::size_t left() const { return m_capacity - m_produced; }
 
     /// Inflates up to min(n, left()) bytes into `out` and returns how many
@@ -95,8 +99,8 @@ private:
 
 /// Bytes inflated from a stream, owned.
 struct Inflated {
-    std::unique_ptr<unsigned char[]> data;
-    std::size_t size = 0;
+    std::unique_ptr<unsigned char[]> data;  ///< the bytes
+    std::size_t size = 0;                   ///< how many there are
 };
 
 /// Inflates a whole stream that states `plainLength` bytes into one area of
