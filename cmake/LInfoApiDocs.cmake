@@ -37,10 +37,15 @@ if(LINFO_DOXYGEN)
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Fields.h
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldDirect.h)
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INPUT)
+  # The guides' pages are named after their files alone (md_architecture).
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_STRIP)
+  string(APPEND LINFO_API_DOCS_STRIP " \\\n                         ${PROJECT_SOURCE_DIR}/docs")
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INCLUDE_PATH)
   list(JOIN linfo_api_excluded " \\\n                         " LINFO_API_DOCS_EXCLUDE)
   set(LINFO_API_DOCS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
+  # The guides are pages of the reference too, so that the main page links
+  # them in the build tree and in the installed one alike.
+  set(LINFO_API_DOCS_GUIDES "${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/tables.md")
   set(LINFO_API_DOXYFILE ${LINFO_API_DOCS_DIR}/Doxyfile)
   configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${LINFO_API_DOXYFILE} @ONLY)
 
@@ -48,8 +53,19 @@ if(LINFO_DOXYGEN)
   if(LINFO_BUILD_API_DOCS)
     set(linfo_api_all ALL)
   endif()
+  # Every header the reference covers, for the check that each is described;
+  # the generated ones are known by name, as they may not exist yet.
+  set(linfo_api_headers "")
+  foreach(dir IN LISTS linfo_api_header_dirs)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.h)
+    list(APPEND linfo_api_headers ${found})
+  endforeach()
+  set(linfo_generated ${PROJECT_BINARY_DIR}/packages/login/logininfo/generated/include/logininfo)
+  list(REMOVE_ITEM linfo_api_headers ${linfo_api_excluded} ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
+  list(APPEND linfo_api_headers ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
+  list(JOIN linfo_api_headers "|" linfo_api_headers)
   set(linfo_run_doxygen
-      ${CMAKE_COMMAND} -DDOXYGEN=${LINFO_DOXYGEN} -DDOXYFILE=${LINFO_API_DOXYFILE}
+      ${CMAKE_COMMAND} -DDOXYGEN=${LINFO_DOXYGEN} -DDOXYFILE=${LINFO_API_DOXYFILE} -DHEADERS=${linfo_api_headers}
       -DOUTPUT=${LINFO_API_DOCS_DIR}/html -P ${PROJECT_SOURCE_DIR}/cmake/RunDoxygen.cmake)
   add_custom_target(api-docs ${linfo_api_all}
     COMMAND ${linfo_run_doxygen}

@@ -2,11 +2,27 @@ cmake_policy(VERSION 3.25)
 # Runs DOXYGEN on DOXYFILE and fails, printing every warning, when doxygen
 # warns or fails; OUTPUT (the HTML folder) is written afresh, so that a page
 # of a declaration since removed does not stay. Run with cmake -P.
-foreach(var DOXYGEN DOXYFILE OUTPUT)
+#
+# HEADERS (a list, | between items) are the headers the reference covers:
+# each must carry a \file description, without which doxygen documents none
+# of the header's functions, macros and variables and warns of none either.
+foreach(var DOXYGEN DOXYFILE OUTPUT HEADERS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "RunDoxygen.cmake needs -D${var}=...")
   endif()
 endforeach()
+string(REPLACE "|" ";" headers "${HEADERS}")
+set(undescribed "")
+foreach(header IN LISTS headers)
+  file(STRINGS ${header} described REGEX "^(///|/\\*\\*| \\*) \\\\file")
+  if(NOT described)
+    string(APPEND undescribed "${header}: warning: the header has no \\file description\n")
+  endif()
+endforeach()
+if(NOT undescribed STREQUAL "")
+  message("${undescribed}")
+  message(FATAL_ERROR "a header of the reference has no \\file description")
+endif()
 file(REMOVE_RECURSE ${OUTPUT})
 execute_process(COMMAND ${DOXYGEN} ${DOXYFILE}
   RESULT_VARIABLE result
