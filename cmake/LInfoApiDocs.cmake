@@ -28,9 +28,15 @@ if(LINFO_DOXYGEN)
       ${PROJECT_SOURCE_DIR}/platform/fmutility/include
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/include
-      ${PROJECT_BINARY_DIR}/packages/login/logininfo/generated/include
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo-emulator/include
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo-json/include)
+      ${PROJECT_BINARY_DIR}/packages/login/logininfo/generated/include)
+  # The emulator's and the JSON client's, when they are built (and so
+  # installed).
+  if(TARGET logininfo-emulator)
+    list(APPEND linfo_api_header_dirs ${PROJECT_SOURCE_DIR}/packages/login/logininfo-emulator/include)
+  endif()
+  if(TARGET logininfo-json)
+    list(APPEND linfo_api_header_dirs ${PROJECT_SOURCE_DIR}/packages/login/logininfo-json/include)
+  endif()
   set(linfo_api_excluded
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldMessage.h
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h
@@ -46,8 +52,13 @@ if(LINFO_DOXYGEN)
   # The guides are pages of the reference too, so that the main page links
   # them in the build tree and in the installed one alike.
   set(LINFO_API_DOCS_GUIDES "${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/tables.md")
-  set(LINFO_API_DOXYFILE ${LINFO_API_DOCS_DIR}/Doxyfile)
-  configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${LINFO_API_DOXYFILE} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${LINFO_API_DOCS_DIR}/Doxyfile @ONLY)
+  # The test writes a reference of its own, so that it never changes the one
+  # an install running beside it copies.
+  set(linfo_api_docs_dir ${LINFO_API_DOCS_DIR})
+  set(LINFO_API_DOCS_DIR ${PROJECT_BINARY_DIR}/docs/api-check)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${LINFO_API_DOCS_DIR}/Doxyfile @ONLY)
+  set(LINFO_API_DOCS_DIR ${linfo_api_docs_dir})
 
   set(linfo_api_all "")
   if(LINFO_BUILD_API_DOCS)
@@ -64,11 +75,11 @@ if(LINFO_DOXYGEN)
   list(REMOVE_ITEM linfo_api_headers ${linfo_api_excluded} ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
   list(APPEND linfo_api_headers ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
   list(JOIN linfo_api_headers "|" linfo_api_headers)
-  set(linfo_run_doxygen
-      ${CMAKE_COMMAND} -DDOXYGEN=${LINFO_DOXYGEN} -DDOXYFILE=${LINFO_API_DOXYFILE} -DHEADERS=${linfo_api_headers}
-      -DOUTPUT=${LINFO_API_DOCS_DIR}/html -P ${PROJECT_SOURCE_DIR}/cmake/RunDoxygen.cmake)
+  set(linfo_run_doxygen ${CMAKE_COMMAND} -DDOXYGEN=${LINFO_DOXYGEN} -DHEADERS=${linfo_api_headers})
+  set(linfo_run_doxygen_script -P ${PROJECT_SOURCE_DIR}/cmake/RunDoxygen.cmake)
   add_custom_target(api-docs ${linfo_api_all}
-    COMMAND ${linfo_run_doxygen}
+    COMMAND ${linfo_run_doxygen} -DDOXYFILE=${LINFO_API_DOCS_DIR}/Doxyfile -DOUTPUT=${LINFO_API_DOCS_DIR}/html
+            ${linfo_run_doxygen_script}
     WORKING_DIRECTORY ${LINFO_API_DOCS_DIR}
     COMMENT "Building the API reference in ${LINFO_API_DOCS_DIR}/html"
     VERBATIM)
@@ -76,7 +87,10 @@ if(LINFO_DOXYGEN)
   add_dependencies(api-docs logininfo_headers)
 
   if(LINFO_BUILD_TESTS)
-    add_test(NAME docs.api COMMAND ${linfo_run_doxygen} WORKING_DIRECTORY ${LINFO_API_DOCS_DIR})
+    add_test(NAME docs.api
+      COMMAND ${linfo_run_doxygen} -DDOXYFILE=${PROJECT_BINARY_DIR}/docs/api-check/Doxyfile
+              -DOUTPUT=${PROJECT_BINARY_DIR}/docs/api-check/html ${linfo_run_doxygen_script}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/docs/api-check)
   endif()
 endif()
 
