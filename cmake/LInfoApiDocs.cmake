@@ -92,10 +92,15 @@ if(LINFO_DOXYGEN)
               -DOUTPUT=${PROJECT_BINARY_DIR}/docs/api-check/html ${linfo_run_doxygen_script}
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/docs/api-check)
   endif()
+elseif(LINFO_BUILD_TESTS)
+  # Without doxygen the test says so and is counted as skipped, not passed.
+  add_test(NAME docs.api COMMAND ${CMAKE_COMMAND} -E echo
+    "doxygen is absent: the API reference is not checked (scripts/install-deps.sh installs it)")
+  set_tests_properties(docs.api PROPERTIES SKIP_REGULAR_EXPRESSION "doxygen is absent")
 endif()
 
 # The reference, when built; the guides, the licence and the changes always.
 install(DIRECTORY ${LINFO_API_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api OPTIONAL COMPONENT doc)
-file(GLOB linfo_guides ${PROJECT_SOURCE_DIR}/docs/*.md)
+file(GLOB linfo_guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(REMOVE_ITEM linfo_guides ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
 install(FILES ${linfo_guides} LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
