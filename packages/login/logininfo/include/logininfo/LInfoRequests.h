@@ -40,7 +40,8 @@ struct LInfoReqPrepareCheck : LInfoRequestOf<linfo::req::kPrepareCheck> {
     uint32_t sid = 0;  ///< the channel number
     LINFO_RECORD(LInfoReqPrepareCheck, "prepareCheck", sid)
 };
-/// Applies to join channel `sid`'s guild with a reason; answered by \ref LInfoEvtApplyRes.
+/// Applies to join channel `sid`'s guild with a reason: \ref LInfoEvtApplyGuild
+/// comes at once, \ref LInfoEvtApplyRes with the answer.
 struct LInfoReqApplyGuild : LInfoRequestOf<linfo::req::kApplyGuild> {
     uint32_t sid = 0;       ///< the channel number
     std::u16string reason;  ///< the reason shown to the channel's administrators
@@ -56,7 +57,8 @@ struct LInfoReqInviteCodeApply : LInfoRequestOf<linfo::req::kInviteCodeApply> {
 struct LInfoReqApplyList : LInfoRequestOf<linfo::req::kApplyList> {
     LINFO_RECORD_EMPTY("applyList")
 };
-/// Withdraws the user's application to channel `sid`'s guild.
+/// Withdraws the user's application to channel `sid`'s guild; answered by
+/// \ref LInfoEvtApplyList with the applications left.
 struct LInfoReqAbandon : LInfoRequestOf<linfo::req::kAbandon> {
     uint32_t sid = 0;  ///< the channel number
     LINFO_RECORD(LInfoReqAbandon, "abandon", sid)
@@ -97,7 +99,7 @@ struct LInfoReqChangeSidRemarkName : LInfoRequestOf<linfo::req::kChangeSidRemark
     std::u16string remark;  ///< the remark name shown for the channel
     LINFO_RECORD(LInfoReqChangeSidRemarkName, "changeSidRemarkName", first, sid, remark)
 };
-/// Fetches the list of channels the user is a member of.
+/// Fetches the guilds the user is a member of into tblLoginGuild.
 struct LInfoReqSyncMList : LInfoRequestOf<linfo::req::kSyncMList> {
     LINFO_RECORD_EMPTY("syncMList")
 };
