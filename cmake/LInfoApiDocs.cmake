@@ -3,8 +3,8 @@
 #
 #   api-docs   (a target, when doxygen is found) writes
 #              <build>/docs/api/html; any warning fails it
-#   docs.api   (a test) builds the reference and fails on any warning,
-#              printing them
+#   docs.api   (a test) builds the reference into <build>/docs/api-check
+#              and fails on any warning, printing them
 #
 # LINFO_BUILD_API_DOCS=ON builds the reference with the rest (it needs
 # doxygen). cmake --install copies the reference into
