@@ -13,9 +13,10 @@
 #   bench  run's, and Google Benchmark with the peers the benchmarks measure
 #          against: protobuf and SQLite (scripts/bench.sh).
 #   test   everything (scripts/test.sh, .ci/run): bench's, GoogleTest,
-#          clang-format; Python with pytest, and setuptools, wheel, pip, build
-#          and venv to build the Python package's wheel offline and install
-#          it into a fresh virtual environment; chromium, its driver and
+#          clang-format, Doxygen (the API reference, test docs.api); Python
+#          with pytest, and setuptools, wheel, pip, build and venv to build
+#          the Python package's wheel offline and install it into a fresh
+#          virtual environment; chromium, its driver and
 #          Selenium for the browser tests of the page (the font draws the
 #          demo account's Chinese channel name in the screenshots).
 set -euo pipefail
@@ -29,7 +30,7 @@ run_packages=(
 )
 bench_packages=(libbenchmark-dev libprotobuf-dev protobuf-compiler libsqlite3-dev)
 test_packages=(
-  clang-format googletest libgtest-dev libgmock-dev
+  clang-format doxygen googletest libgtest-dev libgmock-dev
   python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-build
   chromium chromium-driver python3-selenium fonts-wqy-microhei
 )

@@ -6,44 +6,54 @@
 
 #include "fmbase/Export.h"
 
-// One line handed to DoLog, with all of its arguments.
+/// \file
+/// The log of the platform libraries and the module: DoLog, its level and
+/// its sink.
+
+/// One line handed to DoLog, with all of its arguments.
 struct LogRecord {
-    int level = 0;
-    std::string module;
-    std::string file;
-    int line = 0;
-    std::string macro;
-    std::u16string text;
+    int level = 0;        ///< the line's level (1 the most important)
+    std::string module;   ///< the module that wrote it ("fmbase", "logininfo", ...)
+    std::string file;     ///< the source file it was written from
+    int line = 0;         ///< the line of that file
+    std::string macro;    ///< the name of the logging macro that wrote it
+    std::u16string text;  ///< the line's text
 };
 
+/// Receives the log lines (SetLogSink).
 using LogSink = std::function<void(const LogRecord&)>;
 
-// Which lines DoLog hands to a sink: every line, whatever its level, or only
-// the lines of an enabled level (IsLogLevelEnabled). With the latter, a line
-// of a disabled level returns from DoLog after one atomic load of the level,
-// before any lock is taken or any of its strings is read.
-enum class LogSinkLines { Every, EnabledOnly };
+/// Which lines DoLog hands to a sink: every line, whatever its level, or only
+/// the lines of an enabled level (IsLogLevelEnabled). With the latter, a line
+/// of a disabled level returns from DoLog after one atomic load of the level,
+/// before any lock is taken or any of its strings is read.
+enum class LogSinkLines {
+    Every,        ///< every line, whatever its level
+    EnabledOnly,  ///< only the lines of an enabled level
+};
 
-// Write one log line. The default sink prints it to standard error as UTF-8.
+/// Write one log line. The default sink prints it to standard error as UTF-8.
 FMBASE_API void DoLog(int level, const char* module, const char* file, int line, const char* macro,
                       const char16_t* text);
-// True when lines of `level` are kept: every level from 1 up to the threshold.
+/// True when lines of `level` are kept: every level from 1 up to the threshold.
 FMBASE_API bool IsLogLevelEnabled(int level);
 
+/// The platform library liblogininfo-fmbase's own names.
 namespace fmbase {
-// The threshold that SetLogLevel sets, for the inline check below.
+/// The threshold that SetLogLevel sets, for the inline check below.
 FMBASE_API extern std::atomic<int> g_logThreshold;
 
-// IsLogLevelEnabled without a call, for a line on a hot path: one relaxed
-// load of the threshold.
+/// IsLogLevelEnabled without a call, for a line on a hot path: one relaxed
+/// load of the threshold.
 inline bool logLevelEnabled(int level) { return level >= 1 && level <= g_logThreshold.load(std::memory_order_relaxed); }
 }  // namespace fmbase
 
-// Replace the sink; an empty function restores the standard-error sink.
-// Returns the previous sink. Safe to call from any thread; the sink is called
-// under a lock, one line at a time. `lines` tells which lines it is handed
-// (the standard-error sink is handed every line).
+/// Replace the sink; an empty function restores the standard-error sink.
+/// Returns the previous sink. Safe to call from any thread; the sink is called
+/// under a lock, one line at a time. `lines` tells which lines it is handed
+/// (the standard-error sink is handed every line).
 FMBASE_API LogSink SetLogSink(LogSink sink, LogSinkLines lines = LogSinkLines::Every);
-// Levels 1..threshold are enabled; 0 disables every level. Default 1.
+/// Levels 1..threshold are enabled; 0 disables every level. Default 1.
 FMBASE_API void SetLogLevel(int threshold);
+/// The threshold SetLogLevel set last.
 FMBASE_API int GetLogLevel();

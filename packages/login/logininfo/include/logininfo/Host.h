@@ -1,27 +1,28 @@
 #pragma once
 
-// Everything a protocol host needs to load and drive the login-info module:
-//
-//   - the entry points getModule / releaseModule (LInfoEntry.h) and the
-//     module's interface protocol::ILoginProtoMod;
-//   - the interface the host implements, ILoginProtoHost, and the task
-//     thread it hands out, ProtoTaskThread, with its tasks IProtoTask; three
-//     ready task threads: ProtoThreadTaskThread (a thread of its own, which
-//     also runs the host's calls into the module), ProtoLoopTaskThread
-//     (pumped by the host's event loop) and ProtoManualTaskThread (a manual
-//     clock for tests);
-//   - the records that cross the boundary: LInfoSendRecord (sendRequest),
-//     the event records (postEvent; the profile answers of 91000 in
-//     LInfoUInfoAnswers.h), the host events (onHostEvent), the user-interface
-//     requests (onRequest), and their ids (LInfoIds.h, LInfoUris.h,
-//     LInfoPropKeys.h);
-//   - packets and messages: sox::BytesPacket for onResponse,
-//     sox::packToString to marshal a request, the errors sox::PacketError,
-//     sox::PackError and sox::UnpackError, and PropSet (events 91000, 91009);
-//   - text conversion (ProtoA2U) and logging (SetLogSink, SetLogLevel).
-//
-// Link protocomm, linfowire and fmbase (the CMake target logininfo::headers
-// carries them), and load liblogininfo.so with dlopen. Requires C++20.
+/// \file
+/// Everything a protocol host needs to load and drive the login-info module:
+///
+///   - the entry points getModule / releaseModule (LInfoEntry.h) and the
+///     module's interface protocol::ILoginProtoMod;
+///   - the interface the host implements, ILoginProtoHost, and the task
+///     thread it hands out, ProtoTaskThread, with its tasks IProtoTask; three
+///     ready task threads: ProtoThreadTaskThread (a thread of its own, which
+///     also runs the host's calls into the module), ProtoLoopTaskThread
+///     (pumped by the host's event loop) and ProtoManualTaskThread (a manual
+///     clock for tests);
+///   - the records that cross the boundary: LInfoSendRecord (sendRequest),
+///     the event records (postEvent; the profile answers of 91000 in
+///     LInfoUInfoAnswers.h), the host events (onHostEvent), the user-interface
+///     requests (onRequest), and their ids (LInfoIds.h, LInfoUris.h,
+///     LInfoPropKeys.h);
+///   - packets and messages: sox::BytesPacket for onResponse,
+///     sox::packToString to marshal a request, the errors sox::PacketError,
+///     sox::PackError and sox::UnpackError, and PropSet (events 91000, 91009);
+///   - text conversion (ProtoA2U) and logging (SetLogSink, SetLogLevel).
+///
+/// Link protocomm, linfowire and fmbase (the CMake target logininfo::headers
+/// carries them), and load liblogininfo.so with dlopen. Requires C++20.
 
 #include "fmbase/Log.h"
 #include "logininfo/ILoginProtoMod.h"

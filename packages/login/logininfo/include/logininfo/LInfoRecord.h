@@ -1,38 +1,45 @@
 #pragma once
 
-// How a record that crosses the host boundary (a user-interface request, an
-// event, an entry of an event's list) declares its fields, once, in the
-// struct itself: LINFO_RECORD(Type, "name", member, ...) inside the struct
-// gives it
-//
-//   static constexpr const char* kName   its name for tools ("addFavor")
-//   static constexpr auto fields()       a tuple of linfo::RecordField, one
-//                                        per member in record order, each
-//                                        named after its member
-//
-// so that a tool can show or build any record by its members' names without
-// a list of its own:
-//
-//   std::apply([&](auto... f) { (print(f.name, record.*f.member), ...); },
-//              LInfoReqAddFavor::fields());
+/// \file
+/// How a record that crosses the host boundary (a user-interface request, an
+/// event, an entry of an event's list) declares its fields, once, in the
+/// struct itself: LINFO_RECORD(Type, "name", member, ...) inside the struct
+/// gives it
+///
+/// \code{.unparsed}
+///   static constexpr const char* kName   its name for tools ("addFavor")
+///   static constexpr auto fields()       a tuple of linfo::RecordField, one
+///                                        per member in record order, each
+///                                        named after its member
+/// \endcode
+///
+/// so that a tool can show or build any record by its members' names without
+/// a list of its own:
+///
+/// \code
+///   std::apply([&](auto... f) { (print(f.name, record.*f.member), ...); },
+///              LInfoReqAddFavor::fields());
+/// \endcode
 
 #include <concepts>
 #include <tuple>
 
 namespace linfo {
 
+/// One field of a record: its member's name and the member.
 template <class Record, class Member>
 struct RecordField {
-    const char* name;
-    Member Record::*member;
+    const char* name;        ///< the member's name, as written in LINFO_RECORD
+    Member Record::*member;  ///< the member
 };
 
+/// The field `member` of Record, named `name`.
 template <class Record, class Member>
 constexpr RecordField<Record, Member> recordField(const char* name, Member Record::*member) {
     return {name, member};
 }
 
-// Whether T declares its fields with LINFO_RECORD.
+/// Whether T declares its fields with LINFO_RECORD.
 template <class T>
 concept DeclaredRecord = requires {
     { T::kName } -> std::convertible_to<const char*>;
@@ -58,12 +65,12 @@ concept DeclaredRecord = requires {
                        LINFO_RECORD_EACH_2_, LINFO_RECORD_EACH_1_, )                                           \
     (T, __VA_ARGS__)
 
-// A record with fields (at most nine), in record order.
+/// A record with fields (at most nine), in record order.
 #define LINFO_RECORD(T, name, ...)             \
     static constexpr const char* kName = name; \
     static constexpr auto fields() { return std::make_tuple(LINFO_RECORD_EACH_(T, __VA_ARGS__)); }
 
-// A record without fields.
+/// A record without fields.
 #define LINFO_RECORD_EMPTY(name)               \
     static constexpr const char* kName = name; \
     static constexpr auto fields() { return std::tuple<>(); }

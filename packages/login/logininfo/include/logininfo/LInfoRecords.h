@@ -1,17 +1,18 @@
 #pragma once
 
-// Every record that crosses the host boundary, each stated once: the
-// user-interface requests (id, record, the manager and operation that take
-// it) and the events (id, record, what its pointer fields carry). The
-// request dispatcher's routes, the record lists below, the tools that show
-// and build records (LInfoRecord.h), the test host's copiers and the
-// fuzzer's request ids are all made from these rows, so that a record added
-// with its row is known to all of them at once.
-//
-// The manager and operation columns are names only: they are expanded where
-// the managers are known (the module's wiring), which checks that each
-// operation takes its row's record (LINFO_CHECK_REQUEST). Ids are the names
-// of linfo::req and linfo::evt (LInfoIds.h).
+/// \file
+/// Every record that crosses the host boundary, each stated once: the
+/// user-interface requests (id, record, the manager and operation that take
+/// it) and the events (id, record, what its pointer fields carry). The
+/// request dispatcher's routes, the record lists below, the tools that show
+/// and build records (LInfoRecord.h), the test host's copiers and the
+/// fuzzer's request ids are all made from these rows, so that a record added
+/// with its row is known to all of them at once.
+///
+/// The manager and operation columns are names only: they are expanded where
+/// the managers are known (the module's wiring), which checks that each
+/// operation takes its row's record (LINFO_CHECK_REQUEST). Ids are the names
+/// of linfo::req and linfo::evt (LInfoIds.h).
 
 #include <cstdint>
 #include <initializer_list>
@@ -22,9 +23,9 @@
 #include "logininfo/LInfoEvents.h"
 #include "logininfo/LInfoRequests.h"
 
-// X(id, record, manager, operation). A new row goes at the end: the fuzzer
-// picks a request by its row's position, and its corpus keeps its meaning
-// only while the rows before stay where they are.
+/// X(id, record, manager, operation). A new row goes at the end: the fuzzer
+/// picks a request by its row's position, and its corpus keeps its meaning
+/// only while the rows before stay where they are.
 #define LINFO_UI_REQUESTS(X)                                                                          \
     X(kPrepareCheck, LInfoReqPrepareCheck, LInfoUserMgr, onReqPrepareCheck)                           \
     X(kApplyGuild, LInfoReqApplyGuild, LInfoUserMgr, onReqApplyGuild)                                 \
@@ -73,8 +74,8 @@
     X(kSettleGuild, LInfoReqSettleGuild, LInfoGuildMgr, onReqSettleGuild)                             \
     X(kGetSessionInfo, LInfoReqGetSessionInfo, LInfoSlistMgr, onReqGetSessionInfo)
 
-// X(id, record, pointers): what the record's pointer fields address while
-// postEvent runs (linfo::EventPointers).
+/// X(id, record, pointers): what the record's pointer fields address while
+/// postEvent runs (linfo::EventPointers).
 #define LINFO_EVENTS(X)                                             \
     X(kUInfo, LInfoEvtUInfo, kAnswer)                               \
     X(kApplyRes, LInfoEvtApplyRes, kNone)                           \
@@ -122,13 +123,13 @@
 
 namespace linfo {
 
-// What an event record's pointer fields address during postEvent; a host
-// that keeps the event copies that then.
+/// What an event record's pointer fields address during postEvent; a host
+/// that keeps the event copies that then.
 enum class EventPointers {
-    kNone,    // no pointer field: the record holds everything
-    kAnswer,  // the whole decoded answer (a const PUInfoRes*)
-    kProps,   // the decoded answer's property set (a const PropSet*)
-    kParts,   // texts, lists or maps inside the decoded answer
+    kNone,    ///< no pointer field: the record holds everything
+    kAnswer,  ///< the whole decoded answer (a const PUInfoRes*)
+    kProps,   ///< the decoded answer's property set (a const PropSet*)
+    kParts,   ///< texts, lists or maps inside the decoded answer
 };
 
 namespace records_detail {
@@ -162,8 +163,8 @@ constexpr EventPointers pointersOfFields(const std::tuple<Field...>*) {
         if (found != EventPointers::kNone && found != p) mixed = true;
         found = p;
     }
-    // A record whose pointers address different kinds of things has no one
-    // value here; no row can agree with it.
+    /// A record whose pointers address different kinds of things has no one
+    /// value here; no row can agree with it.
     return mixed ? static_cast<EventPointers>(-1) : found;
 }
 
@@ -172,56 +173,57 @@ std::tuple<Rest...>* dropFirst(std::tuple<First, Rest...>*);
 
 }  // namespace records_detail
 
-// What the pointer fields of an event record address, from its fields.
+/// What the pointer fields of an event record address, from its fields.
 template <class Record>
 inline constexpr EventPointers kPointersOf =
     records_detail::pointersOfFields(static_cast<decltype(Record::fields())*>(nullptr));
 
-// The record an operation takes.
+/// The record an operation takes.
 template <class Op>
 struct RecordOperationOf;
+/// The record and manager of an operation `void (Mgr::*)(const Record&)`.
 template <class Mgr, class Record>
 struct RecordOperationOf<void (Mgr::*)(const Record&)> {
-    using Manager = Mgr;
-    using Arg = Record;
+    using Manager = Mgr;  ///< the manager the operation belongs to
+    using Arg = Record;   ///< the record it takes
 };
 
-// Whether the operation Op takes a Record.
+/// Whether the operation Op takes a Record.
 template <class Record, auto Op>
 inline constexpr bool kTakesRecord = std::is_same_v<Record, typename RecordOperationOf<decltype(Op)>::Arg>;
 
-// The user-interface request records, one per request id, in the table's
-// order.
 #define LINFO_RECORD_LIST_(id_, record_, ...) , record_
+/// The user-interface request records, one per request id, in the table's
+/// order.
 using RequestRecords = std::remove_pointer_t<decltype(records_detail::dropFirst(
     static_cast<std::tuple<void LINFO_UI_REQUESTS(LINFO_RECORD_LIST_)>*>(nullptr)))>;
 
-// The event records, one per event id, in the table's order.
+/// The event records, one per event id, in the table's order.
 using EventRecords = std::remove_pointer_t<decltype(records_detail::dropFirst(
     static_cast<std::tuple<void LINFO_EVENTS(LINFO_RECORD_LIST_)>*>(nullptr)))>;
 #undef LINFO_RECORD_LIST_
 
-// Every user-interface request id, in the table's order (ascending: a new
-// request takes the next id and its row goes last).
 #define LINFO_REQUEST_ID_LIST_(id_, ...) ::linfo::req::id_,
+/// Every user-interface request id, in the table's order (ascending: a new
+/// request takes the next id and its row goes last).
 inline constexpr uint32_t kRequestIds[] = {LINFO_UI_REQUESTS(LINFO_REQUEST_ID_LIST_)};
 #undef LINFO_REQUEST_ID_LIST_
-inline constexpr uint32_t kFirstRequestId = kRequestIds[0];
-inline constexpr uint32_t kLastRequestId = kRequestIds[std::size(kRequestIds) - 1];
+inline constexpr uint32_t kFirstRequestId = kRequestIds[0];                          ///< the lowest request id
+inline constexpr uint32_t kLastRequestId = kRequestIds[std::size(kRequestIds) - 1];  ///< the highest request id
 
 }  // namespace linfo
 
-// The check of one request row's record, which needs no manager.
+/// The check of one request row's record, which needs no manager.
 #define LINFO_CHECK_REQUEST_RECORD(id_, record_, manager_, operation_) \
     static_assert(record_::kId == ::linfo::req::id_, "the record of a request row has the row's id");
 
-// The check of one request row, where the managers are complete types.
+/// The check of one request row, where the managers are complete types.
 #define LINFO_CHECK_REQUEST(id_, record_, manager_, operation_)          \
     LINFO_CHECK_REQUEST_RECORD(id_, record_, manager_, operation_)       \
     static_assert(::linfo::kTakesRecord<record_, &manager_::operation_>, \
                   "the operation of a request row takes the row's record");
 
-// The check of one event row.
+/// The check of one event row.
 #define LINFO_CHECK_EVENT(id_, record_, pointers_)                                                   \
     static_assert(record_::kId == ::linfo::evt::id_, "the record of an event row has the row's id"); \
     static_assert(::linfo::kPointersOf<record_> == ::linfo::EventPointers::pointers_,                \

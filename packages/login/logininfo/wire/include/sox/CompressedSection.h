@@ -1,14 +1,17 @@
 #pragma once
 
-// A message whose fields travel zlib-compressed. CompressedSection<Inner> is
-// an Inner (the decoded fields are simply Inner's fields, and dumps show
-// them), whose wire form is
-//
-//   uint32    plainLength  the length of Inner's encoding before compression
-//   varstr32  compressed   the zlib stream of that encoding (header, deflate
-//                          data, Adler-32 trailer, as compress2 writes it)
-//
-// and nothing else.
+/// \file
+/// A message whose fields travel zlib-compressed. CompressedSection<Inner> is
+/// an Inner (the decoded fields are simply Inner's fields, and dumps show
+/// them), whose wire form is
+///
+/// \code{.unparsed}
+///   uint32    plainLength  the length of Inner's encoding before compression
+///   varstr32  compressed   the zlib stream of that encoding (header, deflate
+///                          data, Adler-32 trailer, as compress2 writes it)
+/// \endcode
+///
+/// and nothing else.
 
 #include <bit>
 #include <cstddef>
@@ -30,9 +33,9 @@
 namespace sox {
 namespace zip {
 
-// compress2 at level 1 of `plain` into an area of compressBound bytes. On
-// success `out` becomes the stream and true is returned; on failure `out`
-// keeps its content and false is returned.
+/// compress2 at level 1 of `plain` into an area of compressBound bytes. On
+/// success `out` becomes the stream and true is returned; on failure `out`
+/// keeps its content and false is returned.
 LINFOWIRE_API bool deflateBytes(std::string_view plain, std::string& out);
 
 namespace detail {
@@ -48,7 +51,7 @@ namespace detail {
 // the same text: the reading gives the same fields and errors as decoding
 // the whole inflated area.
 
-// Whether kind W reads member type M straight from the inflater.
+/// Whether kind W reads member type M straight from the inflater.
 template <class W, class M>
 struct Straight : std::false_type {};
 template <class T, class M>
@@ -59,15 +62,15 @@ template <>
 struct Straight<Str, std::string> : std::true_type {};
 template <>
 struct Straight<Str32, std::string> : std::true_type {};
-// The elements' bytes are the wire's when the host is little-endian (and
-// the elements are integers of the wire's width, not bool, whose bytes
-// must be 0 or 1).
+/// The elements' bytes are the wire's when the host is little-endian (and
+/// the elements are integers of the wire's width, not bool, whose bytes
+/// must be 0 or 1).
 template <class T, class E, class A>
 struct Straight<Vec<UInt<T>>, std::vector<E, A>>
     : std::bool_constant<std::endian::native == std::endian::little && std::is_integral_v<E> &&
                          !std::is_same_v<E, bool> && sizeof(E) == sizeof(T)> {};
 
-// Fails as a pop over no bytes does.
+/// Fails as a pop over no bytes does.
 template <class T>
 [[noreturn]] void failUint() {
     Unpack none(nullptr, 0);
@@ -80,7 +83,7 @@ template <class T>
     throwUnpackError("unreachable");
 }
 
-// A count or number of sizeof(T) bytes; fails as its pop when fewer come.
+/// A count or number of sizeof(T) bytes; fails as its pop when fewer come.
 template <class T>
 T readUint(Inflater& in) {
     unsigned char bytes[sizeof(T)];
@@ -88,9 +91,9 @@ T readUint(Inflater& in) {
     return sox::detail::popUint<T>(u);
 }
 
-// A text of a Count-wide length straight into its string. The length is
-// checked against what the stream may still inflate to before the string
-// grows, so the string never grows past the budget.
+/// A text of a Count-wide length straight into its string. The length is
+/// checked against what the stream may still inflate to before the string
+/// grows, so the string never grows past the budget.
 template <class Count>
 void readText(Inflater& in, std::string& m) {
     const std::size_t n = readUint<Count>(in);
@@ -102,7 +105,7 @@ void readText(Inflater& in, std::string& m) {
     }
 }
 
-// How kind W reads straight from the inflater (where Straight says so).
+/// How kind W reads straight from the inflater (where Straight says so).
 template <class W>
 struct StraightRead;
 template <class T>
@@ -127,8 +130,8 @@ template <>
 struct StraightRead<Str32> {
     static void read(Inflater& in, std::string& m) { readText<uint32_t>(in, m); }
 };
-// A count, then the elements' bytes straight into the vector, sized first
-// to the count once the stream may still inflate to that many.
+/// A count, then the elements' bytes straight into the vector, sized first
+/// to the count once the stream may still inflate to that many.
 template <class T>
 struct StraightRead<Vec<UInt<T>>> {
     template <class V>
@@ -144,16 +147,16 @@ struct StraightRead<Vec<UInt<T>>> {
     }
 };
 
-// Whether Inner's own fields can be walked here: a message of the field
-// machinery with nothing before its fields.
+/// Whether Inner's own fields can be walked here: a message of the field
+/// machinery with nothing before its fields.
 template <class M>
 concept Walkable = sox::detail::PlainMessage<M> && std::is_same_v<typename M::SoxMessageBase, Marshallable>;
 
-// `readWhole` reads Inner's own fields (not the section's override) from an
-// area; the section passes it from its own scope, where the name of its
-// template parameter cannot be taken for a base class of Inner that has the
-// same name (a member access `m.Inner::` would look Inner up in the
-// message's scope too).
+/// `readWhole` reads Inner's own fields (not the section's override) from an
+/// area; the section passes it from its own scope, where the name of its
+/// template parameter cannot be taken for a base class of Inner that has the
+/// same name (a member access `m.Inner::` would look Inner up in the
+/// message's scope too).
 template <class Inner, class ReadWhole>
 void inflateFields(Inner& m, Inflater& in, ReadWhole&& readWhole) {
     std::unique_ptr<unsigned char[]> area;
@@ -193,15 +196,19 @@ void inflateFields(Inner& m, Inflater& in, ReadWhole&& readWhole) {
 }  // namespace detail
 }  // namespace zip
 
+/// A message of Inner's fields that travel zlib-compressed (see the file's
+/// description for the wire form).
 template <class Inner>
 class CompressedSection : public Inner {
 public:
-    // As last read from the wire.
+    /// As last read from the wire.
     uint32_t plainLength = 0;
+    /// The zlib stream last read from the wire (marshal writes it again should
+    /// compression fail).
     std::string compressed;
 
-    // Encodes Inner's fields, compresses them at level 1 and writes the
-    // section. Should compression fail, the stream last read is written.
+    /// Encodes Inner's fields, compresses them at level 1 and writes the
+    /// section. Should compression fail, the stream last read is written.
     void marshal(Pack& pack) const override {
         std::string stream;
         uint32_t length = 0;
@@ -218,16 +225,16 @@ public:
         pack.push_varstr32(written.data(), written.size());
     }
 
-    // The least number of bytes a section takes on the wire: the two lengths.
+    /// The least number of bytes a section takes on the wire: the two lengths.
     static constexpr std::size_t minWireSize() { return 8; }
 
-    // Reads the section and decodes Inner's fields as the stream inflates,
-    // from the bytes actually inflated, which may be fewer than plainLength;
-    // a text is inflated straight into its member. Bytes that Inner does not
-    // read are inflated and dropped: the stream must still end whole within
-    // plainLength, and a damaged stream reports "unzip error" before any
-    // error of the fields. A plainLength above the inflate budget is refused
-    // (zip::kOverBudget) before anything is allocated.
+    /// Reads the section and decodes Inner's fields as the stream inflates,
+    /// from the bytes actually inflated, which may be fewer than plainLength;
+    /// a text is inflated straight into its member. Bytes that Inner does not
+    /// read are inflated and dropped: the stream must still end whole within
+    /// plainLength, and a damaged stream reports "unzip error" before any
+    /// error of the fields. A plainLength above the inflate budget is refused
+    /// (zip::kOverBudget) before anything is allocated.
     void unmarshal(Unpack& unpack) override {
         plainLength = unpack.pop_uint32();
         std::string_view stream = unpack.pop_varstr32();
