@@ -4,7 +4,9 @@
 // has "@execute": true goes to logininfo_json_execute instead and its answer
 // is written at once. Every object the client gives is written to standard
 // output as one line. At the end of the input the answers to every line are
-// written and the client is destroyed.
+// written and the client is destroyed. The bridge learns that end through
+// the client's outbox, so a configuration whose "maxOutboxBytes" is below
+// linfobridge::kMinOutboxBytes is refused.
 //
 // Standard output is the channel to the application and carries every
 // object whole: with "backend": "transport", the "request" objects marked
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
         }
     }
     {
-        // The client refuses a configuration that is not an object itself.
+        // Read for what the bridge checks itself; a configuration that is
+        // not a JSON object is the client's to refuse.
         Config parsed = Config::parse(config, nullptr, false);
         if (auto budget = outboxBudget(parsed); budget && *budget >= 1 && *budget < linfobridge::kMinOutboxBytes) {
             std::fprintf(stderr,
