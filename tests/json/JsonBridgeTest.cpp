@@ -4,7 +4,9 @@
 // exactly one answer; a line nested too deep, one too long, one with a NUL
 // byte is refused with its exact error; the request that holds the
 // credential is marked and a trace hides it; the module's log lines are
-// quiet by default and come where --log says.
+// quiet by default and come where --log says; at the end of the input the
+// bridge waits for every reply and still ends when the outbox, full, drops
+// the object that tells it so; it refuses an outbox budget below its least.
 
 #include <gtest/gtest.h>
 
