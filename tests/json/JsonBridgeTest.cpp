@@ -654,8 +654,10 @@ TEST(JsonBridge, TheCommandLineTakesAnOutboxBudgetFromItsLeast) {
 }
 
 // The command line at the least budget, its output not read until its
-// input has ended (the output pipe full, the outbox too): it still exits
-// once its input is answered, in order, what was dropped counted.
+// input has ended (the output pipe fills, and then the outbox): it exits
+// once its input is answered, each reply written, in order, or counted by
+// an overflow notice (how many are dropped depends on how far the client
+// got meanwhile).
 TEST(JsonBridge, TheCommandLineEndsWithAFullOutboxAtItsLeastBudget) {
     constexpr int kClocks = 3000;
     std::string input = R"({"@type":"login","@extra":"login"})"
@@ -666,18 +668,18 @@ TEST(JsonBridge, TheCommandLineEndsWithAFullOutboxAtItsLeastBudget) {
     ASSERT_TRUE(ran.exited);
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.err, "");
-    int overflows = 0, clocks = 0, lastClock = -1;
+    uint64_t dropped = 0, clocks = 0;
+    int lastClock = -1;
     for (const std::string& line : linesOf(ran.out)) {
         SCOPED_TRACE(line);
         json o = json::parse(line);
         EXPECT_EQ(line.find("logininfo-json end"), std::string::npos);
-        if (o["@type"] == "overflow") ++overflows;
+        if (o["@type"] == "overflow") dropped += o["dropped"].get<uint64_t>();
         if (o["@type"] == "clock") {
             ++clocks;
             EXPECT_GT(o["@extra"].get<int>(), lastClock);
             lastClock = o["@extra"].get<int>();
         }
     }
-    EXPECT_GE(overflows, 1);
-    EXPECT_GE(clocks, 1);
+    EXPECT_GE(clocks + dropped, uint64_t{kClocks}) << "a reply neither written nor counted";
 }
