@@ -532,6 +532,8 @@ TEST(JsonBridge, TheLoopEndsThoughTheOutboxDroppedTheRefusalThatTellsItsEnd) {
     // the login's objects left of the budget.
     constexpr int kClocks = 40;
     std::string input = R"({"@type":"login","@extra":"login"})"
+                        "\n"
+                        R"({"@type":"addFavor","sid":50002,"value":1})"
                         "\n";
     for (int i = 0; i < kClocks; ++i) input += R"({"@type":"getClock","@extra":)" + std::to_string(i) + "}\n";
 
@@ -545,18 +547,23 @@ TEST(JsonBridge, TheLoopEndsThoughTheOutboxDroppedTheRefusalThatTellsItsEnd) {
     g_afterSend = [&](std::string_view request) {
         if (!request.starts_with(R"({"@type":"logininfo-json end )") || !marker.empty()) return;
         marker = request;
-        // A favourite added after the marker: once the account database has
-        // it, the client has handled the marker and put (dropped) its refusal.
-        logininfo_json_send(client.handle, R"({"@type":"addFavor","sid":50002,"value":1})");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!favouritesHold(client.handle, 50002)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the favourite added after the end marker never reached the account database "
-                                 "(waited 30 s)";
-                break;
+        // The account database (which outlives the client, in this process)
+        // shows how far the client got: the favourite the lines added, then
+        // gone again by a request sent after the marker. Once it is gone,
+        // the client has handled the marker and put (dropped) its refusal.
+        const auto waitFor = [&](bool held, const char* what) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (favouritesHold(client.handle, 50002) != held) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ADD_FAILURE() << "the account database never showed " << what << " (waited 30 s)";
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        };
+        waitFor(true, "the favourite the lines added");
+        logininfo_json_send(client.handle, R"({"@type":"removeFavor","sid":50002})");
+        waitFor(false, "the favourite removed after the end marker");
         std::lock_guard<std::mutex> lock(mutex);
         released = true;
         changed.notify_all();
