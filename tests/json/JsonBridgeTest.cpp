@@ -4,21 +4,28 @@
 // exactly one answer; a line nested too deep, one too long, one with a NUL
 // byte is refused with its exact error; the request that holds the
 // credential is marked and a trace hides it; the module's log lines are
-// quiet by default and come where --log says.
+// quiet by default and come where --log says; at the end of the input the
+// bridge waits for every reply and still ends when the outbox, full, drops
+// the object that tells it so; it refuses an outbox budget below its least.
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +36,23 @@
 namespace {
 
 using nlohmann::json;
+
+// Called after each request the loop (or a test) sends, once the library
+// has it; set by one test at a time, while no loop runs.
+std::function<void(std::string_view request)> g_afterSend;
+
+}  // namespace
+
+// The loop's sends pass through here on their way to the library, so that
+// a test acts right after a given one.
+extern "C" void logininfo_json_send(logininfo_json_client* client, const char* request_json) {
+    using Send = void (*)(logininfo_json_client*, const char*);
+    static const Send library = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "logininfo_json_send"));
+    library(client, request_json);
+    if (g_afterSend) g_afterSend(request_json ? request_json : "");
+}
+
+namespace {
 
 constexpr const char kCredential[] = "Zq7-credential-long-enough-for-the-heap";
 
@@ -88,96 +112,131 @@ std::string nested(int depth, const std::string& tail) {
            std::string(static_cast<std::size_t>(depth - 1), ']') + tail + "}";
 }
 
-// What the command line, a real process, writes for `input` given on a
-// pipe that then closes, and how it exited. Fails (naming what it waited
-// for) when the bridge has not exited within 60 s.
-struct BridgeRun {
-    std::string out;
+// What the command line, a real process, wrote on its standard output and
+// standard error for `input` given on a pipe that then closes, and how it
+// exited. The input is written while the output is read (a long input's
+// answers would fill the output pipe while the bridge still reads), or,
+// with `holdOutput`, whole before any output is read. The pipes are closed
+// and the process killed on every way out; fails, naming what it waited
+// for, when the bridge has not ended its output within 60 s.
+struct Ran {
+    std::string out, err;
     bool exited = false;
-    int status = 0;
+    int status = -1;  // the exit code, or 128 + the signal that ended it
 };
-BridgeRun runBridge(const json& configIn, const std::string& input) {
-    BridgeRun run;
-    json config = configIn;
-    config["module"] = LINFO_MODULE_PATH;
-    const std::string configText = config.dump();
-    int in[2], out[2];
+Ran runBridge(const std::vector<std::string>& args, const std::string& input, bool holdOutput = false) {
+    // A bridge that exits before it has read its input: EPIPE, not a signal.
+    static const bool ignoringSigpipe = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    EXPECT_TRUE(ignoringSigpipe);
+    Ran ran;
+    int in[2], out[2], err[2];
     if (pipe(in) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
+        return ran;
     }
     if (pipe(out) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         close(in[0]);
         close(in[1]);
-        return run;
+        return ran;
     }
+    if (pipe(err) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        return ran;
+    }
+    std::vector<char*> argv{const_cast<char*>(LINFO_BRIDGE_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        execl(LINFO_BRIDGE_PATH, LINFO_BRIDGE_PATH, configText.c_str(), static_cast<char*>(nullptr));
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        execv(LINFO_BRIDGE_PATH, argv.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
-    // The pipes are closed and the child stopped on every way out.
+    close(err[1]);
     struct Child {
         pid_t pid;
-        int in, out;
+        int fds[3];  // the input, the output, standard error; -1 once closed
         bool reaped = false;
         ~Child() {
-            if (in >= 0) close(in);
-            close(out);
+            for (int fd : fds) {
+                if (fd >= 0) close(fd);
+            }
             if (pid > 0 && !reaped) {
                 kill(pid, SIGKILL);
                 waitpid(pid, nullptr, 0);
             }
         }
-    } child{pid, in[1], out[0]};
+        void closeFd(int i) {
+            close(fds[i]);
+            fds[i] = -1;
+        }
+    } child{pid, {in[1], out[0], err[0]}};
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return run;
+        return ran;
     }
-    // Written while the output is read: a long input's answers would fill
-    // the output pipe while the bridge still reads.
     std::size_t written = 0;
-    char buffer[4096];
+    std::string* into[3] = {nullptr, &ran.out, &ran.err};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        if (written == input.size() && child.in >= 0) {
-            close(child.in);  // the input ends
-            child.in = -1;
-        }
-        pollfd ready[2] = {{child.out, POLLIN, 0}, {child.in, POLLOUT, 0}};
+    while (child.fds[1] >= 0 || child.fds[2] >= 0) {
+        if (written == input.size() && child.fds[0] >= 0) child.closeFd(0);  // the input ends
+        const bool reading = !holdOutput || child.fds[0] < 0;
+        pollfd ready[3] = {{child.fds[0], POLLOUT, 0},
+                           {reading ? child.fds[1] : -1, POLLIN, 0},
+                           {reading ? child.fds[2] : -1, POLLIN, 0}};
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || poll(ready, child.in >= 0 ? 2 : 1, static_cast<int>(left)) == 0) {
-            ADD_FAILURE() << "the bridge did not answer its input and exit within 60 s (" << written << " of "
-                          << input.size() << " input bytes taken); it wrote: " << run.out.substr(0, 300);
-            return run;
+        if (left <= 0 || poll(ready, 3, static_cast<int>(left)) == 0) {
+            ADD_FAILURE() << "the bridge did not answer its input and end its output within 60 s (" << written << " of "
+                          << input.size() << " input bytes taken); it wrote: " << ran.out.substr(0, 300) << " / "
+                          << ran.err.substr(0, 300);
+            return ran;
         }
-        if (child.in >= 0 && (ready[1].revents & (POLLOUT | POLLERR))) {
-            ssize_t n = write(child.in, input.data() + written, std::min<std::size_t>(input.size() - written, 4096));
+        if (ready[0].revents & (POLLOUT | POLLERR | POLLHUP)) {
+            ssize_t n =
+                write(child.fds[0], input.data() + written, std::min<std::size_t>(input.size() - written, 4096));
+            if (n < 0 && errno == EPIPE) {
+                child.closeFd(0);  // gone before it read it all (a refused configuration): its output tells
+                continue;
+            }
             if (n < 0) {
                 ADD_FAILURE() << "the bridge stopped reading its input: " << std::strerror(errno);
-                return run;
+                return ran;
             }
             written += static_cast<std::size_t>(n);
         }
-        if (ready[0].revents & (POLLIN | POLLHUP)) {
-            ssize_t n = read(child.out, buffer, sizeof buffer);
-            if (n <= 0) break;  // the output ends when the bridge exits
-            run.out.append(buffer, static_cast<std::size_t>(n));
+        for (int i : {1, 2}) {
+            if (!(ready[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[4096];
+            ssize_t n = read(child.fds[i], buffer, sizeof buffer);
+            if (n > 0) {
+                into[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                child.closeFd(i);  // the output ends when the bridge exits
+            }
         }
     }
-    if (waitpid(pid, &run.status, 0) == pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid) {
         child.reaped = true;
-        run.exited = true;
+        ran.exited = true;
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    return run;
+    return ran;
+}
+
+// The configuration argument: `config` with the module of the build.
+std::string configArg(const json& config) {
+    json c = config;
+    c["module"] = LINFO_MODULE_PATH;
+    return c.dump();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -332,10 +391,10 @@ TEST(JsonBridge, TheCommandLineAnswersALineNested100000DeepWithOneError) {
     // A real process: the crash this pins was a stack overflow.
     std::string line = R"({"@execute":true,"@extra":"deep","a":)" + std::string(100000, '[') +
                        std::string(100000, ']') + "}\n" + R"({"@type":"getClock","@extra":"after"})" + "\n";
-    BridgeRun run = runBridge(json::object(), line);
+    Ran run = runBridge({configArg(json::object())}, line);
     ASSERT_TRUE(run.exited);
-    ASSERT_TRUE(WIFEXITED(run.status)) << "the bridge ended by signal " << WTERMSIG(run.status);
-    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
     const std::string& got = run.out;
     ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << got;
     EXPECT_EQ(got.substr(0, got.find('\n')),
@@ -382,102 +441,13 @@ TEST(JsonBridge, TheCommandLineAnswersEveryRequestBeforeItsInputEndedAndExits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        BridgeRun run = runBridge(c.config, c.input);
+        Ran run = runBridge({configArg(c.config)}, c.input);
         ASSERT_TRUE(run.exited);
-        ASSERT_TRUE(WIFEXITED(run.status)) << "the bridge ended by signal " << WTERMSIG(run.status);
-        EXPECT_EQ(WEXITSTATUS(run.status), 0);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
         EXPECT_EQ(linesOf(run.out), c.replies);
     }
 }
-
-namespace {
-
-struct Ran {
-    std::string out, err;
-    int status = -1;  // the exit code
-};
-
-// The command line run with `args`, `input` on its standard input; what it
-// wrote on standard output and standard error, once it has exited. The
-// process is killed on every way out. Fails the test, naming what it waited
-// for, when it has not exited within 60 s.
-Ran runBridge(const std::vector<std::string>& args, const std::string& input) {
-    Ran ran;
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return ran;
-    }
-    std::vector<char*> argv{const_cast<char*>(LINFO_BRIDGE_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        execv(LINFO_BRIDGE_PATH, argv.data());
-        _exit(127);
-    }
-    struct Child {
-        pid_t pid;
-        bool reaped = false;
-        ~Child() {
-            if (pid > 0 && !reaped) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return ran;
-    }
-    if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        ADD_FAILURE() << "the input was not written whole";
-    close(in[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&ran.out, &ran.err};
-    int open = 2;
-    while (open > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || poll(fds, 2, static_cast<int>(left)) == 0) {
-            ADD_FAILURE() << "the bridge did not end its output within 60 s; it wrote: " << ran.out.substr(0, 300)
-                          << " / " << ran.err.substr(0, 300);
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const pollfd& p : fds) {
-        if (p.fd >= 0) close(p.fd);
-    }
-    if (open > 0) return ran;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid) {
-        child.reaped = true;
-        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return ran;
-}
-
-}  // namespace
 
 // The module's log lines: none on standard error by default; --log prints
 // them there, or gives them on standard output as "log" objects in their
@@ -531,8 +501,192 @@ TEST(JsonBridge, TheModulesLogLinesAreQuietByDefaultAndComeWhereLogSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(json(c.args).dump());
         Ran ran = runBridge(c.args, packet);
+        EXPECT_TRUE(ran.exited);
         EXPECT_EQ(ran.out, c.out);
         EXPECT_EQ(ran.err, c.err);
         EXPECT_EQ(ran.status, c.status);
     }
+}
+
+namespace {
+
+// Whether the favourites (SList) of the client's account database hold `sid`.
+bool favouritesHold(logininfo_json_client* client, unsigned sid) {
+    json table = json::parse(logininfo_json_execute(client, R"({"@type":"getTable","table":"SList"})"));
+    if (table["@type"] != "table") return false;
+    return std::any_of(table["rows"].begin(), table["rows"].end(),
+                       [&](const json& row) { return row["dwSid"] == sid; });
+}
+
+}  // namespace
+
+// The loop learns that every line is answered from the client's refusal of
+// a request it sends after the last line. Here the outbox (the least budget
+// the command line takes) is full when that refusal comes, nothing being
+// taken meanwhile: the refusal is dropped, and the loop still returns, each
+// reply written or counted by an overflow notice, the refusal never written.
+TEST(JsonBridge, TheLoopEndsThoughTheOutboxDroppedTheRefusalThatTellsItsEnd) {
+    Client client({{"clock", "simulated"}, {"maxOutboxBytes", linfobridge::kMinOutboxBytes}});
+    ASSERT_NE(client.handle, nullptr);
+    // The clocks' replies (about 55 bytes, less than the refusal) fill what
+    // the login's objects left of the budget.
+    constexpr int kClocks = 40;
+    std::string input = R"({"@type":"login","@extra":"login"})"
+                        "\n"
+                        R"({"@type":"addFavor","sid":50002,"value":1})"
+                        "\n";
+    for (int i = 0; i < kClocks; ++i) input += R"({"@type":"getClock","@extra":)" + std::to_string(i) + "}\n";
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false, returned = false;
+    std::string marker;  // the request the loop sent after the last line
+    struct Reset {
+        ~Reset() { g_afterSend = nullptr; }
+    } reset;
+    g_afterSend = [&](std::string_view request) {
+        if (!request.starts_with(R"({"@type":"logininfo-json end )") || !marker.empty()) return;
+        marker = request;
+        // The account database (which outlives the client, in this process)
+        // shows how far the client got: the favourite the lines added, then
+        // gone again by a request sent after the marker. Once it is gone,
+        // the client has handled the marker and put (dropped) its refusal.
+        const auto waitFor = [&](bool held, const char* what) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (favouritesHold(client.handle, 50002) != held) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ADD_FAILURE() << "the account database never showed " << what << " (waited 30 s)";
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        waitFor(true, "the favourite the lines added");
+        logininfo_json_send(client.handle, R"({"@type":"removeFavor","sid":50002})");
+        waitFor(false, "the favourite removed after the end marker");
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    std::vector<std::string> out;
+    bool taken = false;
+    std::thread loop([&] {
+        linfobridge::run(
+            client.handle, {},
+            [&](char* buffer, std::size_t size) -> std::size_t {
+                if (taken) return 0;
+                taken = true;
+                EXPECT_LE(input.size(), size);
+                std::memcpy(buffer, input.data(), input.size());
+                return input.size();
+            },
+            [&](std::string_view line) {
+                std::unique_lock<std::mutex> lock(mutex);
+                // Nothing is taken from the outbox until the marker's refusal is put.
+                if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; })) {
+                    ADD_FAILURE() << "the loop sent no end marker after its input (waited 60 s)";
+                    released = true;
+                }
+                out.emplace_back(line);
+            });
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return returned; })) {
+            ADD_FAILURE() << "the loop did not return after its input ended, its end marker's refusal dropped "
+                             "(waited 60 s)";
+            // The outbox is taken by now: the marker again, and its refusal comes.
+            lock.unlock();
+            logininfo_json_send(client.handle, marker.c_str());
+        }
+    }
+    loop.join();
+    ASSERT_FALSE(marker.empty());
+    int overflows = 0, lastClock = -1;
+    for (const std::string& line : out) {
+        SCOPED_TRACE(line);
+        json o = json::parse(line);
+        EXPECT_EQ(line.find("logininfo-json end"), std::string::npos) << "the marker's refusal is the loop's own";
+        if (o["@type"] == "overflow") ++overflows;
+        if (o["@type"] == "clock") {
+            EXPECT_GT(o["@extra"].get<int>(), lastClock) << "the replies in the order of the lines";
+            lastClock = o["@extra"].get<int>();
+        }
+    }
+    EXPECT_GE(overflows, 1);
+}
+
+// The command line takes an outbox budget of at least 1,024 bytes (the
+// loop's end needs one object of about 100 bytes through it), given as the
+// client takes one; a smaller one is refused before the client is made.
+TEST(JsonBridge, TheCommandLineTakesAnOutboxBudgetFromItsLeast) {
+    const std::string refused =
+        "logininfo-json: field 'maxOutboxBytes': the bridge needs at least 1024 bytes (it learns through the "
+        "outbox that every line is answered)\n";
+    const std::string notABudget =
+        R"(logininfo-json: {"@type":"lastError","message":"field 'maxOutboxBytes': expected a whole number of )"
+        R"(bytes from 1 to 2^53"})"
+        "\n";
+    const std::string reply = R"({"@extra":1,"@type":"clock","now":0,"simulated":true})"
+                              "\n";
+    struct Case {
+        json budget;
+        std::string out, err;
+        int status;
+    } cases[] = {
+        {1024, reply, "", 0},
+        {"1024", reply, "", 0},
+        {1024.0, reply, "", 0},
+        {1023, "", refused, 1},
+        {"1023", "", refused, 1},
+        {1023.0, "", refused, 1},
+        {1, "", refused, 1},
+        // Not a budget at all: the client's own error.
+        {0, "", notABudget, 1},
+        {1023.5, "", notABudget, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget.dump());
+        Ran ran = runBridge({configArg({{"clock", "simulated"}, {"maxOutboxBytes", c.budget}})},
+                            R"({"@type":"getClock","@extra":1})"
+                            "\n");
+        EXPECT_TRUE(ran.exited);
+        EXPECT_EQ(ran.out, c.out);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(ran.status, c.status);
+    }
+}
+
+// The command line at the least budget, its output not read until its
+// input has ended (the output pipe fills, and then the outbox): it exits
+// once its input is answered, each reply written, in order, or counted by
+// an overflow notice (how many are dropped depends on how far the client
+// got meanwhile).
+TEST(JsonBridge, TheCommandLineEndsWithAFullOutboxAtItsLeastBudget) {
+    constexpr int kClocks = 3000;
+    std::string input = R"({"@type":"login","@extra":"login"})"
+                        "\n";
+    for (int i = 0; i < kClocks; ++i) input += R"({"@type":"getClock","@extra":)" + std::to_string(i) + "}\n";
+    Ran ran =
+        runBridge({configArg({{"clock", "simulated"}, {"maxOutboxBytes", linfobridge::kMinOutboxBytes}})}, input, true);
+    ASSERT_TRUE(ran.exited);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err, "");
+    uint64_t dropped = 0, clocks = 0;
+    int lastClock = -1;
+    for (const std::string& line : linesOf(ran.out)) {
+        SCOPED_TRACE(line);
+        json o = json::parse(line);
+        EXPECT_EQ(line.find("logininfo-json end"), std::string::npos);
+        if (o["@type"] == "overflow") dropped += o["dropped"].get<uint64_t>();
+        if (o["@type"] == "clock") {
+            ++clocks;
+            EXPECT_GT(o["@extra"].get<int>(), lastClock);
+            lastClock = o["@extra"].get<int>();
+        }
+    }
+    EXPECT_GE(clocks + dropped, uint64_t{kClocks}) << "a reply neither written nor counted";
 }

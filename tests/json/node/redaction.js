@@ -74,7 +74,8 @@ async function main() {
     if (holdsCredential(log)) fail(`${backend}: the log holds the credential`);
   }
   // The example itself, logging every object it receives.
-  const example = spawnSync('/usr/bin/node', [sessionJs, '--log', bridgePath, JSON.stringify({ module: modulePath })],
+  const example = spawnSync('/usr/bin/node',
+    [sessionJs, '--log', '--bridge', bridgePath, JSON.stringify({ module: modulePath })],
     { encoding: 'utf8', timeout: 60000 });
   if (example.status !== 0) fail(`session.js --log exited with ${example.status}: ${example.stderr}`);
   if (!example.stderr.includes('received {"@extra":"login"')) fail('session.js --log logged no object');

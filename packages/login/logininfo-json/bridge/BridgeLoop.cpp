@@ -235,6 +235,9 @@ bool refusesMarker(std::string_view text, const std::string& marker) {
            message->get_ref<const Text&>().find(Text(marker.data(), marker.size())) != Text::npos;
 }
 
+// Whether `text` is the outbox's notice of objects dropped at its budget.
+bool isOverflow(std::string_view text) { return text.starts_with(R"({"@type":"overflow",)"); }
+
 }  // namespace
 
 void run(logininfo_json_client* client, const Options& optionsIn, const Read& read, const Write& write) {
@@ -245,12 +248,23 @@ void run(logininfo_json_client* client, const Options& optionsIn, const Read& re
     Lines out(write);
     const std::string marker = endMarker();
     std::atomic<bool> ended{false};
+    const std::string markerRequest = R"({"@type":")" + marker + "\"}";
     std::thread receiver([&] {
         for (;;) {
             const char* object = logininfo_json_receive(client, 1.0);
             if (!object) continue;
             std::string_view text(object);
-            if (ended.load() && refusesMarker(text, marker)) return;
+            if (ended.load()) {
+                if (refusesMarker(text, marker)) return;
+                // The outbox was at its budget: the refusal may be among
+                // the objects dropped, and would never come. The marker
+                // goes again; any refusal of it tells that every line
+                // before it is answered, the first marker being sent
+                // after the last line. Once the objects ahead have been
+                // taken, the outbox holds the refusal (the configuration
+                // is refused at the start when its budget could not).
+                if (isOverflow(text)) logininfo_json_send(client, markerRequest.c_str());
+            }
             out.put(text);
         }
     });
@@ -259,14 +273,13 @@ void run(logininfo_json_client* client, const Options& optionsIn, const Read& re
         std::thread& thread;
         logininfo_json_client* client;
         std::atomic<bool>& ended;
-        const std::string& marker;
+        const std::string& request;
         ~Join() {
             ended.store(true);
-            std::string request = R"({"@type":")" + marker + "\"}";
             logininfo_json_send(client, request.c_str());
             thread.join();
         }
-    } join{receiver, client, ended, marker};
+    } join{receiver, client, ended, markerRequest};
 
     char chunk[64 * 1024];
     Text line;

@@ -17,6 +17,11 @@ namespace linfobridge {
 // The client's own limit of nesting, the most the bridge takes.
 inline constexpr int kMaxDepth = 64;
 
+// The smallest outbox budget ("maxOutboxBytes") the bridge runs with: the
+// end of the input is known by an object that comes through the outbox, an
+// error of about 100 bytes, which a smaller budget could drop every time.
+inline constexpr std::size_t kMinOutboxBytes = 1024;
+
 struct Options {
     // The longest line taken, without its newline; a longer one is skipped
     // (never held whole) and answered with one error object.
@@ -36,9 +41,11 @@ using Write = std::function<void(std::string_view line)>;
 // Reads the input to its end: an empty line is skipped; every other line
 // gets exactly one answer among the lines written, with the line's "@extra"
 // when it has one that could be read. A line executed or refused here is
-// answered at once; the replies to the lines sent come in their order. Once the input has ended, returns
-// after the answers to every line (and what the client gave before them)
-// have been written. The client stays the caller's.
+// answered at once; the replies to the lines sent come in their order.
+// Once the input has ended, returns after the answers to every line (and
+// what the client gave before them) have been written, or the outbox's
+// notice of those dropped at its budget, which must be at least
+// kMinOutboxBytes. The client stays the caller's.
 void run(logininfo_json_client* client, const Options& options, const Read& read, const Write& write);
 
 // Whether the object on `line` carries a secret: "secret": true at its top

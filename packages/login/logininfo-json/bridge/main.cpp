@@ -4,7 +4,9 @@
 // has "@execute": true goes to logininfo_json_execute instead and its answer
 // is written at once. Every object the client gives is written to standard
 // output as one line. At the end of the input the answers to every line are
-// written and the client is destroyed.
+// written and the client is destroyed. The bridge learns that end through
+// the client's outbox, so a configuration whose "maxOutboxBytes" is below
+// linfobridge::kMinOutboxBytes is refused.
 //
 // Standard output is the channel to the application and carries every
 // object whole: with "backend": "transport", the "request" objects marked
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -53,6 +57,28 @@ std::optional<Config> logSetting(const std::string& option) {
     if (std::find(std::begin(kLogLevels), std::end(kLogLevels), level) == std::end(kLogLevels)) return std::nullopt;
     if (to != "stderr" && to != "objects") return std::nullopt;
     return Config{{"level", level}, {"to", to}};
+}
+
+// The configuration's "maxOutboxBytes" when it is a whole number, as the
+// client reads one (a number, or a decimal string); none for any other
+// value, which the client refuses itself.
+std::optional<uint64_t> outboxBudget(const Config& config) {
+    if (!config.is_object()) return std::nullopt;
+    auto it = config.find("maxOutboxBytes");
+    if (it == config.end()) return std::nullopt;
+    if (it->is_number_unsigned()) return it->get<uint64_t>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (d >= 0 && d <= 0x1p53 && d == std::floor(d)) return static_cast<uint64_t>(d);
+        return std::nullopt;
+    }
+    if (it->is_string()) {
+        const WipedString& s = it->get_ref<const WipedString&>();
+        if (s.empty() || s.size() > 16 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return std::stoull(std::string(s.data(), s.size()));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -105,11 +131,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!logOption.empty()) {
-        // Into the configuration, when it is an object; the client refuses
-        // anything else itself.
+    {
+        // Read for what the bridge checks itself; a configuration that is
+        // not a JSON object is the client's to refuse.
         Config parsed = Config::parse(config, nullptr, false);
-        if (parsed.is_object()) {
+        if (auto budget = outboxBudget(parsed); budget && *budget >= 1 && *budget < linfobridge::kMinOutboxBytes) {
+            std::fprintf(stderr,
+                         "logininfo-json: field 'maxOutboxBytes': the bridge needs at least %zu bytes (it learns "
+                         "through the outbox that every line is answered)\n",
+                         linfobridge::kMinOutboxBytes);
+            return 1;
+        }
+        // --log goes into the configuration, when it is an object.
+        if (!logOption.empty() && parsed.is_object()) {
             if (parsed.contains("log")) {
                 std::fprintf(stderr,
                              "logininfo-json: --log and the configuration's \"log\" both set the log: give one\n");
