@@ -6,6 +6,8 @@
 # the font draws the demo account's Chinese channel name in the screenshots.
 # setuptools, wheel, pip and venv build the Python package's wheel offline and
 # install it into a fresh virtual environment (json.python_dist).
+# dpkg-dev (dpkg-shlibdeps), help2man (the tools' manual pages), lintian and
+# man-db make and check the Debian packages (install.deb).
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,7 @@ packages=(
   python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
   libboost1.81-dev
   chromium chromium-driver python3-selenium fonts-wqy-microhei
+  dpkg-dev fakeroot help2man lintian man-db
 )
 
 missing=()

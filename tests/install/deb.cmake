@@ -355,6 +355,9 @@ if(C_COMPILER STREQUAL CXX_COMPILER)
   find_program(C_COMPILER NAMES cc REQUIRED)
 endif()
 separate_arguments(cxxflags UNIX_COMMAND "${CXX_FLAGS} ${LINK_FLAGS}")
+# Installed for real, the libraries a library needs are in the linker's
+# default folders; from the root, the linker is told where they are.
+set(rpath_link "-Wl,-rpath-link,${root}/${lib}")
 
 # find_package, with the root's /usr as the prefix.
 run(configure "configuring examples/emulator-host against the root" ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/emulator-host
@@ -400,14 +403,14 @@ separate_arguments(pc UNIX_COMMAND "${pc}")
 expect_flags("pkg-config --cflags --libs logininfo-emulator" "${pc}"
   "-I${root}/usr/include/${INCLUDE_FOLDER} -L${root_lib} ${rpath}-llogininfo-emulator -llogininfo-protocomm -llogininfo-wire -llogininfo-fmbase")
 run(build "building examples/emulator-host with pkg-config" ${CXX_COMPILER} -std=c++20 ${cxxflags}
-  ${EXAMPLES_DIR}/emulator-host/main.cpp ${pc} -ldl -o ${WORK_DIR}/emulator-host/host-pkgconfig)
+  ${EXAMPLES_DIR}/emulator-host/main.cpp ${pc} ${rpath_link} -ldl -o ${WORK_DIR}/emulator-host/host-pkgconfig)
 run(pc "pkg-config logininfo-json" ${pkg_env} ${PKG_CONFIG} --cflags --libs logininfo-json)
 string(STRIP "${pc_out}" pc)
 separate_arguments(pc UNIX_COMMAND "${pc}")
 expect_flags("pkg-config --cflags --libs logininfo-json" "${pc}"
   "-I${root}/usr/include/${INCLUDE_FOLDER} -L${root_lib} ${rpath}-llogininfo-json")
 run(build "building examples/json-client-c with pkg-config" ${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${cxxflags}
-  ${EXAMPLES_DIR}/json-client-c/main.c "-DEXPECTED_VERSION=\"${VERSION}\"" ${pc} -o ${WORK_DIR}/json-client-c/client-pkgconfig)
+  ${EXAMPLES_DIR}/json-client-c/main.c "-DEXPECTED_VERSION=\"${VERSION}\"" ${pc} ${rpath_link} -o ${WORK_DIR}/json-client-c/client-pkgconfig)
 
 foreach(host ${WORK_DIR}/emulator-host/emulator_host ${WORK_DIR}/emulator-host/host-pkgconfig)
   foreach(state_file "" ${state})
