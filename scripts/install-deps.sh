@@ -17,7 +17,7 @@ packages=(
   python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv
   libboost1.81-dev
   chromium chromium-driver python3-selenium fonts-wqy-microhei
-  dpkg-dev fakeroot help2man lintian man-db
+  dpkg-dev help2man lintian man-db
 )
 
 missing=()
