@@ -35,12 +35,6 @@ set(LINFO_DEB_TOOLS logininfo-tools)
 set(LINFO_DEB_PYTHON python3-logininfo-json)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-# The module sits in the public library folder, where hosts find it by path
-# (the tools and the pkg-config file name it there): it carries its file name
-# as its soname, as every shared object in that folder does. No host links
-# it, so the name carries no version.
-set_property(TARGET logininfo APPEND PROPERTY LINK_OPTIONS "-Wl,-soname,$<TARGET_FILE_NAME:logininfo>")
-
 # ---- manual pages of the tools, made at build time by help2man from each
 # tool's --help and --version, compressed as Debian wants them (gzip -9n: no
 # name or time stamp inside). help2man runs the tool through a wrapper that
@@ -127,6 +121,15 @@ endif()
 # The runtime package asks dpkg to refresh the loader's cache once it is in
 # place (the ldconfig trigger).
 file(WRITE ${deb_dir}/triggers "activate-noawait ldconfig\n")
+# The module is a loadable module without a soname on purpose (hosts dlopen
+# it by path, nothing links it), in the public library folder where the
+# tools, the JSON client and the pkg-config file find it; lintian's rule
+# that a shared object there has a soname is overridden for it alone.
+string(REGEX REPLACE "^/" "" deb_libdir "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+file(WRITE ${deb_dir}/lintian-overrides
+  "# liblogininfo.so is a module loaded with dlopen by path and never linked: it has no soname on purpose.\n"
+  "${LINFO_DEB_RUNTIME}: sharedobject-in-library-directory-missing-soname "
+  "[${deb_libdir}/liblogininfo.so]\n")
 
 set(LINFO_DEB_COMPONENTS runtime development)
 if(TARGET logininfo-sim OR TARGET logininfo-info OR TARGET logininfo-json-bridge)
@@ -142,6 +145,8 @@ foreach(component IN LISTS LINFO_DEB_COMPONENTS)
   install(FILES ${deb_dir}/copyright ${deb_dir}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+install(FILES ${deb_dir}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME ${LINFO_DEB_RUNTIME} COMPONENT runtime EXCLUDE_FROM_ALL)
 
 # ---- CPack
 set(CPACK_GENERATOR DEB)

@@ -20,7 +20,10 @@ with Client({"backend": "emulator", "clock": "simulated"}) as client:
     print("library: %s" % os.path.relpath(os.path.realpath(client.library_path), os.path.realpath(root)))
     client.call({"@type": "setSession", "uid": 1001})
     client.send({"@type": "login", "@extra": "login"})
-    client.wait_for(lambda o: o.get("@extra") == "login" and o["@type"] == "tableChange" and o.get("name") == "QList")
+    try:
+        client.wait_for(lambda o: o.get("@extra") == "login" and o["@type"] == "tableChange" and o.get("name") == "QList")
+    except logininfo_json.ClientError as e:
+        sys.exit("deb-session.py: no tableChange of QList came after the login: %s" % e)
     table = client.call({"@type": "getTable", "table": "SList"})
     print("favourites: " + ", ".join("%d %s" % (row["dwSid"], row["strName"]) for row in table["rows"]))
 print("ok")

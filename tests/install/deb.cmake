@@ -34,10 +34,11 @@ function(fail)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-# Runs a command; fails naming WHAT when it exits non-zero. Its output lands
-# in <var>_out and <var>_err of the caller.
+# Runs a command; fails naming WHAT when it exits non-zero, or when it has
+# not ended after ten minutes (a hang: the slowest step, cpack, takes
+# seconds). Its output lands in <var>_out and <var>_err of the caller.
 function(run var what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
   if(NOT rc STREQUAL "0")
     fail("${what} failed (${rc}):\n${out}${err}")
   endif()
@@ -96,7 +97,8 @@ endforeach()
 # The versioned libraries: the real file, the soname link (runtime) and the
 # link-time name (development).
 set(versioned protocomm fmbase fmutility wire emulator json)
-set(expect_${runtime} "-rw-r--r-- ${lib}/liblogininfo.so" ${docs_${runtime}})
+set(expect_${runtime} "-rw-r--r-- ${lib}/liblogininfo.so" ${docs_${runtime}}
+  "-rw-r--r-- usr/share/lintian/overrides/${runtime}")
 set(expect_liblogininfo-dev ${headers} ${docs_liblogininfo-dev}
   "-rw-r--r-- ${lib}/cmake/logininfo/logininfoConfig.cmake"
   "-rw-r--r-- ${lib}/cmake/logininfo/logininfoConfigVersion.cmake"
@@ -161,7 +163,7 @@ foreach(package IN LISTS packages)
   string(REPLACE ";" "\n" expected "${expected}")
   expect_equal("the files of ${package}" "${got}" "${expected}")
 endforeach()
-list(FILTER all_packaged EXCLUDE REGEX "^usr/share/doc/")
+list(FILTER all_packaged EXCLUDE REGEX "^usr/share/(doc|lintian)/")
 list(SORT all_packaged)
 list(SORT full_files)
 string(REPLACE ";" "\n" all_packaged "${all_packaged}")
@@ -226,6 +228,11 @@ endforeach()
 # this very version, and the loader's cache refreshed by a trigger.
 run(control "dpkg-deb -e ${runtime}" ${DPKG_DEB} -e ${WORK_DIR}/packages/${runtime}_${DEB_VERSION}_${ARCH}.deb
   ${WORK_DIR}/control)
+foreach(file shlibs triggers)
+  if(NOT EXISTS ${WORK_DIR}/control/${file})
+    fail("${runtime} has no ${file} control file")
+  endif()
+endforeach()
 file(READ ${WORK_DIR}/control/shlibs shlibs)
 set(expected "")
 foreach(name emulator fmbase fmutility json protocomm wire)
@@ -235,22 +242,23 @@ expect_equal("the shlibs file of ${runtime}" "${shlibs}" "${expected}")
 file(READ ${WORK_DIR}/control/triggers triggers)
 expect_equal("the triggers of ${runtime}" "${triggers}" "activate-noawait ldconfig\n")
 
-# ---- lintian: no error, and no warning but the ones chosen:
+# ---- lintian: no error (the runtime package overrides one, for the module
+# alone: it has no soname on purpose; checked below), and no warning but the
+# ones chosen:
 #   initial-upload-closes-no-bugs    the changelog closes no bug of Debian's tracker (not an upload to Debian)
 #   maintscript-calls-ldconfig       CPack writes postinst/postrm calling ldconfig; the trigger does it too
 #   package-name-doesnt-match-sonames  one package holds the libraries released together at one version
-#   shared-library-lacks-version     the module liblogininfo.so, loaded by path with dlopen, never linked
 #   pkg-config-unavailable-for-cross-compilation  only with a library folder that is not multiarch (the
 #                                    debug build's lib; the deb preset's build puts them in the multiarch one)
-set(allowed_warnings initial-upload-closes-no-bugs maintscript-calls-ldconfig package-name-doesnt-match-sonames
-  shared-library-lacks-version)
+set(allowed_warnings initial-upload-closes-no-bugs maintscript-calls-ldconfig package-name-doesnt-match-sonames)
 if(NOT LIBDIR MATCHES "/")
   list(APPEND allowed_warnings pkg-config-unavailable-for-cross-compilation)
 endif()
 find_program(LINTIAN lintian)
 if(LINTIAN)
   file(GLOB deb_paths ${WORK_DIR}/packages/*.deb)
-  execute_process(COMMAND ${LINTIAN} --no-cfg ${deb_paths} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${LINTIAN} --no-cfg ${deb_paths} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+    TIMEOUT 600)
   string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" tags "${out}")
   set(unexpected "")
   foreach(tag IN LISTS tags)
@@ -273,6 +281,13 @@ set(root ${WORK_DIR}/root)
 foreach(package IN LISTS packages)
   run(unpack "dpkg-deb -x ${package}" ${DPKG_DEB} -x ${WORK_DIR}/packages/${package}_${DEB_VERSION}_${ARCH}.deb ${root})
 endforeach()
+
+# The one lintian override, as narrow as written: that tag, that file.
+file(READ ${root}/usr/share/lintian/overrides/${runtime} overrides)
+string(REGEX REPLACE "(^|\n)#[^\n]*" "" overrides "${overrides}")
+string(STRIP "${overrides}" overrides)
+expect_equal("the lintian overrides of ${runtime}" "${overrides}"
+  "${runtime}: sharedobject-in-library-directory-missing-soname [${lib}/liblogininfo.so]")
 
 # No text file of the packages names this build tree or the source tree
 # (a manual page made from the build's --help, a configured file). The ELF
