@@ -73,7 +73,7 @@ if(LINFO_MAN_PAGES)
       COMMAND ${LINFO_HELP2MAN} --no-info --section=1 "--name=${summary}" --output=${man_dir}/${name}.1
               ${man_dir}/wrapper/${name}
       COMMAND ${LINFO_GZIP} -9nf ${man_dir}/${name}.1
-      DEPENDS ${target} logininfo
+      DEPENDS ${target} logininfo ${man_dir}/wrapper/${name}
       COMMENT "Writing the manual page of ${name}"
       VERBATIM)
     list(APPEND LINFO_MAN_OUTPUTS ${man_dir}/${name}.1.gz)
