@@ -41,10 +41,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # shows it as installed: called by its own name, and with the installed
 # module as the default of --module rather than the one of this build tree.
 find_program(LINFO_HELP2MAN help2man)
-find_program(LINFO_GZIP gzip)
+find_program(LINFO_GZIP gzip REQUIRED)
 find_program(LINFO_BASH bash)
 set(LINFO_MAN_PAGES_DEFAULT OFF)
-if(LINFO_HELP2MAN AND LINFO_GZIP AND LINFO_BASH AND NOT CMAKE_CROSSCOMPILING)
+if(LINFO_HELP2MAN AND LINFO_BASH AND NOT CMAKE_CROSSCOMPILING)
   set(LINFO_MAN_PAGES_DEFAULT ON)
 endif()
 option(LINFO_MAN_PAGES "Make and install the tools' manual pages (needs help2man)" ${LINFO_MAN_PAGES_DEFAULT})
