@@ -180,6 +180,11 @@ set(fields_liblogininfo-dev "Section: libdevel" "Depends: ${runtime} (= ${DEB_VE
 set(shlibs_liblogininfo-dev "")
 set(fields_logininfo-tools "Section: utils" "Depends: ${runtime} (= ${DEB_VERSION})")
 set(shlibs_logininfo-tools libc6 libgcc-s1 libpugixml1v5 libstdc++6)
+# g++ links with --as-needed (Debian's default), which drops logininfo-sim's
+# libz; clang++ keeps every library named, and with it zlib1g.
+if(CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND shlibs_logininfo-tools zlib1g)
+endif()
 set(fields_python3-logininfo-json "Section: python" "Depends: ${runtime} (= ${DEB_VERSION}), python3")
 set(shlibs_python3-logininfo-json "")
 foreach(package IN LISTS packages)
