@@ -18,7 +18,10 @@
 #          the Python package's wheel offline and install it into a fresh
 #          virtual environment; chromium, its driver and
 #          Selenium for the browser tests of the page (the font draws the
-#          demo account's Chinese channel name in the screenshots).
+#          demo account's Chinese channel name in the screenshots);
+#          dpkg-dev (dpkg-shlibdeps), help2man (the tools' manual pages),
+#          lintian and man-db make and check the Debian packages
+#          (install.deb).
 set -euo pipefail
 
 usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
@@ -33,6 +36,7 @@ test_packages=(
   clang-format doxygen googletest libgtest-dev libgmock-dev
   python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-build
   chromium chromium-driver python3-selenium fonts-wqy-microhei
+  dpkg-dev help2man lintian man-db
 )
 
 # A job's name is checked before any of its packages are asked for (a
