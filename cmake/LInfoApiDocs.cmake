@@ -104,3 +104,7 @@ install(DIRECTORY ${LINFO_API_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 file(GLOB linfo_guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(REMOVE_ITEM linfo_guides ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
 install(FILES ${linfo_guides} LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+# The examples, as a host or client author starts from them: the README's
+# host, a host's test against the emulator, a C, a Python and a Node client.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT doc
+  PATTERN node_modules EXCLUDE PATTERN __pycache__ EXCLUDE)

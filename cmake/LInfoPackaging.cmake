@@ -9,6 +9,8 @@
 #                                         reference page and the demo account's state file)
 #   tools        logininfo-tools          logininfo-sim, logininfo-info, logininfo-json and their manual pages
 #   python       python3-logininfo-json   the Python package logininfo_json in /usr/lib/python3/dist-packages
+#   doc          logininfo-doc            the guides, the examples, the licence, the changes and (built with
+#                                         LINFO_BUILD_API_DOCS, as the deb preset does) the API reference
 #
 # The module carries its table template built in and the emulator its demo
 # account, so nothing under share/logininfo/ is read at run time: it is a
@@ -33,6 +35,7 @@ set(LINFO_DEB_RUNTIME liblogininfo${PROJECT_VERSION_MAJOR})
 set(LINFO_DEB_DEVELOPMENT liblogininfo-dev)
 set(LINFO_DEB_TOOLS logininfo-tools)
 set(LINFO_DEB_PYTHON python3-logininfo-json)
+set(LINFO_DEB_DOC logininfo-doc)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 # ---- manual pages of the tools, made at build time by help2man from each
@@ -55,6 +58,7 @@ set(LINFO_MAN_TOOLS
 set(LINFO_MAN_OUTPUTS "")
 if(LINFO_MAN_PAGES)
   set(man_dir ${PROJECT_BINARY_DIR}/man)
+  string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" linfo_build_dir_re "${PROJECT_BINARY_DIR}")
   foreach(entry IN LISTS LINFO_MAN_TOOLS)
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 target)
@@ -66,8 +70,10 @@ if(LINFO_MAN_PAGES)
     if(NOT name)
       set(name ${target})
     endif()
+    # The module of this build tree, however the tool names it (by its
+    # path, or from the tool's own folder), becomes the installed one.
     file(GENERATE OUTPUT ${man_dir}/wrapper/${name}
-      CONTENT "#!${LINFO_BASH}\nset -o pipefail\n(exec -a ${name} $<TARGET_FILE:${target}> \"$@\") | sed -e 's|$<TARGET_FILE:logininfo>|${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:logininfo>|g'\n"
+      CONTENT "#!${LINFO_BASH}\nset -o pipefail\n(exec -a ${name} $<TARGET_FILE:${target}> \"$@\") | sed -E -e 's|${linfo_build_dir_re}/[^] ]*$<TARGET_FILE_NAME:logininfo>|${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:logininfo>|g'\n"
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     add_custom_command(OUTPUT ${man_dir}/${name}.1.gz
       COMMAND ${LINFO_HELP2MAN} --no-info --section=1 "--name=${summary}" --output=${man_dir}/${name}.1
@@ -138,6 +144,7 @@ endif()
 if(TARGET logininfo-json)
   list(APPEND LINFO_DEB_COMPONENTS python)
 endif()
+list(APPEND LINFO_DEB_COMPONENTS doc)
 foreach(component IN LISTS LINFO_DEB_COMPONENTS)
   string(TOUPPER ${component} upper)
   set(package ${LINFO_DEB_${upper}})
@@ -215,5 +222,15 @@ The login-info module is the protocol module of a desktop voice and chat
 client; a host loads it with dlopen.
 This package holds logininfo_json, a Python 3 package that drives the
 module with JSON objects through the JSON client library (ctypes).")
+
+set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_COMPONENT_DOC_DESCRIPTION "login-info protocol module - documentation and examples
+The login-info module is the protocol module of a desktop voice and chat
+client; a host loads it with dlopen.
+This package holds, in /usr/share/doc/logininfo, the guides, the API
+reference of the installed headers (HTML), the examples (a host, a host's
+test against the emulated back end, and C, Python and Node clients of the
+JSON client), the licence and the list of changes.")
 
 include(CPack)
