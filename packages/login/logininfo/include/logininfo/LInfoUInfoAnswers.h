@@ -58,6 +58,7 @@ private:
 // 2051: the profile, and whether the credential was accepted. On the wire:
 // the PropSet, ver, uid, ret (uint32 each), text (varstr32).
 struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
+    SOX_ABOUT(PGetAndCheckUInfoRes, "The own profile, and whether the credential was accepted.")
     PGetAndCheckUInfoRes() : Message(kGetAndCheckUri) {}
 
     uint32_t ver = 0;  // the profile's version; the module only logs it
@@ -65,8 +66,11 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
     uint32_t ret = 0;  // 0 profile returned (always so in event 91000), 1 credential refused
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"), SOX_FIELD(ver, sox::U32),
-                               SOX_FIELD(uid, sox::U32), SOX_FIELD(ret, sox::U32), SOX_FIELD(text, sox::Str32));
+        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props").doc("The profile: its keys and texts."),
+                               SOX_FIELD(ver, sox::U32).doc("The profile's version; the module only logs it."),
+                               SOX_FIELD(uid, sox::U32).doc("Whose profile this is."),
+                               SOX_FIELD(ret, sox::U32).doc("0 profile returned, 1 credential refused."),
+                               SOX_FIELD(text, sox::Str32).doc("A text the module does not read."));
     }
 };
 
@@ -74,14 +78,16 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
 // then optionally res (uint32) and text (varstr); without them the answer
 // counts as success.
 struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes, PUInfoRes> {
+    SOX_ABOUT(PUpdateUInfoRes,
+              "The profile as it stands after an update; without res and text the update counts as done.")
     PUpdateUInfoRes() : Message(kUpdateUri) {}
 
     uint32_t res = 0;  // 0 success (always so in event 91000; failures are event 91011), else the error code
 
     static constexpr auto fields() {
-        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
-                               SOX_FIELD_FLAGS(res, sox::kOptional, sox::U32),
-                               SOX_FIELD_FLAGS(text, sox::kOptional, sox::Str));
+        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props").doc("The profile as it stands now."),
+                               SOX_FIELD_FLAGS(res, sox::kOptional, sox::U32).doc("0 success, else the error code."),
+                               SOX_FIELD_FLAGS(text, sox::kOptional, sox::Str).doc("The error text."));
     }
 };
 
