@@ -330,6 +330,8 @@ TEST(Encode, RefusesWhatDoesNotFitTheMessageWithItsExactError) {
          "logininfo-sim: encode: URI 18183 is a request (PSessionInfoReq) and a response (PropSet): say --request or "
          "--response",
          ""},
+        // A message without fields: an empty body.
+        {{"4614", "--request"}, "", "\n"},
         // The same message both ways needs no side.
         {{"5126", "sid=1"}, "", "0100000000000000000000000000000000000000000000\n"},
         {{"4870", "foo=1"},

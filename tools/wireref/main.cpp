@@ -17,9 +17,11 @@
 #include "logininfo/emulator.h"
 #include "protocol/LInfoExchanges.h"
 #include "protocol/LInfoMessageCatalog.h"
+#include "sim/ValueText.h"
 #include "sim/WireSchema.h"
 #include "sox/Marshallable.h"
 #include "sox/Schema.h"
+#include "sox/Unpack.h"
 
 namespace {
 
@@ -214,9 +216,17 @@ int main(int argc, char** argv) {
         << linfo::uri::kSyncSList << " --request` prints an empty line). The demo account's emulator answers with "
         << linfo::uri::kSyncSListRes << ", " << answer->body.size() << " bytes:\n\n```\n";
     for (std::size_t i = 0; i < hex.size(); i += 64) out << hex.substr(i, 64) << "\n";
+    // What decode shows of it: the same fields, from the same declaration.
+    auto decoded = catalog.response(linfo::uri::kSyncSListRes)->make();
+    sox::Unpack unpack(answer->body.data(), answer->body.size());
+    decoded->unmarshal(unpack);
     out << "```\n\n`logininfo-sim decode " << linfo::uri::kSyncSListRes
-        << " HEX` shows these fields; cut into them, in order:\n\n| Offset | Bytes | Field | Value |\n| --- | --- | "
-           "--- | --- |\n";
+        << " HEX --wide` shows its fields:\n\n```\nresponse " << linfo::uri::kSyncSListRes << " "
+        << catalog.response(linfo::uri::kSyncSListRes)->name << " " << ValueText::flat(decoded->toValue(), true)
+        << "\n```\n\n"
+        << "and `logininfo-sim encode " << linfo::uri::kSyncSListRes
+        << " list=[...] trailer=0`, given them, builds these bytes again. Cut into its fields, in order:\n\n"
+        << "| Offset | Bytes | Field | Value |\n| --- | --- | --- | --- |\n";
     for (const auto& piece : wire::cut(catalog.response(linfo::uri::kSyncSListRes)->describe(), answer->body))
         out << "| " << piece.offset << " | `" << piece.bytes << "` | `" << piece.path << "` | "
             << (piece.value.empty() ? "" : "`" + cell(piece.value) + "`") << " |\n";
