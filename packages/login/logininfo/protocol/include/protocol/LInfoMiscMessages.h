@@ -298,9 +298,11 @@ struct PAirTicketGetSidRes : sox::Message<PAirTicketGetSidRes> {
     uint32_t first = 0;
     uint32_t second = 0;
     static constexpr auto fields() {
-        return std::make_tuple(SOX_FIELD(result, sox::U16).doc("The result: 0 found, else the service's error code."),
-                               SOX_FIELD(first, sox::U32).doc("The ticket asked about."),
-                               SOX_FIELD(second, sox::U32).doc("The channel's id it leads to."));
+        return std::make_tuple(
+            SOX_FIELD(result, sox::U16).doc("The result: 0 found, else the service's error code."),
+            SOX_FIELD(first, sox::U32)
+                .doc("The id of the channel the ticket leads to (passed on only when the result is 0)."),
+            SOX_FIELD(second, sox::U32).doc("A second number of the answer, passed on as it is."));
     }
 };
 
@@ -336,7 +338,8 @@ struct PGetQuerySafetyLevelRes : sox::Message<PGetQuerySafetyLevelRes> {
     std::string text2;
     static constexpr auto fields() {
         return std::make_tuple(
-            SOX_FIELD(resCode, sox::U16).doc("The result: 0 answered, else the service's error code."),
+            SOX_FIELD(resCode, sox::U16)
+                .doc("The result: 200 answered (only then is the level passed on), else the service's error code."),
             SOX_FIELD(value, sox::U32).doc("The safety level."),
             SOX_FIELD(value2, sox::U16).doc("A further number of the answer."),
             SOX_FIELD(text1, sox::Str).doc("The answer's first text."),

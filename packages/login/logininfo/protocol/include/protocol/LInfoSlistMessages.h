@@ -170,10 +170,11 @@ struct PRemarkSListSidName : sox::Message<PRemarkSListSidName> {
     uint32_t sid = 0;
     std::string remark;
     static constexpr auto fields() {
-        return std::make_tuple(
-            SOX_FIELD(first, sox::U32)
-                .doc("0 in the request; in the answer 0 when the remark was set, else the change was not made."),
-            SOX_FIELD(sid, sox::U32).doc("The channel's id."), SOX_FIELD(remark, sox::Str).doc("The new remark name."));
+        return std::make_tuple(SOX_FIELD(first, sox::U32)
+                                   .doc("In the request the number the user interface gave; in the answer 0 when the "
+                                        "remark was set, else it was not."),
+                               SOX_FIELD(sid, sox::U32).doc("The channel's id."),
+                               SOX_FIELD(remark, sox::Str).doc("The new remark name."));
     }
 };
 
