@@ -389,6 +389,8 @@ TEST(Encode, RefusesWhatDoesNotFitTheMessageWithItsExactError) {
          "logininfo-sim: encode: trailer: 4294967296 does not fit uint32 LE (at most 4294967295)",
          ""},
         {{"46358", "uid=18446744073709551615"}, "", "ffffffffffffffff0000\n"},
+        {{"46358", "uid=18446744073709551616"}, "logininfo-sim: encode: uid: at 1: a number of 2^64 or more", ""},
+        {{"18183", "--response", "props=[{key=65535, value=\"a\"}]"}, "", "01000000ffff010061\n"},
         // A string field takes its bytes unquoted, or quoted with escapes.
         {{"4614", "--help"}, "", ""},
         {{"342", "name=a b", "mid=\"\\x00\\\"\""}, "", "030061206202000022\n"},
@@ -487,7 +489,10 @@ TEST(Encode, InputUpToMaxInputBytesAndNotOnePast) {
                   "logininfo-sim: encode: the fields are more than 1,048,576 bytes (--max-input-bytes)");
     }
 
-    // The option's own range.
+    // The option's own range: its most is taken, one past it and 0 are not.
+    const Outcome most = sim({"encode", "4870", "--max-input-bytes", "16777216", "trailer=1"});
+    EXPECT_EQ(most.code, 0) << most.err;
+    EXPECT_EQ(most.out, "0000000001000000\n");
     for (const char* bad : {"0", "16777217"}) {
         const Outcome o = sim({"encode", "4870", "--max-input-bytes", bad});
         EXPECT_EQ(o.code, 2);
