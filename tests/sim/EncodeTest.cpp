@@ -490,14 +490,14 @@ TEST(Encode, InputUpToMaxInputBytesAndNotOnePast) {
     }
 
     // The option's own range: its most is taken, one past it and 0 are not.
-    const Outcome most = sim({"encode", "4870", "--max-input-bytes", "16777216", "trailer=1"});
+    const Outcome most = sim({"encode", "4870", "--max-input-bytes", "4194304", "trailer=1"});
     EXPECT_EQ(most.code, 0) << most.err;
     EXPECT_EQ(most.out, "0000000001000000\n");
-    for (const char* bad : {"0", "16777217"}) {
+    for (const char* bad : {"0", "4194305"}) {
         const Outcome o = sim({"encode", "4870", "--max-input-bytes", bad});
         EXPECT_EQ(o.code, 2);
         EXPECT_EQ(o.firstErrorLine(),
-                  std::string("logininfo-sim: --max-input-bytes: Value ") + bad + " not in range 1 to 16777216");
+                  std::string("logininfo-sim: --max-input-bytes: Value ") + bad + " not in range 1 to 4194304");
     }
 }
 

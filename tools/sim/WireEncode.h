@@ -35,8 +35,10 @@ struct EncodeInput {
     // 1 MiB: far more than any message the module sends or receives holds
     // (the largest, a component listing, is a few hundred KiB).
     static constexpr std::size_t kDefaultMaxInputBytes = std::size_t{1} << 20;
-    // The most --max-input-bytes may be set to.
-    static constexpr std::size_t kMostInputBytes = std::size_t{16} << 20;
+    // The most --max-input-bytes may be set to: a byte of input can become
+    // some eighty bytes of the parsed JSON and the value tree together (a
+    // list of one-digit numbers: 4 MiB of it peaks at about 340 MiB).
+    static constexpr std::size_t kMostInputBytes = std::size_t{4} << 20;
     // As deep as a value of decode's text form may nest.
     static constexpr int kMaxDepth = 64;
 };
