@@ -303,7 +303,7 @@ TEST(CommandLine, UsageAndInputErrorsGoToStandardErrorWithExitTwo) {
         std::string error;  // the first line of standard error
     };
     const Case cases[] = {
-        {{"dmeo"}, "logininfo-sim: unknown subcommand \"dmeo\" (one of demo, run, decode, info, serve)"},
+        {{"dmeo"}, "logininfo-sim: unknown subcommand \"dmeo\" (one of demo, run, decode, encode, info, serve)"},
         {{}, "logininfo-sim: A subcommand is required"},
         {{"run", "nosuch.scn"}, "logininfo-sim: cannot open nosuch.scn: No such file or directory"},
         {{"run", scn}, "logininfo-sim: " + scn + " is a directory, not a scenario file"},

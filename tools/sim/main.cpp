@@ -33,6 +33,7 @@
 #include "info/ElfExports.h"
 #include "logininfo/Version.h"
 #include "ValueText.h"
+#include "WireEncode.h"
 #include "sox/Inflater.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
@@ -342,6 +343,29 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(std::size_t{1}, sox::zip::kDefaultInflateBudget))
         ->capture_default_str();
 
+    EncodeInput encodeInput;
+    auto* enc =
+        app.add_subcommand("encode", "build a request or response body from its fields (the inverse of decode)");
+    enc->add_option("uri", encodeInput.uri, "the URI, decimal or 0x hex")->required();
+    enc->add_option("fields", encodeInput.fields,
+                    "NAME=VALUE, the value as decode prints it (5, 0x10, true, \"text\", [a, b], {name=value}); a "
+                    "string field also takes its bytes unquoted; a dotted NAME reaches a nested message's field");
+    enc->add_option("--json", encodeInput.json,
+                    "the fields as one JSON object (whole numbers, strings, arrays, objects; a map's entries as "
+                    "{\"key\": K, \"value\": V})");
+    enc->add_option("--json-file", encodeInput.jsonFile, "the JSON object from a file (- reads standard input)");
+    enc->add_flag("--request", encodeInput.request, "the request of that URI");
+    enc->add_flag("--response", encodeInput.response, "the response of that URI");
+    enc->add_option("--max-input-bytes", encodeInput.maxInputBytes,
+                    "the most bytes of the fields, arguments and JSON together")
+        ->check(CLI::Range(std::size_t{1}, EncodeInput::kMostInputBytes))
+        ->capture_default_str();
+    enc->footer(
+        "Prints the body in hex, as decode takes it. A field named nowhere is zero, false or empty; every field,\n"
+        "the optional ones too, is written; a field given twice is refused. A URI that is both a request and a\n"
+        "response of different messages needs --request or --response. Lists and records nest at most 64 deep.\n"
+        "Secret fields (a credential) are written as given; decode never shows them.");
+
     auto* info = app.add_subcommand("info", "what a host learns when it loads the module");
 
     uint16_t port = 0;
@@ -408,6 +432,17 @@ int main(int argc, char** argv) {
         }
 
         if (*dec) return decode(uri, hex, requestSide, responseSide, decodeWide, decodeLimits);
+
+        if (*enc) {
+            std::string body;
+            try {
+                body = encodeBody(encodeInput);
+            } catch (const std::invalid_argument& e) {
+                throw UsageError(std::string("encode: ") + e.what());
+            }
+            std::printf("%s\n", body.c_str());
+            return kExitPassed;
+        }
 
         if (*serve) {
             // Only this machine's own programs may reach the page.

@@ -62,6 +62,7 @@ private:
 /// 2051: the profile, and whether the credential was accepted. On the wire:
 /// the PropSet, ver, uid, ret (uint32 each), text (varstr32).
 struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
+    SOX_ABOUT(PGetAndCheckUInfoRes, "The own profile, and whether the credential was accepted.")
     /// An empty 2051 answer, to decode into.
     PGetAndCheckUInfoRes() : Message(kGetAndCheckUri) {}
 
@@ -71,8 +72,11 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
 
     /// The wire layout, in order: the profile, ver, uid, ret, text.
     static constexpr auto fields() {
-        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"), SOX_FIELD(ver, sox::U32),
-                               SOX_FIELD(uid, sox::U32), SOX_FIELD(ret, sox::U32), SOX_FIELD(text, sox::Str32));
+        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props").doc("The profile: its keys and texts."),
+                               SOX_FIELD(ver, sox::U32).doc("The profile's version; the module only logs it."),
+                               SOX_FIELD(uid, sox::U32).doc("Whose profile this is."),
+                               SOX_FIELD(ret, sox::U32).doc("0 profile returned, 1 credential refused."),
+                               SOX_FIELD(text, sox::Str32).doc("A text the module does not read."));
     }
 };
 
@@ -80,6 +84,8 @@ struct PGetAndCheckUInfoRes : sox::Message<PGetAndCheckUInfoRes, PUInfoRes> {
 /// then optionally res (uint32) and text (varstr); without them the answer
 /// counts as success.
 struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes, PUInfoRes> {
+    SOX_ABOUT(PUpdateUInfoRes,
+              "The profile as it stands after an update; without res and text the update counts as done.")
     /// An empty 515 answer, to decode into.
     PUpdateUInfoRes() : Message(kUpdateUri) {}
 
@@ -87,9 +93,9 @@ struct PUpdateUInfoRes : sox::Message<PUpdateUInfoRes, PUInfoRes> {
 
     /// The wire layout, in order: the profile, then res and text if present.
     static constexpr auto fields() {
-        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props"),
-                               SOX_FIELD_FLAGS(res, sox::kOptional, sox::U32),
-                               SOX_FIELD_FLAGS(text, sox::kOptional, sox::Str));
+        return std::make_tuple(sox::baseField<sox::Msg, PropSet>("props").doc("The profile as it stands now."),
+                               SOX_FIELD_FLAGS(res, sox::kOptional, sox::U32).doc("0 success, else the error code."),
+                               SOX_FIELD_FLAGS(text, sox::kOptional, sox::Str).doc("The error text."));
     }
 };
 

@@ -9,14 +9,15 @@
 template <class M>
 void LInfoMessageCatalog::addRequest(uint32_t uri, const char* name) {
     if constexpr (!std::is_same_v<M, sox::Marshallable> && !std::is_same_v<M, std::string>) {
-        m_requests[uri] =
-            Entry{uri, name, []() -> std::unique_ptr<sox::Marshallable> { return std::make_unique<M>(); }};
+        m_requests[uri] = Entry{uri, name, []() -> std::unique_ptr<sox::Marshallable> { return std::make_unique<M>(); },
+                                &sox::schema::of<M>};
     }
 }
 
 template <class M>
 void LInfoMessageCatalog::addResponse(uint32_t uri, const char* name) {
-    m_responses[uri] = Entry{uri, name, []() -> std::unique_ptr<sox::Marshallable> { return std::make_unique<M>(); }};
+    m_responses[uri] = Entry{uri, name, []() -> std::unique_ptr<sox::Marshallable> { return std::make_unique<M>(); },
+                             &sox::schema::of<M>};
 }
 
 LInfoMessageCatalog::LInfoMessageCatalog() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sox/Marshallable.h"
+#include "sox/Schema.h"
 
 // Every message the module sends or receives, by URI and direction, so that
 // tools can show and build them by their declared fields: a transcript of
@@ -17,6 +18,8 @@ public:
         uint32_t uri = 0;
         const char* name = "";  // the message class
         Factory make = nullptr;
+        // Its layout: every field in wire order, with its kind and meaning.
+        const sox::schema::Message& (*describe)() = nullptr;
     };
 
     static const LInfoMessageCatalog& instance();

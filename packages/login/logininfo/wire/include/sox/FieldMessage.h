@@ -37,6 +37,16 @@ struct Field {
     const char* name;
     Member Owner::*member;
     unsigned flags;
+    // What the value is, in one sentence, for the wire reference
+    // (docs/wire.md) and the tools: set with doc().
+    const char* meaning = "";
+
+    // The same field with its meaning: SOX_FIELD(sid, sox::U32).doc("...").
+    constexpr Field doc(const char* text) const {
+        Field f = *this;
+        f.meaning = text;
+        return f;
+    }
 
     template <class S>
     const Member& of(const S& self) const {
@@ -50,7 +60,7 @@ struct Field {
 
 template <class W, class Owner, class Member>
 constexpr Field<W, Owner, Member> field(const char* name, Member Owner::*member, unsigned flags = 0) {
-    return Field<W, Owner, Member>{name, member, flags};
+    return Field<W, Owner, Member>{name, member, flags, ""};
 }
 
 // A field of the message being declared, named after its member so that
@@ -67,6 +77,18 @@ constexpr Field<W, Owner, Member> field(const char* name, Member Owner::*member,
 #define SOX_FIELD(member, ...) ::sox::field<__VA_ARGS__>(#member, &SoxMessageSelf::member)
 #define SOX_FIELD_FLAGS(member, flags, ...) ::sox::field<__VA_ARGS__>(#member, &SoxMessageSelf::member, flags)
 #define SOX_FIELD_IN(owner, member, ...) ::sox::field<__VA_ARGS__>(#member, &owner::member)
+
+// What a message is, in a sentence or two, for the wire reference and the
+// tools (sox/Schema.h), with its name; inside the message's class:
+//
+//     SOX_ABOUT(PAddSess, "One favourite added.")
+//
+// The name must be the class's own: a class that does not declare its own
+// cannot be described.
+#define SOX_ABOUT(self, text)                                \
+    using SoxAboutSelf = self;                               \
+    static constexpr const char* soxName() { return #self; } \
+    static constexpr const char* soxAbout() { return text; }
 
 // A message's base part B declared as one of its own fields: for a message
 // that IS a B (a receiver may read it as one) while on the wire and in dumps
@@ -89,6 +111,13 @@ struct BaseField {
     using MemberType = B;
     const char* name;
     unsigned flags;
+    const char* meaning = "";
+
+    constexpr BaseField doc(const char* text) const {
+        BaseField f = *this;
+        f.meaning = text;
+        return f;
+    }
 
     template <class S>
     static const B& of(const S& self) {
@@ -102,7 +131,7 @@ struct BaseField {
 
 template <class W, class B>
 constexpr BaseField<W, B> baseField(const char* name, unsigned flags = 0) {
-    return BaseField<W, B>{name, flags};
+    return BaseField<W, B>{name, flags, ""};
 }
 
 namespace detail {

@@ -18,10 +18,14 @@
 /// order; a key that occurs again replaces the earlier value.
 class LINFOWIRE_API PropSet : public sox::Message<PropSet> {
 public:
+    SOX_ABOUT(PropSet, "A property set: numbered texts (a profile, a channel's session information).")
     std::map<uint16_t, std::string> props;  ///< the properties, by key
 
     /// The wire layout: the map, a uint32 count then (uint16, varstr) pairs.
-    static constexpr auto fields() { return std::make_tuple(SOX_FIELD(props, sox::Map<sox::U16, sox::Str>)); }
+    static constexpr auto fields() {
+        return std::make_tuple(
+            SOX_FIELD(props, sox::Map<sox::U16, sox::Str>).doc("The properties: each a key and its text."));
+    }
 
     /// True when `key` has a value.
     bool has(uint16_t key) const { return props.find(key) != props.end(); }
