@@ -41,7 +41,8 @@ if(LINFO_DOXYGEN)
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldMessage.h
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Fields.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldDirect.h)
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldDirect.h
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Schema.h)
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INPUT)
   # The guides' pages are named after their files alone (md_architecture).
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_STRIP)
