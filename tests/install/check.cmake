@@ -44,11 +44,16 @@ if(installed_libraries)
 endif()
 
 # Nothing installed names the build tree: no path into it among the
-# installed programs' and libraries' constant data (the debugging
-# information of a debug build names its sources, which is as it should be).
+# installed programs' and libraries' constant data. (The debugging
+# information of a debug build names its sources, as it should; so do the
+# descriptions of globals that AddressSanitizer keeps among the constants,
+# for the sources generated in the build tree: the only build-tree names
+# allowed are those of such a source.)
 file(GLOB installed_elves ${WORK_DIR}/prefix/lib/*.so.*.*.* ${WORK_DIR}/prefix/lib/liblogininfo.so ${WORK_DIR}/prefix/bin/*)
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" build_dir_re "${BUILD_DIR}")
 foreach(elf IN LISTS installed_elves)
   execute_process(COMMAND ${READELF} -p .rodata ${elf} OUTPUT_VARIABLE rodata ERROR_QUIET)
+  string(REGEX REPLACE "${build_dir_re}/[^ \n]*\\.(cpp|h)\n" "" rodata "${rodata}")
   string(FIND "${rodata}" "${BUILD_DIR}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${elf} names the build tree ${BUILD_DIR} in its constant data")
