@@ -39,8 +39,7 @@ if(LINFO_DOXYGEN)
   endif()
   set(linfo_api_excluded
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldMessage.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Schema.h)
+      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h)
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INPUT)
   # The guides' pages are named after their files alone (md_architecture).
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_STRIP)
