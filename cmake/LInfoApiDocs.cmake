@@ -38,7 +38,6 @@ if(LINFO_DOXYGEN)
     list(APPEND linfo_api_header_dirs ${PROJECT_SOURCE_DIR}/packages/login/logininfo-json/include)
   endif()
   set(linfo_api_excluded
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldMessage.h
       ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h)
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INPUT)
   # The guides' pages are named after their files alone (md_architecture).
