@@ -37,18 +37,11 @@ if(LINFO_DOXYGEN)
   if(TARGET logininfo-json)
     list(APPEND linfo_api_header_dirs ${PROJECT_SOURCE_DIR}/packages/login/logininfo-json/include)
   endif()
-  set(linfo_api_excluded
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldMessage.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldKinds.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Fields.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/FieldDirect.h
-      ${PROJECT_SOURCE_DIR}/packages/login/logininfo/wire/include/sox/Schema.h)
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INPUT)
   # The guides' pages are named after their files alone (md_architecture).
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_STRIP)
   string(APPEND LINFO_API_DOCS_STRIP " \\\n                         ${PROJECT_SOURCE_DIR}/docs")
   list(JOIN linfo_api_header_dirs " \\\n                         " LINFO_API_DOCS_INCLUDE_PATH)
-  list(JOIN linfo_api_excluded " \\\n                         " LINFO_API_DOCS_EXCLUDE)
   set(LINFO_API_DOCS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
   # The guides are pages of the reference too, so that the main page links
   # them in the build tree and in the installed one alike.
@@ -73,7 +66,7 @@ if(LINFO_DOXYGEN)
     list(APPEND linfo_api_headers ${found})
   endforeach()
   set(linfo_generated ${PROJECT_BINARY_DIR}/packages/login/logininfo/generated/include/logininfo)
-  list(REMOVE_ITEM linfo_api_headers ${linfo_api_excluded} ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
+  list(REMOVE_ITEM linfo_api_headers ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
   list(APPEND linfo_api_headers ${linfo_generated}/Tables.h ${linfo_generated}/Version.h)
   list(JOIN linfo_api_headers "|" linfo_api_headers)
   set(linfo_run_doxygen ${CMAKE_COMMAND} -DDOXYGEN=${LINFO_DOXYGEN} -DHEADERS=${linfo_api_headers})

@@ -1,14 +1,19 @@
 #pragma once
 
-// Direct writing: the fast path of a message's marshal. When every field's
-// kind can write through a pointer (detail::DirectKind, sox/FieldKinds.h),
-// sox::Message (sox/FieldMessage.h) reserves room for the whole message at
-// once and writes its bytes straight into the buffer, or into a string of
-// exactly their size, through the members defined here: the fields are
-// walked twice, once for the size (which also tells whether every value can
-// be encoded) and once for the bytes. Otherwise it pushes its fields one by
-// one. These members are defined inline, as if in the class, so that they
-// inline into marshal and into one another as they would there.
+/// \file
+/// Direct writing: the fast path of a message's marshal. When every field's
+/// kind can write through a pointer (detail::DirectKind, sox/FieldKinds.h),
+/// sox::Message (sox/FieldMessage.h) reserves room for the whole message at
+/// once and writes its bytes straight into the buffer, or into a string of
+/// exactly their size, through the members defined here: the fields are
+/// walked twice, once for the size (which also tells whether every value can
+/// be encoded) and once for the bytes. Otherwise it pushes its fields one by
+/// one. These members are defined inline, as if in the class, so that they
+/// inline into marshal and into one another as they would there; they are
+/// described where the class declares them (Message::direct,
+/// Message::writeFields, Message::checkedWireSize, Message::packExactly).
+///
+/// FieldMessage.h includes this header; a message's own code never needs to.
 
 #include <cstddef>
 #include <string>
@@ -25,6 +30,10 @@ namespace sox {
 // These walk the fields of one message type, as Message's other members do:
 // their branches are left out of the coverage report likewise.
 // GCOVR_EXCL_BR_START
+
+/// \cond
+// The definitions only: the reference shows each member where Message
+// declares it.
 
 template <class D, class Base>
 constexpr bool Message<D, Base>::direct() {
@@ -88,6 +97,8 @@ inline bool Message<D, Base>::packExactly(std::string& out) const {
         return false;
     }
 }
+
+/// \endcond
 
 // GCOVR_EXCL_BR_STOP
 

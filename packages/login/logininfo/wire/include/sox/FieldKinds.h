@@ -1,17 +1,20 @@
 #pragma once
 
-// The wire kinds of a field: each names how a member travels (its width, its
-// count, what follows the count) and offers, for the member types it suits,
-//   put(Pack&, m) / get(Unpack&, m)        marshal and unmarshal the member
-//   size(m)                                the bytes put writes
-//   write(out, m)                          the same bytes through a pointer
-//                                          (sox/FieldDirect.h)
-//   checkedSize(m)                         size(m), or detail::kNotEncodable
-//                                          where put would refuse the value
-//                                          (only a kind that can refuse one)
-//   value(m) / assign(m, Value)            the member in a value tree
-// and kMinSize, the least number of bytes it takes on the wire. A message
-// names a kind for each of its fields (sox/FieldMessage.h).
+/// \file
+/// The wire kinds of a field: each names how a member travels (its width, its
+/// count, what follows the count) and offers, for the member types it suits,
+/// \code{.unparsed}
+///   put(Pack&, m) / get(Unpack&, m)        marshal and unmarshal the member
+///   size(m)                                the bytes put writes
+///   write(out, m)                          the same bytes through a pointer
+///                                          (sox/FieldDirect.h)
+///   checkedSize(m)                         size(m), or detail::kNotEncodable
+///                                          where put would refuse the value
+///                                          (only a kind that can refuse one)
+///   value(m) / assign(m, Value)            the member in a value tree
+/// \endcode
+/// and kMinSize, the least number of bytes it takes on the wire. A message
+/// names a kind for each of its fields (sox/FieldMessage.h).
 
 #include <concepts>
 #include <cstddef>
@@ -71,6 +74,7 @@ inline W popUint(Unpack& u) {
 
 }  // namespace detail
 
+/// A message that declares its fields (sox/FieldMessage.h).
 template <class D, class Base = Marshallable>
 class Message;
 
@@ -171,30 +175,40 @@ inline unsigned char* writeBytes(unsigned char* out, const void* p, std::size_t 
 // Each kind offers put, get, value and assign for the member types it suits,
 // and the least number of bytes it takes on the wire.
 
+/// An unsigned number of W's width, little-endian. Any integer or enum member
+/// suits: it is written at W's width and read back into the member's type.
 template <class W>
 struct UInt {
+    /// The number's type on the wire.
     using Width = W;
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = sizeof(W);
+    /// The bytes put writes for `m`.
     template <class M>
     static constexpr std::size_t size(const M&) {
         return sizeof(W);
     }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     template <class M>
     static unsigned char* write(unsigned char* out, const M& m) {
         return detail::writeUint<W>(out, static_cast<W>(m));
     }
+    /// Appends `m`; throws PackError as Pack does.
     template <class M>
     static void put(Pack& p, const M& m) {
         detail::pushUint<W>(p, static_cast<W>(m));
     }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     template <class M>
     static void get(Unpack& u, M& m) {
         m = static_cast<M>(detail::popUint<W>(u));
     }
+    /// `m` in a value tree.
     template <class M>
     static Value value(const M& m) {
         return Value::ofNumber(static_cast<uint64_t>(m));
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     template <class M>
     static void assign(M& m, const Value& v) {
         detail::expect(v, Value::Type::Number, "a number");
@@ -203,31 +217,38 @@ struct UInt {
     }
 };
 
-using U8 = UInt<uint8_t>;
-using U16 = UInt<uint16_t>;
-using U32 = UInt<uint32_t>;
-using U64 = UInt<uint64_t>;
+using U8 = UInt<uint8_t>;    ///< one byte
+using U16 = UInt<uint16_t>;  ///< two bytes, little-endian
+using U32 = UInt<uint32_t>;  ///< four bytes, little-endian
+using U64 = UInt<uint64_t>;  ///< eight bytes, little-endian
 
-// One byte: 1 for true, 0 for false; any non-zero byte reads as true.
+/// One byte: 1 for true, 0 for false; any non-zero byte reads as true.
 struct Bool {
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = 1;
+    /// The bytes put writes for `m`.
     template <class M>
     static constexpr std::size_t size(const M&) {
         return 1;
     }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     static unsigned char* write(unsigned char* out, bool m) {
         *out = m ? 1 : 0;
         return out + 1;
     }
+    /// Appends `m`; throws PackError as Pack does.
     static void put(Pack& p, bool m) { p.push_bool(m); }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     template <class M>
     static void get(Unpack& u, M& m) {
         m = static_cast<M>(u.pop_bool());
     }
+    /// `m` in a value tree.
     template <class M>
     static Value value(const M& m) {
         return Value::ofBool(m != 0);
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     template <class M>
     static void assign(M& m, const Value& v) {
         if (v.type == Value::Type::Number && v.number <= 1) {
@@ -238,43 +259,59 @@ struct Bool {
     }
 };
 
-// varstr: uint16 byte count, then the bytes.
+/// varstr: uint16 byte count, then the bytes.
 struct Str {
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = 2;
+    /// The bytes put writes for `m`.
     static std::size_t size(const std::string& m) { return 2 + m.size(); }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     static unsigned char* write(unsigned char* out, const std::string& m) {
         out = detail::writeUint<uint16_t>(out, static_cast<uint16_t>(m.size()));
         return detail::writeBytes(out, m.data(), m.size());
     }
+    /// size(m), or detail::kNotEncodable where put would refuse the value.
     static std::size_t checkedSize(const std::string& m) {
         return m.size() <= 0xFFFF ? size(m) : detail::kNotEncodable;
     }
+    /// Appends `m`; throws PackError as Pack does.
     static void put(Pack& p, const std::string& m) { p.push_varstr(m.data(), m.size()); }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     static void get(Unpack& u, std::string& m) { detail::assignText(m, u.pop_varstr()); }
+    /// `m` in a value tree.
     static Value value(const std::string& m) {
         ValueBudget::charge(m.size());
         return Value::ofBytes(m);
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
 
-// varstr32: uint32 byte count, then the bytes.
+/// varstr32: uint32 byte count, then the bytes.
 struct Str32 {
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = 4;
+    /// The bytes put writes for `m`.
     static std::size_t size(const std::string& m) { return 4 + m.size(); }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     static unsigned char* write(unsigned char* out, const std::string& m) {
         out = detail::writeUint<uint32_t>(out, static_cast<uint32_t>(m.size()));
         return detail::writeBytes(out, m.data(), m.size());
     }
+    /// size(m), or detail::kNotEncodable where put would refuse the value.
     static std::size_t checkedSize(const std::string& m) {
         return m.size() <= std::numeric_limits<uint32_t>::max() ? size(m) : detail::kNotEncodable;
     }
+    /// Appends `m`; throws PackError as Pack does.
     static void put(Pack& p, const std::string& m) { p.push_varstr32(m.data(), m.size()); }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     static void get(Unpack& u, std::string& m) { detail::assignText(m, u.pop_varstr32()); }
+    /// `m` in a value tree.
     static Value value(const std::string& m) {
         ValueBudget::charge(m.size());
         return Value::ofBytes(m);
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     static void assign(std::string& m, const Value& v) { m = detail::expect(v, Value::Type::Bytes, "a string").bytes; }
 };
 
@@ -316,9 +353,11 @@ template <class W, class M>
 
 }  // namespace detail
 
-// A nested message, inline, with no count or length before it.
+/// A nested message, inline, with no count or length before it.
 struct Msg {
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = 0;
+    /// The least number of bytes the message M takes on the wire (its minWireSize, or 0 when it cannot tell).
     template <class M>
     static constexpr std::size_t minSizeOf() {
         if constexpr (requires { M::minWireSize(); })
@@ -326,6 +365,7 @@ struct Msg {
         else
             return 0;
     }
+    /// Appends `m`; throws PackError as Pack does.
     template <class M>
     static void put(Pack& p, const M& m) {
         if constexpr (detail::PlainMessage<M>)
@@ -333,6 +373,7 @@ struct Msg {
         else
             static_cast<const Marshallable&>(m).marshal(p);
     }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     template <class M>
     static void get(Unpack& u, M& m) {
         if constexpr (detail::PlainMessage<M>)
@@ -340,6 +381,7 @@ struct Msg {
         else
             static_cast<Marshallable&>(m).unmarshal(u);
     }
+    /// The bytes put writes for `m`.
     template <class M>
     static std::size_t size(const M& m) {
         if constexpr (detail::PlainMessage<M>)
@@ -347,16 +389,19 @@ struct Msg {
         else
             return 0;
     }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     template <class M>
     requires(detail::PlainMessage<M>&& M::direct()) static unsigned char* write(unsigned char* out, const M& m) {
         return m.writeFields(out);
     }
+    /// size(m), or detail::kNotEncodable where put would refuse the value.
     template <class M>
     requires(detail::PlainMessage<M>&& M::direct()) static std::size_t checkedSize(const M& m) {
         return m.checkedWireSize();
     }
-    // A plain message is shown and set without the virtual call, so that a
-    // message's own base part (baseField) is shown as that base.
+    /// The member in a value tree. A plain message is shown and set without
+    /// the virtual call, so that a message's own base part (baseField) is
+    /// shown as that base.
     template <class M>
     static Value value(const M& m) {
         if constexpr (detail::PlainMessage<M>)
@@ -364,6 +409,7 @@ struct Msg {
         else
             return static_cast<const Marshallable&>(m).toValue();
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     template <class M>
     static void assign(M& m, const Value& v) {
         if constexpr (detail::PlainMessage<M>)
@@ -420,15 +466,18 @@ inline constexpr bool kOverwrites = overwrites<E, T>();
 
 }  // namespace detail
 
-// uint32 element count, then each element as E.
+/// uint32 element count, then each element as E.
 template <class E>
 struct Vec {
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = 4;
+    /// Appends `m`; throws PackError as Pack does.
     template <class T>
     static void put(Pack& p, const std::vector<T>& m) {
         p.push_uint32(static_cast<uint32_t>(m.size()));
         for (const T& e : m) E::put(p, e);
     }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     template <class T>
     static void get(Unpack& u, std::vector<T>& m) {
         constexpr std::size_t least = detail::minSize<E, T>();
@@ -485,12 +534,14 @@ struct Vec {
             }
         }
     }
+    /// The bytes put writes for `m`.
     template <class T>
     static std::size_t size(const std::vector<T>& m) {
         std::size_t n = 4;
         for (const T& e : m) n += detail::sizeOf<E>(e);
         return n;
     }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     template <class T>
     requires detail::DirectKind<E, T>
     static unsigned char* write(unsigned char* out, const std::vector<T>& m) {
@@ -498,6 +549,7 @@ struct Vec {
         for (const T& e : m) out = E::write(out, e);
         return out;
     }
+    /// size(m), or detail::kNotEncodable where put would refuse the value.
     template <class T>
     requires detail::DirectKind<E, T>
     static std::size_t checkedSize(const std::vector<T>& m) {
@@ -510,6 +562,7 @@ struct Vec {
         }
         return n;
     }
+    /// `m` in a value tree.
     template <class T>
     static Value value(const std::vector<T>& m) {
         ValueBudget::chargeSlots(m.size(), sizeof(Value));
@@ -518,6 +571,7 @@ struct Vec {
         for (const T& e : m) v.items.push_back(E::value(e));
         return v;
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     template <class T>
     static void assign(std::vector<T>& m, const Value& v) {
         detail::expect(v, Value::Type::List, "a list");
@@ -532,20 +586,26 @@ struct Vec {
     }
 };
 
-// What a map does with a key that occurs again on the wire.
-enum class Repeat { LastWins, FirstWins };
+/// What a map does with a key that occurs again on the wire.
+enum class Repeat {
+    LastWins,   ///< the later entry replaces the earlier one
+    FirstWins,  ///< the earlier entry stays, the later one is dropped
+};
 
-// uint32 count, then for each entry in ascending key order the key as K and
-// the value as V.
+/// uint32 count, then for each entry in ascending key order the key as K and
+/// the value as V.
 template <class K, class V, Repeat R = Repeat::LastWins>
 struct Map {
+    /// The least number of bytes the kind takes on the wire.
     static constexpr std::size_t kMinSize = 4;
+    /// The bytes put writes for `m`.
     template <class MK, class MV, class C, class A>
     static std::size_t size(const std::map<MK, MV, C, A>& m) {
         std::size_t n = 4;
         for (const auto& [k, val] : m) n += detail::sizeOf<K>(k) + detail::sizeOf<V>(val);
         return n;
     }
+    /// Writes the bytes of put for `m` from `out` on, which has room for them; returns the end.
     template <class MK, class MV, class C, class A>
     requires(detail::DirectKind<K, MK>&& detail::DirectKind<V, MV>) static unsigned char* write(
         unsigned char* out, const std::map<MK, MV, C, A>& m) {
@@ -556,6 +616,7 @@ struct Map {
         }
         return out;
     }
+    /// size(m), or detail::kNotEncodable where put would refuse the value.
     template <class MK, class MV, class C, class A>
     requires(detail::DirectKind<K, MK>&& detail::DirectKind<V, MV>) static std::size_t
         checkedSize(const std::map<MK, MV, C, A>& m) {
@@ -569,6 +630,7 @@ struct Map {
         }
         return n;
     }
+    /// Appends `m`; throws PackError as Pack does.
     template <class MK, class MV, class C, class A>
     static void put(Pack& p, const std::map<MK, MV, C, A>& m) {
         p.push_uint32(static_cast<uint32_t>(m.size()));
@@ -577,6 +639,7 @@ struct Map {
             V::put(p, val);
         }
     }
+    /// Reads `m` from the bytes; throws UnpackError when they do not hold it.
     template <class MK, class MV, class C, class A>
     static void get(Unpack& u, std::map<MK, MV, C, A>& m) {
         uint32_t n = u.pop_uint32();
@@ -595,6 +658,7 @@ struct Map {
                 m.emplace_hint(m.end(), std::move(k), std::move(val));
         }
     }
+    /// `m` in a value tree.
     template <class MK, class MV, class C, class A>
     static Value value(const std::map<MK, MV, C, A>& m) {
         // Each entry is a record of two fields whose names fit a string's
@@ -611,6 +675,7 @@ struct Map {
         }
         return v;
     }
+    /// Sets `m` from a value tree; throws std::invalid_argument ("expected ...") when the value does not fit the kind.
     template <class MK, class MV, class C, class A>
     static void assign(std::map<MK, MV, C, A>& m, const Value& v) {
         detail::expect(v, Value::Type::List, "a list of {key, value}");

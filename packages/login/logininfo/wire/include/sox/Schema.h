@@ -1,16 +1,23 @@
 #pragma once
 
-// A message's layout as data, read from the same declaration that drives
-// its marshal, unmarshal and dump: each field in wire order with its name,
-// flags, meaning (Field::doc) and wire kind, nested messages and lists as
-// such, a compressed section as its two lengths around the inner fields.
-// The wire reference (docs/wire.md) is written from it, and the tools check
-// a value tree against it before they build a message from it.
-//
-// sox::schema::of<M>() describes M once and keeps the description for the
-// life of the program. Only a message that names itself (SOX_ABOUT) and
-// gives every field a meaning can be described: anything else does not
-// compile.
+/// \file
+/// sox::schema, a message's layout as data, read from the same declaration
+/// that drives its marshal, unmarshal and dump: each field in wire order with
+/// its name, flags, meaning (Field::doc) and wire kind, nested messages and
+/// lists as such, a compressed section as its two lengths around the inner
+/// fields. The wire reference (docs/wire.md) is written from it, and the
+/// tools check a value tree against it before they build a message from it.
+///
+/// sox::schema::of<M>() describes M once and keeps the description for the
+/// life of the program. Only a message that names itself (SOX_ABOUT) and
+/// gives every field a meaning can be described: anything else does not
+/// compile.
+///
+/// \code
+///   const sox::schema::Message& m = sox::schema::of<PAddSess>();
+///   for (const sox::schema::Field& f : m.fields)
+///       std::cout << f.name << ": " << f.meaning << "\n";
+/// \endcode
 
 #include <cstddef>
 #include <cstdint>
@@ -23,44 +30,52 @@
 #include "sox/CompressedSection.h"
 #include "sox/Fields.h"
 
+/// A message's layout as data (of), for the wire reference and the tools.
 namespace sox::schema {
 
 struct Message;
 
-// How a field's value travels.
+/// How a field's value travels.
 struct Kind {
+    /// The shape of a value on the wire.
     enum class Type : uint8_t {
-        UInt,     // an unsigned number, little-endian, `width` bytes
-        Bool,     // one byte
-        Text,     // a length of `width` bytes, then that many bytes
-        Message,  // a nested message, inline
-        List,     // uint32 count, then each element as parts[0]
-        Map,      // uint32 count, then each (parts[0] key, parts[1] value)
+        UInt,     ///< an unsigned number, little-endian, `width` bytes
+        Bool,     ///< one byte
+        Text,     ///< a length of `width` bytes, then that many bytes
+        Message,  ///< a nested message, inline
+        List,     ///< uint32 count, then each element as parts[0]
+        Map,      ///< uint32 count, then each (parts[0] key, parts[1] value)
     };
-    Type type = Type::UInt;
-    unsigned width = 0;
-    const schema::Message* message = nullptr;  // Message
-    std::vector<Kind> parts;                   // List: the element; Map: key, value
-    Repeat repeat = Repeat::LastWins;          // Map: which of two entries with one key stays
+    Type type = Type::UInt;                    ///< the shape
+    unsigned width = 0;                        ///< UInt: its bytes; Text, List, Map: its count's bytes
+    const schema::Message* message = nullptr;  ///< Message: the nested one's description
+    std::vector<Kind> parts;                   ///< List: the element; Map: key, value
+    Repeat repeat = Repeat::LastWins;          ///< Map: which of two entries with one key stays
 };
 
+/// One field of a message, as its declaration names it.
 struct Field {
-    std::string name;
-    std::string meaning;
-    unsigned flags = 0;  // kOptional, kSecret
-    Kind kind;
+    std::string name;     ///< the member's name (SOX_FIELD) or the base field's
+    std::string meaning;  ///< what the value is, in one sentence (sox::Field::doc)
+    unsigned flags = 0;   ///< kOptional, kSecret
+    Kind kind;            ///< how the value travels
 };
 
+/// A message: its name, what it is, and its fields in wire order.
 struct Message {
-    std::string name;
-    std::string about;
-    // The fields travel zlib-compressed (sox::CompressedSection): on the
-    // wire a uint32 plain length and a uint32-counted zlib stream, which
-    // inflates to `fields`.
+    std::string name;   ///< the class's name (SOX_ABOUT)
+    std::string about;  ///< what the message is, in a sentence or two (SOX_ABOUT)
+    /// The fields travel zlib-compressed (sox::CompressedSection): on the
+    /// wire a uint32 plain length and a uint32-counted zlib stream, which
+    /// inflates to `fields`.
     bool compressed = false;
-    std::vector<Field> fields;
+    std::vector<Field> fields;  ///< in wire order, a base put first included
 };
 
+/// The description of M, made on the first call and kept for the life of the
+/// program (the same object on every call). M names itself with SOX_ABOUT
+/// and gives every field a meaning, or the call does not compile; a
+/// CompressedSection<Inner> is Inner's description with `compressed` set.
 template <class M>
 const Message& of();
 
