@@ -21,7 +21,8 @@
 #          demo account's Chinese channel name in the screenshots);
 #          dpkg-dev (dpkg-shlibdeps), help2man (the tools' manual pages),
 #          lintian and man-db make and check the Debian packages
-#          (install.deb).
+#          (install.deb); ccache keeps .ci/run's compiles from one run to
+#          the next.
 set -euo pipefail
 
 usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
@@ -37,6 +38,7 @@ test_packages=(
   python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-build
   chromium chromium-driver python3-selenium fonts-wqy-microhei
   dpkg-dev help2man lintian man-db
+  ccache
 )
 
 # A job's name is checked before any of its packages are asked for (a
