@@ -30,6 +30,16 @@ set(attr "${ws}+[A-Za-z_:-]+${ws}*=${ws}*\"[^\"]*\"")
 string(ASCII 31 semicolon)
 string(REPLACE ";" "${semicolon}" xml "${xml}")
 string(REGEX MATCHALL "<(table|fieldset|col|value)(${attr})*${ws}*/?>|</col${ws}*>" elements "${xml}")
+# Every start tag of those elements must be one read above (an attribute in
+# single quotes, say, is not): a column the loader takes must not be missing
+# from the header.
+string(REGEX MATCHALL "<(table|fieldset|col|value)[ \t\r\n/>]|</col[ \t\r\n>]" tags "${xml}")
+list(LENGTH elements read)
+list(LENGTH tags written)
+if(NOT read EQUAL written)
+  message(FATAL_ERROR "${INPUT}: ${written} table, fieldset, col and value tags, of which ${read} could be read "
+                      "(write every attribute as name=\"value\")")
+endif()
 
 # The value of attribute `name` of `element`, entities decoded and white
 # space (a line break in a long text) folded into single spaces; empty when

@@ -103,6 +103,11 @@ expect_refusal("column without doc" "${xml}" "column tblSample.strX lacks a doc 
 template(xml fieldset "name=\"tblSample\" doc=\"Its title=&quot;x&quot; is in the text.\"" "${col}")
 expect_refusal("title only inside the doc" "${xml}" "container tblSample lacks a title attribute")
 
+# ---- refused: an element the generator cannot read
+template(xml fieldset "name=\"tblSample\" ${labelled}" "${col}<col name='dwQ' type='dword' title='Q' doc='Q.'/>")
+expect_refusal("attributes in single quotes" "${xml}"
+               "3 table, fieldset, col and value tags, of which 2 could be read (write every attribute as name=\"value\")")
+
 # ---- refused: named values belong to a coded column and are complete
 set(coded "<col name=\"dwC\" type=\"dword\" title=\"C\" doc=\"A code.\">")
 template(xml fieldset "name=\"tblSample\" ${labelled}" "${coded}<value code=\"1\" doc=\"One.\"/></col>")
