@@ -279,9 +279,10 @@ find_program(BASH bash REQUIRED)
 execute_process(COMMAND ${BASH} ${SOURCE_DIR}/bridge.sh ${bridge} "{\"clock\":\"simulated\"}" ${WORK_DIR}/bridge.err
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(CONCAT bridge_ok
-  "{\"@extra\":1,\"@type\":\"tableDescription\",\"columns\":[{\"name\":\"dwSid\",\"type\":\"dword\"},"
-  "{\"name\":\"dwAsid\",\"type\":\"dword\"},{\"name\":\"dwTid\",\"type\":\"dword\"},{\"name\":\"strName\",\"type\":\"string\"}],"
-  "\"indexColumn\":\"dwSid\",\"kind\":\"table\",\"name\":\"QList\",\"table\":\"tblLoginQList\"}\n"
+  "{\"@extra\":1,\"@type\":\"tableDescription\",\"columns\":[{\"name\":\"dwSid\",\"title\":\"Channel id\",\"type\":\"dword\"},"
+  "{\"name\":\"dwAsid\",\"title\":\"Short id\",\"type\":\"dword\"},{\"name\":\"dwTid\",\"title\":\"Sub-channel\",\"type\":\"dword\","
+  "\"values\":[{\"code\":0,\"name\":\"Whole channel\"}]},{\"name\":\"strName\",\"title\":\"Name\",\"type\":\"string\"}],"
+  "\"indexColumn\":\"dwSid\",\"kind\":\"table\",\"name\":\"QList\",\"table\":\"tblLoginQList\",\"title\":\"Quick list\"}\n"
   "{\"@extra\":2,\"@type\":\"ok\"}\n"
   "{\"@extra\":3,\"@type\":\"error\",\"message\":\"field '@type': no kind 'nosuch'\"}\n"
   "{\"@extra\":\"login\",\"@type\":\"ok\"}\n"

@@ -42,8 +42,9 @@ EXAMPLE_OUT = "".join(line + "\n" for line in [
     "50003 Caf\u00e9 Nocturne coffee",
     "50004 \u591c\u732b\u5b50\u9891\u9053 ",
     "50006 Retro Games games",
-    "[{'name': 'dwSid', 'type': 'dword'}, {'name': 'dwAsid', 'type': 'dword'}, {'name': 'dwTid', 'type': 'dword'}, "
-    "{'name': 'strName', 'type': 'string'}]"])
+    "[{'name': 'dwSid', 'title': 'Channel id', 'type': 'dword'}, {'name': 'dwAsid', 'title': 'Short id', 'type': 'dword'}, "
+    "{'name': 'dwTid', 'title': 'Sub-channel', 'type': 'dword', 'values': [{'code': 0, 'name': 'Whole channel'}]}, "
+    "{'name': 'strName', 'title': 'Name', 'type': 'string'}]"])
 
 # Run after the example, in the same environment: where the library and the
 # module came from, the version, the type marker.

@@ -138,6 +138,33 @@ TEST_F(Template, ColumnsInDeclaredOrderWhetherCreatedOrNot) {
     EXPECT_TRUE(db->columns(id(u"tplNoSuchContainer")).empty());
 }
 
+// The labels a template carries for its generator (title and doc on
+// containers and columns, value children naming a column's codes) are not
+// the loader's: they make no column and register no name.
+TEST_F(Template, LabelsAndNamedValuesMakeNoColumns) {
+    const std::string labelled =
+        R"(<tables><table name="tplLabelled" index-col="dwK" index-type="map" title="Labelled" doc="A table.">
+             <col name="dwK" type="dword" title="Key" doc="The key."/>
+             <col name="dwKind" type="dword" title="Kind" doc="A code.">
+               <value code="0" name="valNone" doc="No kind."/><value code="1" name="valOne" doc="One."/>
+             </col>
+             <col name="strText" type="string" title="Text" doc="A text."/>
+           </table>
+           <fieldset name="tplLabelledSet" title="Set" doc="A record.">
+             <col name="btCode" type="byte" title="Code" doc="A byte."><value code="255" name="valTop" doc="All."/></col>
+           </fieldset></tables>)";
+    ASSERT_NE(load(*db, labelled), 0);
+    EXPECT_EQ(db->columns(id(u"tplLabelled")), ids({u"dwK", u"dwKind", u"strText"}));
+    EXPECT_EQ(db->columns(id(u"tplLabelledSet")), ids({u"btCode"}));
+    for (const char16_t* name : {u"valNone", u"valOne", u"valTop", u"Kind", u"Labelled"}) {
+        EXPECT_FALSE(isRegistered(name)) << "registered: "
+                                         << std::string(name, name + std::char_traits<char16_t>::length(name));
+    }
+    auto table = db->createTable(id(u"tplLabelled"));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->indexColumn(), id(u"dwK"));
+}
+
 TEST_F(Template, ReloadingIsIdempotentAndARedefinitionAppliesToNewContainers) {
     const std::string v1 = R"(<tables><table name="tplRedef" index-col="k" index-type="map">
         <col name="k" type="dword"/><col name="old" type="dword"/></table></tables>)";

@@ -142,9 +142,12 @@ const std::vector<JsonObjectCatalog::Kind>& JsonObjectCatalog::kinds() {
              "The answer to describeTable.",
              {{"table", T::String, true, "the template's name"},
               {"name", T::String, true, "the Tables.h name"},
+              {"title", T::String, true, "a short label for a user interface"},
               {"kind", T::String, true, "\"table\" or \"fieldSet\""},
               {"indexColumn", T::String, false, "a table's key column"},
-              {"columns", T::Array, true, "[{name, type}]; type dword, dword64, byte, bool, string or blob"}}},
+              {"columns", T::Array, true,
+               "[{name, type, title, values?}]; type dword, dword64, byte, bool, string or blob; values [{code, "
+               "name}], the codes the template names, only on a column that has them"}}},
             {"lastError",
              U::Receive,
              "The answer to lastError.",

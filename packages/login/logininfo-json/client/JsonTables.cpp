@@ -1,6 +1,7 @@
 #include "JsonTables.h"
 
 #include <tuple>
+#include <utility>
 
 #include "JsonError.h"
 #include "JsonValueCodec.h"
@@ -21,11 +22,14 @@ JsonTables::Container describeOne() {
     JsonTables::Container c;
     c.name = ProtoA2U::app2net(C::name);
     c.cppName = JsonTables::cppName(c.name);
+    c.title = ProtoA2U::app2net(C::title);
     c.table = C::kind == t::Kind::Table;
     if constexpr (C::kind == t::Kind::Table) c.indexColumn = ProtoA2U::app2net(C::indexColumn);
-    for (std::u16string_view col : C::columns) {
-        std::string name = ProtoA2U::app2net(col);
-        c.columns.push_back({name, JsonTables::typeOf(name)});
+    for (std::size_t k = 0; k < C::columns.size(); ++k) {
+        std::string name = ProtoA2U::app2net(C::columns[k]);
+        JsonTables::Column col{name, JsonTables::typeOf(name), ProtoA2U::app2net(C::titles[k]), {}};
+        for (const t::ValueName& v : C::columnValues[k]) col.values.emplace_back(v.code, ProtoA2U::app2net(v.name));
+        c.columns.push_back(std::move(col));
     }
     return c;
 }
@@ -113,6 +117,7 @@ Json JsonTables::describe(const Container& c) {
     o["@type"] = "tableDescription";
     o["table"] = js(c.name);
     o["name"] = js(c.cppName);
+    o["title"] = js(c.title);
     o["kind"] = c.table ? "table" : "fieldSet";
     if (c.table) o["indexColumn"] = js(c.indexColumn);
     Json cols = Json::array();
@@ -120,6 +125,17 @@ Json JsonTables::describe(const Container& c) {
         Json one = Json::object();
         one["name"] = js(col.name);
         one["type"] = typeName(col.type);
+        one["title"] = js(col.title);
+        if (!col.values.empty()) {
+            Json values = Json::array();
+            for (const auto& [code, name] : col.values) {
+                Json v = Json::object();
+                v["code"] = Json(code);
+                v["name"] = js(name);
+                values.push_back(std::move(v));
+            }
+            one["values"] = std::move(values);
+        }
         cols.push_back(std::move(one));
     }
     o["columns"] = std::move(cols);

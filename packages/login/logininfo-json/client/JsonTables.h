@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JsonTypes.h"
@@ -17,10 +18,13 @@ public:
     struct Column {
         std::string name;
         Type type;
+        std::string title;                                     // for a user interface
+        std::vector<std::pair<uint32_t, std::string>> values;  // its named codes
     };
     struct Container {
         std::string name;     // in the template: tblLoginSList
         std::string cppName;  // in logininfo/Tables.h: SList
+        std::string title;    // for a user interface: Favourite channels
         bool table = false;   // a table, or a field set
         std::string indexColumn;
         std::vector<Column> columns;

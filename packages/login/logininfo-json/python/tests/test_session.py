@@ -136,7 +136,9 @@ def test_execute_decodes_lists_and_describes_without_a_session(library):
     assert {"id": 91000, "name": "uinfo"} in ids["events"]
     described = Client.execute_static({"@type": "describeTable", "table": "QList"}, lib)
     assert described["table"] == "tblLoginQList" and described["kind"] == "table"
-    assert {"name": "dwTid", "type": "dword"} in described["columns"]
+    assert described["title"] == "Quick list"
+    assert {"name": "dwTid", "type": "dword", "title": "Sub-channel",
+            "values": [{"code": 0, "name": "Whole channel"}]} in described["columns"]
 
 
 def test_the_same_login_against_a_transport_written_in_python(make_client):
