@@ -17,7 +17,7 @@ SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "check-d
 GOOD_README = """\
 # Project
 
-A [guide](docs/host-guide.md), its [second part](docs/host-guide.md#a-part-twice-1),
+A [guide](docs/host-guide.md), its [second heading](docs/host-guide.md#a-heading-twice-1),
 [the same file](#quick-start), a [folder](docs/) and [a site](https://example.org/x#y).
 
 ## Quick start
@@ -52,9 +52,9 @@ exit 4
 GOOD_GUIDE = """\
 # Guide
 
-## A part twice
+## A heading twice
 
-## A part twice
+## A heading twice
 
 Links inside code are not links: `[x](nowhere.md)`.
 
@@ -134,8 +134,8 @@ BROKEN = [
     # (what is broken, README text, guide text, the error)
     ("a link to no file", GOOD_README.replace("(docs/)", "(docs/nothing.md)"), GOOD_GUIDE,
      "README.md:4: the link docs/nothing.md points at no file"),
-    ("an anchor to no heading", GOOD_README.replace("#a-part-twice-1", "#a-part-twice-2"), GOOD_GUIDE,
-     "README.md:3: the link docs/host-guide.md#a-part-twice-2 names no heading of docs/host-guide.md"),
+    ("an anchor to no heading", GOOD_README.replace("#a-heading-twice-1", "#a-heading-twice-2"), GOOD_GUIDE,
+     "README.md:3: the link docs/host-guide.md#a-heading-twice-2 names no heading of docs/host-guide.md"),
     ("an anchor into the same file", GOOD_README.replace("(#quick-start)", "(#quick-stop)"), GOOD_GUIDE,
      "README.md:4: the link #quick-stop names no heading of README.md"),
     ("a block without its mark", GOOD_README.replace("<!-- not run: shown only -->\n", ""), GOOD_GUIDE,
