@@ -45,7 +45,19 @@ if(LINFO_DOXYGEN)
   set(LINFO_API_DOCS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
   # The guides are pages of the reference too, so that the main page links
   # them in the build tree and in the installed one alike.
-  set(LINFO_API_DOCS_GUIDES "${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/tables.md")
+  set(linfo_api_guide_names host-guide sim json-client installing testing benchmarks budgets architecture tables)
+  set(linfo_api_guides ${linfo_api_guide_names})
+  list(TRANSFORM linfo_api_guides PREPEND "${PROJECT_SOURCE_DIR}/docs/")
+  list(TRANSFORM linfo_api_guides APPEND ".md")
+  list(JOIN linfo_api_guides " \\\n                         " LINFO_API_DOCS_GUIDES)
+  # Doxygen reads the guides through scripts/doxygen-md-filter.py, which
+  # turns their GitHub anchors into labels of its own.
+  list(JOIN linfo_api_guide_names "," linfo_api_guide_names)
+  set(LINFO_API_DOCS_MD_FILTER ${PROJECT_BINARY_DIR}/docs/md-filter.sh)
+  file(WRITE ${LINFO_API_DOCS_MD_FILTER}
+    "#!/bin/sh\nexec /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/doxygen-md-filter.py --guides ${linfo_api_guide_names} \"$@\"\n")
+  file(CHMOD ${LINFO_API_DOCS_MD_FILTER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
   configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${LINFO_API_DOCS_DIR}/Doxyfile @ONLY)
   # The test writes a reference of its own, so that it never changes the one
   # an install running beside it copies.

@@ -75,31 +75,32 @@ if(rc)
   message(FATAL_ERROR "the installed host failed")
 endif()
 
-# The README's host (examples/host), which README.md shows verbatim: built
-# with find_package and with pkg-config, and run against the installed module.
-file(READ ${README} readme)
+# The host of docs/host-guide.md (examples/host), which the guide shows
+# verbatim: built with find_package and with pkg-config, and run against the
+# installed module.
+file(READ ${HOST_GUIDE} guide)
 file(READ ${EXAMPLES_DIR}/host/host.cpp host_source)
-string(FIND "${readme}" "<!-- example: host.cpp -->\n```cpp\n${host_source}```\n" shown)
+string(FIND "${guide}" "<!-- example: host.cpp -->\n```cpp\n${host_source}```\n" shown)
 if(shown EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/host/host.cpp as it is (after <!-- example: host.cpp -->)")
+  message(FATAL_ERROR "docs/host-guide.md does not show examples/host/host.cpp as it is (after <!-- example: host.cpp -->)")
 endif()
-file(MAKE_DIRECTORY ${WORK_DIR}/readme)
+file(MAKE_DIRECTORY ${WORK_DIR}/guide-host)
 file(GLOB module ${WORK_DIR}/prefix/lib*/liblogininfo.so)
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/host -B ${WORK_DIR}/readme/build -G ${GENERATOR}
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/host -B ${WORK_DIR}/guide-host/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
   RESULT_VARIABLE rc)
 if(rc)
-  message(FATAL_ERROR "configuring the README's host failed")
+  message(FATAL_ERROR "configuring the guide's host failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/readme/build RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/guide-host/build RESULT_VARIABLE rc)
 if(rc)
-  message(FATAL_ERROR "building the README's host with find_package failed")
+  message(FATAL_ERROR "building the guide's host with find_package failed")
 endif()
-execute_process(COMMAND ${WORK_DIR}/readme/build/readme_host ${module} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-message(STATUS "README host (find_package):\n${out}")
+execute_process(COMMAND ${WORK_DIR}/guide-host/build/host ${module} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+message(STATUS "guide host (find_package):\n${out}")
 if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
-  message(FATAL_ERROR "the README's host (find_package) failed: ${rc}")
+  message(FATAL_ERROR "the guide's host (find_package) failed: ${rc}")
 endif()
 
 # pkg-config, as a host without CMake builds it.
@@ -114,20 +115,20 @@ execute_process(COMMAND ${PKG_CONFIG} --variable=module logininfo OUTPUT_VARIABL
 separate_arguments(pc UNIX_COMMAND "${pc}")
 separate_arguments(cxxflags UNIX_COMMAND "${CXX_FLAGS} ${LINK_FLAGS}")
 execute_process(COMMAND ${CXX_COMPILER} -std=c++20 ${cxxflags} ${EXAMPLES_DIR}/host/host.cpp ${pc} -ldl
-    -o ${WORK_DIR}/readme/host-pkgconfig
+    -o ${WORK_DIR}/guide-host/host-pkgconfig
   RESULT_VARIABLE rc)
 if(rc)
-  message(FATAL_ERROR "building the README's host with pkg-config failed")
+  message(FATAL_ERROR "building the guide's host with pkg-config failed")
 endif()
 # Run as built: the run path pkg-config's Libs give finds the prefix's
 # libraries (no LD_LIBRARY_PATH).
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
-    ${WORK_DIR}/readme/host-pkgconfig ${pcmodule}
+    ${WORK_DIR}/guide-host/host-pkgconfig ${pcmodule}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
-  message(FATAL_ERROR "the README's host (pkg-config) failed: ${rc}\n${out}")
+  message(FATAL_ERROR "the guide's host (pkg-config) failed: ${rc}\n${out}")
 endif()
-message(STATUS "README host (pkg-config): ok")
+message(STATUS "guide host (pkg-config): ok")
 
 # A host's own test against the installed emulator (examples/emulator-host):
 # built with find_package and with pkg-config, run against the installed

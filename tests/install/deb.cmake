@@ -141,7 +141,8 @@ foreach(file IN LISTS full_files)
     list(APPEND expect_logininfo-doc "-rw-r--r-- ${file}")
   endif()
 endforeach()
-foreach(file LICENSE CHANGELOG.md architecture.md tables.md examples/host/host.cpp examples/host/CMakeLists.txt
+foreach(file LICENSE CHANGELOG.md architecture.md tables.md wire.md host-guide.md sim.md json-client.md
+             installing.md testing.md benchmarks.md budgets.md examples/host/host.cpp examples/host/CMakeLists.txt
              examples/emulator-host/main.cpp examples/json-client-c/main.c examples/python/session.py
              examples/node/package.json examples/node/session.js)
   if(NOT "-rw-r--r-- usr/share/doc/logininfo/${file}" IN_LIST expect_logininfo-doc)

@@ -4,8 +4,9 @@ wheel the target python-wheel builds (python3 -m build, offline) carrying
 the libraries, installed into a fresh virtual environment that then needs
 nothing else; the pure wheel of the Python files alone in the same
 environment, finding the library through the loader or not at all. The
-README's Python example (examples/python/session.py, the same text) is run
-in each; nothing points into the build tree.
+Python example of the README and docs/json-client.md
+(examples/python/session.py, the same text) is run in each; nothing points
+into the build tree.
 
 Usage: python_dist.py BUILD_DIR WORK_DIR STAGE_DIR README EXAMPLE WHEEL_DIR VERSION LIBDIR CMAKE
 """
@@ -158,13 +159,14 @@ shutil.rmtree(WORK, ignore_errors=True)
 os.makedirs(WORK)
 run([CMAKE, "--install", BUILD_DIR, "--prefix", PREFIX])
 
-# The example is the README's, as written.
-readme = open(README, encoding="utf-8").read()
-example = re.search(r"<!-- example: session.py -->\n```python\n(.*?)```", readme, re.S)
-if not example:
-    sys.exit("README.md has no Python example")
-if example.group(1) != open(EXAMPLE, encoding="utf-8").read():
-    fail("the README's Python example is not %s" % EXAMPLE)
+# The example is the README's and docs/json-client.md's, as written.
+for shown_in in (README, os.path.join(os.path.dirname(README), "docs", "json-client.md")):
+    text = open(shown_in, encoding="utf-8").read()
+    example = re.search(r"<!-- example: session.py -->\n```python\n(.*?)```", text, re.S)
+    if not example:
+        sys.exit("%s has no Python example" % shown_in)
+    if example.group(1) != open(EXAMPLE, encoding="utf-8").read():
+        fail("the Python example of %s is not %s" % (shown_in, EXAMPLE))
 
 # 1. The package CMake installs, found by PYTHONPATH alone; it finds the
 # library under its own prefix.

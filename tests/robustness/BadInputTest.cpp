@@ -1,7 +1,7 @@
 // Bad input from the network and the host, one kind per test: truncated
 // bodies, wrong lengths, compression bombs and false plain lengths, invalid
 // UTF-8 and UTF-16, unknown URIs and host events, and events out of order.
-// The README's table of bad inputs is drawn from these tests.
+// The table of bad inputs in docs/testing.md is drawn from these tests.
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The runner's table of verbs against what is written about them: the help
-// it prints and the README's list of steps. A verb without a help line, a
-// usage that names a step the runner does not take, an example that is not
-// its own verb's, or a README line for a step that is gone or misspelt is
-// caught here.
+// it prints and the list of steps in docs/sim.md. A verb without a help
+// line, a usage that names a step the runner does not take, an example that
+// is not its own verb's, or a line of the guide for a step that is gone or
+// misspelt is caught here.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -166,18 +166,18 @@ TEST(ScenarioVerbs, EveryHelpExampleRuns) {
     playWithoutStepErrors(examples);
 }
 
-// The README's list of steps ("Scenario files") names every verb, and every
+// The list of steps of docs/sim.md ("Scenario files") names every verb, and every
 // step it shows is one the runner reads and runs, or a verb's usage as the
 // help writes it.
-TEST(ScenarioVerbs, TheReadmeListsTheStepsTheRunnerTakes) {
-    std::ifstream in(std::string(LINFO_SOURCE_DIR) + "/README.md");
-    ASSERT_TRUE(in) << "README.md";
+TEST(ScenarioVerbs, TheSimGuideListsTheStepsTheRunnerTakes) {
+    std::ifstream in(std::string(LINFO_SOURCE_DIR) + "/docs/sim.md");
+    ASSERT_TRUE(in) << "docs/sim.md";
     std::string line;
-    while (std::getline(in, line) && line != "### Scenario files") {
+    while (std::getline(in, line) && line != "## Scenario files") {
     }
     while (std::getline(in, line) && line != "```") {
     }
-    ASSERT_EQ(line, "```") << "README.md has no list of steps under \"### Scenario files\"";
+    ASSERT_EQ(line, "```") << "docs/sim.md has no list of steps under \"## Scenario files\"";
     std::vector<std::string> steps;
     std::set<std::string> named;
     while (std::getline(in, line) && line != "```") {
@@ -198,7 +198,7 @@ TEST(ScenarioVerbs, TheReadmeListsTheStepsTheRunnerTakes) {
     }
     ASSERT_EQ(line, "```") << "the list of steps has no end";
     for (const ScenarioRunner::Verb& v : ScenarioRunner::verbs()) {
-        EXPECT_TRUE(named.count(v.name)) << "the README's list of steps does not show " << v.name;
+        EXPECT_TRUE(named.count(v.name)) << "the list of steps of docs/sim.md does not show " << v.name;
     }
     // quit ends the file: it runs last.
     std::stable_partition(steps.begin(), steps.end(), [](const std::string& s) { return s != "quit"; });

@@ -30,7 +30,7 @@ struct ScenarioStep {
     }
 };
 
-// The scenario language is described in the README ("Scenario files") and by
+// The scenario language is described in docs/sim.md ("Scenario files") and by
 // the shell's help; ScenarioRunner runs it. This class reads one line into
 // words: a word is a run of non-blank characters or a quoted string (with
 // \" \\ \n \t and \xNN escapes); ~"TEXT" is one word, TEXT after a tilde; a

@@ -245,7 +245,7 @@ bool ScenarioParser::takesText(const std::string& command) {
 }
 
 std::string ScenarioRunner::help() {
-    std::string out = "Steps (one per line; # starts a comment; the README's \"Scenario files\" tells more):\n";
+    std::string out = "Steps (one per line; # starts a comment; docs/sim.md, \"Scenario files\", tells more):\n";
     std::size_t width = 0;
     for (const Verb& v : kVerbs) {
         if (v.example) width = std::max(width, std::string_view(v.example).size());

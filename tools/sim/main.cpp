@@ -44,8 +44,8 @@
 
 namespace {
 
-// Exit codes, the same for every subcommand (the --help footer and the
-// README list them).
+// Exit codes, the same for every subcommand (the --help footer and
+// docs/sim.md list them).
 constexpr int kExitPassed = 0;  // every expectation passed (or the command did its work)
 constexpr int kExitFailed = 1;  // an expectation failed
 constexpr int kExitUsage = 2;   // a usage or input error: the message is on standard error

@@ -10,7 +10,7 @@ namespace linfojson {
 // The client's own objects, declared once: what send and execute take and
 // what receive gives, with their fields. The request handlers check each
 // object against its declaration, and logininfo-json-reference writes the
-// README's object reference from the same declarations.
+// object reference of docs/json-client.md from the same declarations.
 class JsonObjectCatalog {
 public:
     enum class Type { Uint32, Number, Bool, String, Base64, Object, Array, Any };

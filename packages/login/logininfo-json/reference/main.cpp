@@ -2,7 +2,7 @@
 // (Markdown) from the declarations the client itself uses: its own objects
 // (JsonObjectCatalog), the user-interface requests and the events
 // (RecordCodec), the account database's containers (logininfo/Tables.h).
-// The README holds its output between the json-reference markers; a test
+// docs/json-client.md holds its output between the json-reference markers; a test
 // checks that it is current.
 #include <cstdio>
 #include <string>
