@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "logininfo/Account.h"
@@ -76,8 +75,7 @@ int main(int argc, char** argv) {
     PackBuffer buffer;
     sox::Pack pack(buffer);
     pack.push_uint32(7).push_uint32(100).push_uint32(3).push_varstr("Lobby");
-    // The packet borrows the packed bytes: the buffer outlives the call.
-    sox::BorrowedPacket packet(2822, 200, std::string_view(pack.data(), pack.size()));
+    sox::BytesPacket packet(2822, 200, std::string(pack.data(), pack.size()));
     tasks.call([&] { module->onResponse(&packet); });
 
     // The user interface's side: read the quick list (from any thread).

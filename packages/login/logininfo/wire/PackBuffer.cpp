@@ -5,6 +5,12 @@
 
 namespace {
 
+// The memory of `blocks` blocks, or null when it cannot be had.
+char* take(std::size_t blocks) {
+    const std::size_t bytes = blocks * PackBuffer::kBlockSize;
+    return static_cast<char*>(::operator new(bytes, std::nothrow));
+}
+
 // Moves the used bytes to a larger allocation with room for n more bytes.
 // The block count at least doubles (up to the limit), so that bytes appended
 // a piece at a time are moved O(log n) times in all rather than once a block;
@@ -25,10 +31,10 @@ namespace {
     const std::size_t doubled = blocks * 2 < PackBuffer::kMaxBlocks ? blocks * 2 : PackBuffer::kMaxBlocks;
     std::size_t newBlocks = doubled > needed ? doubled : needed;
 
-    char* fresh = static_cast<char*>(::operator new(newBlocks * PackBuffer::kBlockSize, std::nothrow));
+    char* fresh = take(newBlocks);
     if (fresh == nullptr && newBlocks != needed) {
         newBlocks = needed;
-        fresh = static_cast<char*>(::operator new(newBlocks * PackBuffer::kBlockSize, std::nothrow));
+        fresh = take(newBlocks);
     }
     if (fresh == nullptr) return false;
     if (size != 0) std::memcpy(fresh, data, size);
