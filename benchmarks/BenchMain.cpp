@@ -245,7 +245,7 @@ private:
     // Marshalling a large body field by field (benchmarks/wire/PackGrowthBench.cpp).
     void packGrowth(std::FILE* out) {
         const std::string base = "Wire/Pack16MiB/";
-        row(out, "  16 MiB pushed field by field: sox::Pack / std::string::append of the same bytes",
+        row(out, "  16 MiB pushed field by field: sox::Pack / std::string::append",
             speedup(base + "sox_pack", base + "string_append"), "x", "<=", 2.0);
     }
 
@@ -297,11 +297,12 @@ private:
     // A host's whole path for an answer (benchmarks/store/HostPacketBench.cpp).
     void hostPacket(std::FILE* out) {
         const std::string base = "Store/HostPacket/";
-        const std::string label = "  favourite sync of 1000000, a packet built and freed per answer: ";
-        row(out, label + "borrowing the received bytes / a prebuilt packet",
+        // The packet built from the received bytes and freed, per answer.
+        const std::string label = "  favourite sync of 1000000, a packet per answer: ";
+        row(out, label + "borrowing the bytes / prebuilt",
             speedup(base + "borrowed/1000000", base + "prebuilt/1000000"), "x", "<=", 1.1);
-        row(out, label + "copying the received bytes / a prebuilt packet",
-            speedup(base + "copied/1000000", base + "prebuilt/1000000"), "x");
+        row(out, label + "copying the bytes / prebuilt", speedup(base + "copied/1000000", base + "prebuilt/1000000"),
+            "x");
     }
 
     void dispatch(std::FILE* out) {
