@@ -104,11 +104,11 @@ public:
     }
 
 private:
-    // A benchmark's name without the "/iterations:N" and "/repeats:N" that
-    // its own settings add, so that the comparisons name it the same way
-    // whatever the run's flags.
+    // A benchmark's name without the "/min_time:S", "/iterations:N" and
+    // "/repeats:N" that its own settings add, so that the comparisons name
+    // it the same way whatever the run's flags.
     static std::string plainName(std::string name) {
-        for (const char* tag : {"/iterations:", "/repeats:"}) {
+        for (const char* tag : {"/min_time:", "/iterations:", "/repeats:"}) {
             const std::size_t at = name.find(tag);
             if (at == std::string::npos) continue;
             std::size_t end = name.find('/', at + 1);
@@ -239,6 +239,14 @@ private:
             if (auto a = perKey("8", 8), b = perKey("4096", 4096); a && b) growth = *b / *a;
             row(out, "  property set decode: cost per key at 4,096 / at 8", growth, "x", "<=", 1.2);
         }
+        packGrowth(out);
+    }
+
+    // Marshalling a large body field by field (benchmarks/wire/PackGrowthBench.cpp).
+    void packGrowth(std::FILE* out) {
+        const std::string base = "Wire/Pack16MiB/";
+        row(out, "  16 MiB pushed field by field: sox::Pack / std::string::append",
+            speedup(base + "sox_pack", base + "string_append"), "x", "<=", 2.0);
     }
 
     void store(std::FILE* out) {
@@ -283,6 +291,18 @@ private:
             row(out, std::string("  memory per favourite row at ") + n + ", SQLite",
                 counter(std::string("Store/Memory/sqlite/") + n + "", "bytes_per_row"), " B");
         }
+        hostPacket(out);
+    }
+
+    // A host's whole path for an answer (benchmarks/store/HostPacketBench.cpp).
+    void hostPacket(std::FILE* out) {
+        const std::string base = "Store/HostPacket/";
+        // The packet built from the received bytes and freed, per answer.
+        const std::string label = "  favourite sync of 1000000, a packet per answer: ";
+        row(out, label + "borrowing the bytes / prebuilt",
+            speedup(base + "borrowed/1000000", base + "prebuilt/1000000"), "x", "<=", 1.1);
+        row(out, label + "copying the bytes / prebuilt", speedup(base + "copied/1000000", base + "prebuilt/1000000"),
+            "x");
     }
 
     void dispatch(std::FILE* out) {

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
         std::stable_sort(answers.begin(), answers.end(),
                          [](const auto& a, const auto& b) { return a.delayMs < b.delayMs; });
         for (const linfo::emulator::Packet& p : answers) {
-            sox::BytesPacket packet(p.uri, p.code, p.body);
+            // The packet borrows the answer's bytes, which outlive the call.
+            sox::BorrowedPacket packet(p.uri, p.code, p.body);
             module->onResponse(&packet);
         }
     }

@@ -187,12 +187,15 @@ TEST(CompressedSection, AClaimAboveTheBudgetIsRefusedBeforeAnythingIsAllocated) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // Packed before the meter starts: the packing buffer's block is not
+        // the decode's.
+        const std::string bytes = wire(c.claimed, stream);
         AllocationMeter probe;
         if (c.error) {
-            EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(wire(c.claimed, stream)); }), c.error);
-            EXPECT_LT(probe.total(), 1024u) << "only the section's wire form and the error's text";
+            EXPECT_EQ(thrownText<sox::UnpackError>([&] { decode(bytes); }), c.error);
+            EXPECT_LT(probe.total(), 1024u) << "only the error's text";
         } else {
-            Section s = decode(wire(c.claimed, stream));
+            Section s = decode(bytes);
             EXPECT_EQ(s.toValue(), sample().toValue());
             EXPECT_EQ(s.plainLength, c.claimed);
             EXPECT_LT(probe.largest(), std::size_t{64} << 10) << "the stream inflates to a few dozen bytes";

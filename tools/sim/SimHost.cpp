@@ -17,7 +17,7 @@
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginHostObserver.h"
 #include "protocomm/ProtoA2U.h"
-#include "sox/BytesPacket.h"
+#include "sox/BorrowedPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 #include "sox/Value.h"
@@ -201,7 +201,8 @@ void SimHost::deliverNow(uint32_t uri, uint32_t code, const std::string& body, c
     } else {
         m_out.packet(uri, code, "", nullptr, body, origin);
     }
-    sox::BytesPacket packet(uri, code, body);
+    // The packet borrows the body, which outlives the call.
+    sox::BorrowedPacket packet(uri, code, body);
     // An answer the emulator scheduled may fall due after the module is gone.
     if (!m_module) return;
     guarded("onResponse", [&] { m_module->onResponse(&packet); });

@@ -16,7 +16,7 @@
 #include "logininfo/LInfoEntry.h"
 #include "logininfo/LInfoSendRecord.h"
 #include "protocomm/ILoginHostObserver.h"
-#include "sox/BytesPacket.h"
+#include "sox/BorrowedPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"
 #include "sox/Value.h"
@@ -262,7 +262,8 @@ void JsonHost::request(const void* record) {
 
 void JsonHost::deliver(uint32_t uri, uint32_t code, const std::string& body) {
     if (!m_module) throw JsonError("the module is not loaded");
-    sox::BytesPacket packet(uri, code, body);
+    // The packet borrows the body, which outlives the call.
+    sox::BorrowedPacket packet(uri, code, body);
     try {
         m_module->onResponse(&packet);
     } catch (const std::exception& e) {

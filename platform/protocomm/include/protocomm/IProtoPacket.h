@@ -11,7 +11,8 @@ class Marshallable;
 
 /// A server packet as the host library delivers it: URI, result code and a
 /// body that decodes into a message. The host owns it; the module uses it only
-/// during onResponse. sox::BytesPacket is a ready implementation over bytes.
+/// during onResponse. sox::BorrowedPacket (over bytes the host keeps) and
+/// sox::BytesPacket (over bytes it owns) are ready implementations.
 class IProtoPacket {
 public:
     virtual ~IProtoPacket() = default;

@@ -16,7 +16,9 @@
 ///     LInfoUInfoAnswers.h), the host events (onHostEvent), the user-interface
 ///     requests (onRequest), and their ids (LInfoIds.h, LInfoUris.h,
 ///     LInfoPropKeys.h);
-///   - packets and messages: sox::BytesPacket for onResponse,
+///   - packets and messages: sox::BorrowedPacket (over bytes the host keeps
+///     until onResponse returns) and sox::BytesPacket (over bytes it owns) for
+///     onResponse,
 ///     sox::packToString to marshal a request, the errors sox::PacketError,
 ///     sox::PackError and sox::UnpackError, and PropSet (events 91000, 91009);
 ///   - text conversion (ProtoA2U) and logging (SetLogSink, SetLogLevel).
@@ -45,6 +47,7 @@
 #include "protocomm/ProtoManualTaskThread.h"
 #include "protocomm/ProtoTaskThread.h"
 #include "protocomm/ProtoThreadTaskThread.h"
+#include "sox/BorrowedPacket.h"
 #include "sox/BytesPacket.h"
 #include "sox/Marshallable.h"
 #include "sox/PacketError.h"

@@ -11,7 +11,10 @@
 
 namespace sox {
 
-/// A server packet over bytes it owns: what a host hands to onResponse.
+/// A server packet over bytes it owns: what a host hands to onResponse when
+/// the body is to live with the packet. A host that keeps the bytes until
+/// onResponse returns hands a sox::BorrowedPacket instead, which does not
+/// copy them.
 class LINFOWIRE_API BytesPacket : public IProtoPacket {
 public:
     /// The packet of URI `uri` and result code `resCode` whose body is `body`.

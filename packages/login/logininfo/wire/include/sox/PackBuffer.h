@@ -11,6 +11,16 @@
 
 /// A growable byte buffer that takes memory in whole blocks of 16 KiB, never
 /// more than 65536 blocks (1 GiB).
+///
+/// When bytes do not fit, the buffer moves to an allocation of at least twice
+/// its block count (never past the limit) or of the blocks the bytes need,
+/// whichever is more: n bytes appended a piece at a time take O(log n)
+/// allocations and copies in all, and the blocks taken stay under twice the
+/// bytes written (or reserved), or are just the whole blocks those bytes
+/// need. Should memory for the doubled count not be had, just the blocks
+/// needed are tried. Its memory comes from the global operator new (the
+/// nothrow form): a failure leaves the buffer as it was and is reported as
+/// false, never thrown.
 class LINFOWIRE_API PackBuffer {
 public:
     static constexpr std::size_t kBlockSize = 16384;  ///< the bytes of one block (16 KiB)
