@@ -420,8 +420,8 @@ public:
                         return decodeOneByOneFrom<kEnd>(u, self);
                     }
                     u.skipChecked(kRun + n);
-                    detail::assignText(std::get<kEnd>(D::fields()).of(self),
-                                       std::string_view(reinterpret_cast<const char*>(p + kRun), n));
+                    constexpr auto text = std::get<kEnd>(D::fields());
+                    detail::assignText(text.of(self), std::string_view(reinterpret_cast<const char*>(p + kRun), n));
                     decodeRunsFrom<kEnd + 1>(u, self);
                 }
             }
