@@ -134,9 +134,8 @@ TEST(FieldWalks, NoWalkCallsFieldsAtRunTime) {
         {"unmarshal a short body",
          [&] {
              Grown out;
-             EXPECT_EQ(thrownText<sox::UnpackError>([&] {
-                           sox::unpackFromString(out, std::string_view(body).substr(0, body.size() - 5));
-                       }),
+             EXPECT_EQ(thrownText<sox::UnpackError>(
+                           [&] { sox::unpackFromString(out, std::string_view(body).substr(0, body.size() - 5)); }),
                        "pop_uint32: not enough data");
          }},
         {"value and back",
