@@ -13,8 +13,11 @@
 // Protocol Buffers is measured as a competent user runs it: a fresh message
 // on the heap (as the suite first ran it), a fresh message in an arena made
 // for each packet ("arena"), the same over one 1 MiB block kept from packet
-// to packet and reset after each ("arena_block"), and the list with its
-// numbers as fixed32 in both arena forms ("fixed32_").
+// to packet and reset after each ("arena_block"), one message parsed into
+// again and again ("into_reused"), and the list with its numbers as fixed32
+// in the arena and reused forms ("fixed32_"). The goal of the module's
+// fresh decode (benchmarks/BenchMain.cpp) holds it against the fastest of
+// all these forms; that of its reused decode against the fastest reused one.
 
 #include <benchmark/benchmark.h>
 
