@@ -205,6 +205,10 @@ private:
             row(out, label + "decode, protobuf (fastest of every form) / linfowire",
                 ratio(best({heap, arena, block, reused, fixedArena, fixedBlock, fixedReused}), ns(mod)), "x",
                 ">=", 2.5);
+            row(out, label + "decode in place, as the module reads it for the store: protobuf (fastest) / linfowire",
+                ratio(best({heap, arena, block, reused, fixedArena, fixedBlock, fixedReused}),
+                      ns(base + "decode/linfowire_in_place")),
+                "x");
             row(out, label + "decode, share of memcpy's speed", speedup(base + "memcpy", mod), "");
             // The floors: hand-written decoders of the same bytes.
             row(out, label + "decode, linfowire / hand-written decoder, fresh", speedup(mod, base + "floor/hand_fresh"),

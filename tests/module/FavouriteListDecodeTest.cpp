@@ -72,9 +72,9 @@ std::vector<Place> layout(const PSyncSListRes& res) {
         const PSListItem& e = res.list[i];
         for (int k = 0; k < 4; ++k) number(4, "pop_uint32: not enough data", i);  // sid, asid, pid, users
         text(e.name, i);
-        number(4, "pop_uint32: not enough data", i);                              // owner
+        number(4, "pop_uint32: not enough data", i);                             // owner
         for (int k = 0; k < 3; ++k) number(1, "pop_uint8: not enough data", i);  // type, limit, isPublic
-        number(4, "pop_uint32: not enough data", i);                              // logoIndex
+        number(4, "pop_uint32: not enough data", i);                             // logoIndex
         text(e.custLogoUrl, i);
         text(e.remark, i);
         number(4, "pop_uint32: not enough data", i);  // collectedType
@@ -96,9 +96,9 @@ Outcome expected(const std::vector<Place>& places, std::size_t k) {
         if (p.start + p.bytes <= k) continue;
         // A text whose count is whole but whose bytes are not fails at its
         // bytes, its count not consumed.
-        const char* error = p.count == 0                 ? p.error
+        const char* error = p.count == 0            ? p.error
                             : k < p.start + p.count ? "pop_uint16: not enough data"
-                                                         : "pop_fetch_ptr: not enough data";
+                                                    : "pop_fetch_ptr: not enough data";
         return {error, k - p.start, p.entry};
     }
     ADD_FAILURE() << "a prefix of " << k << " bytes holds the whole body";
