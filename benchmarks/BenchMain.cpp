@@ -184,13 +184,30 @@ private:
             const std::string base = "Wire/FavList1000/";
             const std::string label = "  favourite list of 1,000: ";
             const std::string mod = base + "decode/linfowire";
-            row(out, label + "decode, protobuf (heap) / linfowire", speedup(base + "decode/protobuf", mod), "x");
+            // Protocol Buffers at its fastest for a packet: whichever of its
+            // forms (a message on the heap, in an arena of its own, in an
+            // arena over a kept block, or one message parsed into again and
+            // again), each with its numbers as varints or as fixed32.
+            const std::string heap = base + "decode/protobuf";
+            const std::string arena = base + "decode/protobuf_arena";
+            const std::string block = base + "decode/protobuf_arena_block";
+            const std::string reused = base + "decode_into_reused/protobuf";
+            const std::string fixedArena = base + "decode/protobuf_fixed32_arena";
+            const std::string fixedBlock = base + "decode/protobuf_fixed32_arena_block";
+            const std::string fixedReused = base + "decode_into_reused/protobuf_fixed32";
+            row(out, label + "decode, protobuf (heap) / linfowire", speedup(heap, mod), "x");
             row(out, label + "decode, protobuf (arena per packet, best form) / linfowire",
-                ratio(best({base + "decode/protobuf_arena", base + "decode/protobuf_fixed32_arena"}), ns(mod)), "x",
+                ratio(best({arena, fixedArena}), ns(mod)), "x");
+            row(out, label + "decode, protobuf (arena over a kept block, best form) / linfowire",
+                ratio(best({block, fixedBlock}), ns(mod)), "x");
+            row(out, label + "decode, protobuf (reused message, best form) / linfowire",
+                ratio(best({reused, fixedReused}), ns(mod)), "x");
+            row(out, label + "decode, protobuf (fastest of every form) / linfowire",
+                ratio(best({heap, arena, block, reused, fixedArena, fixedBlock, fixedReused}), ns(mod)), "x",
                 ">=", 2.5);
-            row(out, label + "decode, protobuf (arena over a kept block, best) / linfowire",
-                ratio(best({base + "decode/protobuf_arena_block", base + "decode/protobuf_fixed32_arena_block"}),
-                      ns(mod)),
+            row(out, label + "decode in place, as the module reads it for the store: protobuf (fastest) / linfowire",
+                ratio(best({heap, arena, block, reused, fixedArena, fixedBlock, fixedReused}),
+                      ns(base + "decode/linfowire_in_place")),
                 "x");
             row(out, label + "decode, share of memcpy's speed", speedup(base + "memcpy", mod), "");
             // The floors: hand-written decoders of the same bytes.
@@ -203,10 +220,8 @@ private:
                 speedup(base + "floor/utf16_fresh", mod), "x");
             row(out, label + "hand-written decoder into UTF-16 entries, reused / linfowire reused",
                 speedup(base + "floor/utf16_reused", base + "decode_into_reused/linfowire"), "x");
-            row(out, label + "decode into a reused message, protobuf (best) / linfowire",
-                ratio(best({base + "decode_into_reused/protobuf", base + "decode_into_reused/protobuf_fixed32"}),
-                      ns(base + "decode_into_reused/linfowire")),
-                "x", ">=", 1.5);
+            row(out, label + "decode into a reused message, protobuf (best form) / linfowire",
+                ratio(best({reused, fixedReused}), ns(base + "decode_into_reused/linfowire")), "x", ">=", 2.5);
             row(out, label + "encode, protobuf (best) / linfowire",
                 ratio(best({base + "encode/protobuf", base + "encode/protobuf_fixed32"}),
                       ns(base + "encode/linfowire")),

@@ -13,8 +13,11 @@
 // Protocol Buffers is measured as a competent user runs it: a fresh message
 // on the heap (as the suite first ran it), a fresh message in an arena made
 // for each packet ("arena"), the same over one 1 MiB block kept from packet
-// to packet and reset after each ("arena_block"), and the list with its
-// numbers as fixed32 in both arena forms ("fixed32_").
+// to packet and reset after each ("arena_block"), one message parsed into
+// again and again ("into_reused"), and the list with its numbers as fixed32
+// in the arena and reused forms ("fixed32_"). The goal of the module's
+// fresh decode (benchmarks/BenchMain.cpp) holds it against the fastest of
+// all these forms; that of its reused decode against the fastest reused one.
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +108,30 @@ void decodeReused(benchmark::State& state, const M& source, std::size_t items) {
         sox::Unpack u(body.data(), body.size());
         m.unmarshal(u);
         benchmark::DoNotOptimize(m);
+        benchmark::ClobberMemory();
+    }
+    setRates(state, body.size(), items);
+}
+
+// What the module itself does with a favourite-list answer (PSyncSListView,
+// read in place for the store): the list's places and keys, then every
+// entry's numbers and its texts as views of the body, as the store reads
+// them into its rows. Its texts are not copied, so this is not the form of
+// either decode above; it shows what the module's own path costs.
+void decodeInPlace(benchmark::State& state, const PSyncSListRes& source, std::size_t items) {
+    const std::string body = sox::packToString(source);
+    for (auto _ : state) {
+        sox::Unpack u(body.data(), body.size());
+        const PSyncSListView view(u);
+        PSListItem item;
+        std::string_view texts[PSyncSListView::kTexts];
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < view.size(); ++i) {
+            view.entryAt(view.place(i), item, texts);
+            for (const std::string_view t : texts) bytes += t.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(item);
         benchmark::ClobberMemory();
     }
     setRates(state, body.size(), items);
@@ -211,6 +238,7 @@ void protoEncode(benchmark::State& state, const P& m, std::size_t items) {
 // ---- the favourite list --------------------------------------------------------
 
 void FavDecode(benchmark::State& s) { decodeFresh(s, bench::favourites(kEntries), kEntries); }
+void FavDecodeInPlace(benchmark::State& s) { decodeInPlace(s, bench::favourites(kEntries), kEntries); }
 void FavDecodeReused(benchmark::State& s) { decodeReused(s, bench::favourites(kEntries), kEntries); }
 void FavEncode(benchmark::State& s) { encode(s, bench::favourites(kEntries), kEntries); }
 void FavMemcpy(benchmark::State& s) { copyBytes(s, sox::packToString(bench::favourites(kEntries)).size(), kEntries); }
@@ -233,6 +261,7 @@ void FavProtoFixedEncode(benchmark::State& s) { protoEncode(s, toProtoFixed(benc
 void FavProtoEncode(benchmark::State& s) { protoEncode(s, toProto(bench::favourites(kEntries)), kEntries); }
 
 BENCHMARK(FavDecode)->Name("Wire/FavList1000/decode/linfowire");
+BENCHMARK(FavDecodeInPlace)->Name("Wire/FavList1000/decode/linfowire_in_place");
 BENCHMARK(FavProtoDecode)->Name("Wire/FavList1000/decode/protobuf");
 BENCHMARK(FavProtoDecodeArena)->Name("Wire/FavList1000/decode/protobuf_arena");
 BENCHMARK(FavProtoDecodeArenaBlock)->Name("Wire/FavList1000/decode/protobuf_arena_block");

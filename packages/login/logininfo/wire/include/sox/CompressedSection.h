@@ -170,7 +170,7 @@ void inflateFields(Inner& m, Inflater& in, ReadWhole&& readWhole) {
         // One copy of this walk per message type, whose fields' flags are
         // constants: its branches are left out of the coverage report as
         // those of Message's own walks are. GCOVR_EXCL_BR_START
-        sox::detail::forEachField<Inner>(Inner::fields(), [&](const auto& f) {
+        sox::detail::forEachField<Inner>(sox::detail::kFields<Inner>, [&](const auto& f) {
             using F = std::decay_t<decltype(f)>;
             using W = typename F::Wire;
             auto& member = m.*(f.member);

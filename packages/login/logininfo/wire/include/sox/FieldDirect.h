@@ -57,7 +57,7 @@ template <class D, class Base>
 inline unsigned char* Message<D, Base>::writeFields(unsigned char* out) const {
     if constexpr (baseFirst()) out = Base::writeFields(out);
     const D& self = static_cast<const D&>(*this);
-    detail::forEachField<D>(D::fields(), [&](const auto& f) {
+    detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
         using W = typename std::decay_t<decltype(f)>::Wire;
         out = W::write(out, f.of(self));
     });
@@ -69,7 +69,7 @@ inline std::size_t Message<D, Base>::checkedWireSize() const {
     std::size_t n = 0;
     if constexpr (baseFirst()) n = Base::checkedWireSize();
     const D& self = static_cast<const D&>(*this);
-    detail::forEachField<D>(D::fields(), [&](const auto& f) {
+    detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
         using W = typename std::decay_t<decltype(f)>::Wire;
         if (n == detail::kNotEncodable) return;
         const std::size_t k = detail::checkedSizeOf<W>(f.of(self));

@@ -160,7 +160,15 @@ constexpr BaseField<W, B> baseField(const char* name, unsigned flags = 0) {
 
 namespace detail {
 
-// f(field) for each field of the list t, which D::fields() gave: the walk of
+// The field list of D, made once, at compile time. The walks take their
+// fields from it rather than from a call of D::fields(): a call the compiler
+// does not inline builds the whole list (every field's name, member and
+// meaning) at run time, at every walk, which once made the favourite-list
+// decode nearly twice as slow.
+template <class D>
+inline constexpr auto kFields = D::fields();
+
+// f(field) for each field of the list t, which kFields<D> gave: the walk of
 // Message's members below. It is not constexpr, which would declare it
 // inline: g++ would then inline it into the members elsewhere than it does,
 // and so change the code of every message's marshal and decode.
@@ -230,7 +238,7 @@ constexpr std::size_t minWireSizeOf(const Tuple& t) {
 /// that walks with it compiles to the code of a fold written in place.
 template <class D, class F>
 [[gnu::always_inline]] constexpr void forEachField(F&& f) {
-    std::apply([&](const auto&... fl) { (f(fl), ...); }, D::fields());
+    std::apply([&](const auto&... fl) { (f(fl), ...); }, detail::kFields<D>);
 }
 
 /// The base of a message that declares its fields with a static fields()
@@ -306,7 +314,7 @@ public:
     void marshalFields(Pack& p) const {
         if constexpr (baseFirst()) Base::marshal(p);
         const D& self = static_cast<const D&>(*this);
-        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             W::put(p, f.of(self));
         });
@@ -420,8 +428,8 @@ public:
                         return decodeOneByOneFrom<kEnd>(u, self);
                     }
                     u.skipChecked(kRun + n);
-                    detail::assignText(std::get<kEnd>(D::fields()).of(self),
-                                       std::string_view(reinterpret_cast<const char*>(p + kRun), n));
+                    constexpr auto text = std::get<kEnd>(D::fields());
+                    detail::assignText(text.of(self), std::string_view(reinterpret_cast<const char*>(p + kRun), n));
                     decodeRunsFrom<kEnd + 1>(u, self);
                 }
             }
@@ -434,7 +442,7 @@ public:
         std::size_t n = 0;
         if constexpr (baseFirst() && detail::PlainMessage<Base>) n = Base::wireSize();
         const D& self = static_cast<const D&>(*this);
-        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             n += detail::sizeOf<W>(f.of(self));
         });
@@ -460,7 +468,7 @@ public:
         ValueBudget::charge(kRecordBytes);
         v.fields.reserve(v.fields.size() + kFields);
         const D& self = static_cast<const D&>(*this);
-        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             // A secret is never copied into the value: it shows as empty.
             if (f.flags & kSecret)
@@ -476,7 +484,7 @@ public:
     void wipeSecrets() noexcept override {
         if constexpr (baseFirst()) Base::wipeSecrets();
         D& self = static_cast<D&>(*this);
-        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
             using Member = std::remove_cvref_t<decltype(f.of(self))>;
             if constexpr (std::is_same_v<Member, std::string>) {
                 if (f.flags & kSecret) {
@@ -498,7 +506,7 @@ public:
         detail::expect(v, Value::Type::Record, "a record");
         if constexpr (baseFirst()) Base::fromValue(v);
         D& self = static_cast<D&>(*this);
-        detail::forEachField<D>(D::fields(), [&](const auto& f) {
+        detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) {
             using W = typename std::decay_t<decltype(f)>::Wire;
             if (const Value* fv = v.find(f.name)) W::assign(f.of(self), *fv);
         });
@@ -516,7 +524,7 @@ public:
     /// The names of the declared fields, in wire order (own fields only).
     static std::vector<const char*> fieldNames() {
         std::vector<const char*> names;
-        detail::forEachField<D>(D::fields(), [&](const auto& f) { names.push_back(f.name); });
+        detail::forEachField<D>(detail::kFields<D>, [&](const auto& f) { names.push_back(f.name); });
         return names;
     }
 };
