@@ -347,12 +347,13 @@ TEST(Log, NoSinkOfEnabledLinesIsHandedADisabledLineWhileSinksChange) {
     // Lines of a disabled level on four threads while the sink changes
     // between one of every line, one of enabled lines only and the
     // standard-error one: a DoLog that looked before the change still hands
-    // its line only to a sink that takes it.
+    // its line only to a sink that takes it. The loggers write so many lines
+    // each; the sink changes until they are done.
     constexpr int kThreads = 4;
-    constexpr int kChanges = 300;
+    constexpr int kLines = 2000;
     const int level = GetLogLevel();
     SetLogLevel(1);
-    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
     uint64_t enabledOnly = 0;        // counted under the log's lock
     std::vector<LogRecord> strange;  // likewise: an every-line record that is not the lines below
     LogSink everySink = [&](const LogRecord& r) {
@@ -361,31 +362,27 @@ TEST(Log, NoSinkOfEnabledLinesIsHandedADisabledLineWhileSinksChange) {
     LogSink enabledOnlySink = [&](const LogRecord&) { ++enabledOnly; };
     LogSink previous = SetLogSink(everySink, LogSinkLines::Every);
     testing::internal::CaptureStderr();
-    std::vector<std::thread> threads;
     {
+        std::vector<std::thread> threads;
         struct Join {
             std::vector<std::thread>& threads;
-            std::atomic<bool>& stop;
             ~Join() {
-                stop = true;
                 for (auto& t : threads) t.join();
             }
-        } join{threads, stop};
+        } join{threads};
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&] {
-                while (!stop.load()) {
+                for (int i = 0; i < kLines; ++i) {
                     DoLog(2, "M", "f", 3, "X", u"");
                     if (fmbase::logEmptyLineWanted()) DoLog(2, "M", "f", 3, "X", nullptr);
                 }
+                ++done;
             });
         }
-        for (int i = 0; i < kChanges; ++i) {
+        while (done.load() < kThreads) {
             SetLogSink(enabledOnlySink, LogSinkLines::EnabledOnly);
-            std::this_thread::yield();
             SetLogSink(LogSink());
-            std::this_thread::yield();
             SetLogSink(everySink, LogSinkLines::Every);
-            std::this_thread::yield();
         }
     }
     SetLogSink(previous);
