@@ -25,8 +25,9 @@ using LogSink = std::function<void(const LogRecord&)>;
 
 /// Which lines DoLog hands to a sink: only the lines of an enabled level
 /// (IsLogLevelEnabled), or every line, whatever its level. With the former,
-/// a line of a disabled level returns from DoLog after one atomic load of the
-/// level, before any lock is taken or any of its strings is read.
+/// a line of a disabled level returns from DoLog after two relaxed atomic
+/// loads (the level's threshold and which lines the sink takes), before any
+/// lock is taken or any of its strings is read.
 enum class LogSinkLines {
     Every,        ///< every line, whatever its level
     EnabledOnly,  ///< only the lines of an enabled level
