@@ -343,11 +343,15 @@ private:
             const std::string label = "  78339 (application result, 8 bytes): ";
             row(out, label + "floor (URI, lookup among the registered URIs, handler, unmarshal, event, postEvent)",
                 ns(base + "floor"), " ns");
-            row(out, label + "onResponse / floor, logging disabled",
+            row(out, label + "onResponse / floor, logging disabled, a sink of enabled lines only",
                 speedup(base + "onResponse/log_off", base + "floor"), "x", "<=", 2.0);
+            row(out, label + "onResponse / floor, logging disabled, a sink set with SetLogSink's default",
+                speedup(base + "onResponse/log_off_default_sink", base + "floor"), "x", "<=", 2.0);
+            row(out, label + "onResponse / floor, logging disabled, no sink (standard error)",
+                speedup(base + "onResponse/log_off_no_sink", base + "floor"), "x", "<=", 2.0);
             row(out, label + "onResponse / floor, logging enabled", speedup(base + "onResponse/log_on", base + "floor"),
                 "x", "<=", 8.0);
-            row(out, label + "onResponse / floor, logging disabled, the sink handed every line",
+            row(out, label + "onResponse / floor, logging disabled, a sink handed every line (two calls a packet)",
                 speedup(base + "onResponse/log_off_every_line", base + "floor"), "x");
         }
     }

@@ -6,9 +6,13 @@
 // Two packets: the session information of a channel (URI 18183, a property
 // set of eight keys, 100 bytes) and an application result (URI 78339, two
 // uint32). Both post one event. Log lines go to a sink that drops them, as a
-// host's sink would take them; with logging disabled the module still hands
-// each line to DoLog with an empty text, which the sink is not handed
-// (LogSinkLines::EnabledOnly) except in the "every_line" form.
+// host's sink would take them. With logging disabled the module builds no
+// line, and hands one to DoLog (with an empty text) only for a sink that
+// asked for every line: the 78339 packet is measured under each sink
+// setting, a sink of enabled lines only (LogSinkLines::EnabledOnly), a sink
+// set with SetLogSink's default, no sink (the standard-error sink), and a
+// sink handed every line (LogSinkLines::Every, "every_line"), which is
+// called for each disabled line.
 //
 // The floor of a packet is what no frame of this design can avoid: the
 // packet's URI read (a virtual call), the lookup in an ordered map of the
@@ -36,14 +40,32 @@
 
 namespace {
 
+// How a benchmark's sink is set: with LogSinkLines::EnabledOnly, as a host's
+// sink that shows or stores lines would be (a disabled line's text is
+// empty); with SetLogSink's default; with LogSinkLines::Every, handed
+// disabled lines too; or not at all, the standard-error sink in place.
+enum class SinkSetting { EnabledOnly, Default, Every, None };
+
 // Sets the log level and a dropping sink for one benchmark, and restores
-// both. The sink takes the lines of enabled levels only, as a host's sink
-// that shows or stores lines would (a disabled line's text is empty); the
-// "every_line" form hands it every line, disabled ones too.
+// both.
 class LogSetting {
 public:
-    LogSetting(int level, LogSinkLines which) : m_level(GetLogLevel()) {
-        m_sink = SetLogSink([this](const LogRecord&) { ++lines; }, which);
+    LogSetting(int level, SinkSetting how) : m_level(GetLogLevel()) {
+        LogSink count = [this](const LogRecord&) { ++lines; };
+        switch (how) {
+            case SinkSetting::EnabledOnly:
+                m_sink = SetLogSink(std::move(count), LogSinkLines::EnabledOnly);
+                break;
+            case SinkSetting::Default:
+                m_sink = SetLogSink(std::move(count));
+                break;
+            case SinkSetting::Every:
+                m_sink = SetLogSink(std::move(count), LogSinkLines::Every);
+                break;
+            case SinkSetting::None:
+                m_sink = SetLogSink(LogSink());
+                break;
+        }
         SetLogLevel(level);
     }
     ~LogSetting() {
@@ -60,7 +82,7 @@ private:
 };
 
 void throughModule(benchmark::State& state, uint32_t uri, const std::string& body, int logLevel,
-                   LogSinkLines which = LogSinkLines::EnabledOnly) {
+                   SinkSetting which = SinkSetting::EnabledOnly) {
     LogSetting log(logLevel, which);
     bench::BenchHost host;
     auto module = std::make_unique<LInfoModule>(&host);
@@ -150,8 +172,12 @@ void SessionInfoLogOn(benchmark::State& s) { throughModule(s, kUriSessionInfo, s
 void SessionInfoDecode(benchmark::State& s) { decodeOnly<PropSet>(s, sessionInfoBody()); }
 void ApplyResLogOff(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 0); }
 void ApplyResLogOn(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 1); }
+void ApplyResLogOffDefaultSink(benchmark::State& s) {
+    throughModule(s, kUriApplyRes, applyResBody(), 0, SinkSetting::Default);
+}
+void ApplyResLogOffNoSink(benchmark::State& s) { throughModule(s, kUriApplyRes, applyResBody(), 0, SinkSetting::None); }
 void ApplyResLogOffEveryLine(benchmark::State& s) {
-    throughModule(s, kUriApplyRes, applyResBody(), 0, LogSinkLines::Every);
+    throughModule(s, kUriApplyRes, applyResBody(), 0, SinkSetting::Every);
 }
 void ApplyResDecode(benchmark::State& s) { decodeOnly<PUint32Pair>(s, applyResBody()); }
 void ApplyResFloor(benchmark::State& s) { applyResFloor(s, applyResBody()); }
@@ -161,6 +187,8 @@ BENCHMARK(SessionInfoLogOn)->Name("Dispatch/SessionInfo/onResponse/log_on");
 BENCHMARK(SessionInfoDecode)->Name("Dispatch/SessionInfo/decode");
 BENCHMARK(ApplyResLogOff)->Name("Dispatch/ApplyRes/onResponse/log_off");
 BENCHMARK(ApplyResLogOn)->Name("Dispatch/ApplyRes/onResponse/log_on");
+BENCHMARK(ApplyResLogOffDefaultSink)->Name("Dispatch/ApplyRes/onResponse/log_off_default_sink");
+BENCHMARK(ApplyResLogOffNoSink)->Name("Dispatch/ApplyRes/onResponse/log_off_no_sink");
 BENCHMARK(ApplyResLogOffEveryLine)->Name("Dispatch/ApplyRes/onResponse/log_off_every_line");
 BENCHMARK(ApplyResDecode)->Name("Dispatch/ApplyRes/decode");
 BENCHMARK(ApplyResFloor)->Name("Dispatch/ApplyRes/floor");

@@ -80,7 +80,7 @@ TEST(LogLine, NumbersOfEveryDigitCount) {
     EXPECT_EQ(log.texts(), expected);
 }
 
-TEST(LogLine, DisabledLevelStillCallsDoLogWithEmptyText) {
+TEST(LogLine, DisabledLevelReachesASinkOfEveryLineWithAnEmptyText) {
     LogCapture log;
     LogLevelGuard off(0);
     linfo::log<"LInfoReqHandler::~LInfoReqHandler">();

@@ -199,10 +199,12 @@ void TestHost::loginState(uint32_t state) {
     deliverHostEvent(&e);
 }
 
-LogCapture::LogCapture() {
-    SetLogSink([this](const LogRecord& r) {
-        m_lines.push_back({r.level, r.module, r.file, r.line, r.macro, ProtoA2U::app2net(r.text)});
-    });
+LogCapture::LogCapture(LogSinkLines which) {
+    SetLogSink(
+        [this](const LogRecord& r) {
+            m_lines.push_back({r.level, r.module, r.file, r.line, r.macro, ProtoA2U::app2net(r.text)});
+        },
+        which);
 }
 
 LogCapture::~LogCapture() { SetLogSink(LogSink()); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fmbase/Log.h"
 #include "logininfo/LInfoUInfoAnswers.h"
 #include "protocomm/ILoginProtoHost.h"
 #include "protocomm/ProtoManualTaskThread.h"
@@ -121,7 +122,8 @@ private:
 // Registers how the test host copies the record of one event id.
 void registerEventCopier(uint32_t id, std::function<PostedEvent(const void*)> copier);
 
-// Captures every log line while alive.
+// Captures the log lines while alive: every line, those of disabled levels
+// too (with their empty texts), unless told to take enabled lines only.
 class LogCapture {
 public:
     struct Line {
@@ -132,7 +134,7 @@ public:
         std::string macro;
         std::string text;  // UTF-8
     };
-    LogCapture();
+    explicit LogCapture(LogSinkLines which = LogSinkLines::Every);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -20,13 +20,28 @@ using fmbase::Guard;
 using fmbase::NestingMutex;
 
 std::atomic<int> fmbase::g_logThreshold{1};
+std::atomic<bool> fmbase::g_logEveryLine{false};
 
 namespace {
 
-// Whether the sink takes lines of disabled levels too: read by every DoLog
-// before anything else, so kept outside the logger (constant-initialized,
-// with no guard of a function-local static to check), as the threshold is.
-std::atomic<bool> g_everyLine{true};
+// Which lines of a disabled level the sink in place is handed. Read by every
+// DoLog of a disabled line before anything else, so kept outside the logger
+// (constant-initialized, with no guard of a function-local static to check),
+// as the threshold is; written under the logger's lock with the sink.
+enum class DisabledLines : unsigned char {
+    None,      // a sink of enabled lines only
+    WithText,  // the standard-error sink: a line with no text prints nothing
+    All,       // a sink set with LogSinkLines::Every
+};
+std::atomic<DisabledLines> g_disabledLines{DisabledLines::WithText};
+
+bool hasText(const char16_t* text) { return text && text[0] != 0; }
+
+// Whether a line of a disabled level goes on to the sink. The text is read
+// only for the standard-error sink.
+bool handsDisabledLine(DisabledLines which, const char16_t* text) {
+    return which == DisabledLines::All || (which == DisabledLines::WithText && hasText(text));
+}
 
 // The record's string takes `from` (null: empty). Most lines of a program
 // name the same module, file and macro as the line before: a string that
@@ -69,7 +84,7 @@ public:
         Guard<NestingMutex> lock(m_lock);
         // The sink may have been replaced since DoLog looked: the line goes
         // only to a sink that takes it.
-        if (!g_everyLine.load(std::memory_order_relaxed) && !fmbase::logLevelEnabled(level)) return;
+        if (!fmbase::logLevelEnabled(level) && !handsDisabledLine(m_disabledLines, text)) return;
         // A sink that logs finds the logger's record in use: its line gets a
         // record of its own.
         if (m_recordInUse) {
@@ -90,11 +105,15 @@ public:
     }
 
     LogSink replace(LogSink sink, LogSinkLines lines) {
-        const bool every = !sink || lines == LogSinkLines::Every;
+        const DisabledLines disabled = !sink                          ? DisabledLines::WithText
+                                       : lines == LogSinkLines::Every ? DisabledLines::All
+                                                                      : DisabledLines::None;
         auto next = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
         Guard<NestingMutex> lock(m_lock);
         std::shared_ptr<const LogSink> previous = std::exchange(m_sink, std::move(next));
-        g_everyLine.store(every, std::memory_order_relaxed);
+        m_disabledLines = disabled;
+        g_disabledLines.store(disabled, std::memory_order_relaxed);
+        fmbase::g_logEveryLine.store(disabled == DisabledLines::All, std::memory_order_relaxed);
         LogSink returned = previous ? *previous : LogSink();
         // A sink that replaces itself while it runs is kept alive until the
         // outermost line it is delivering is done.
@@ -164,6 +183,7 @@ private:
     LogRecord m_record FM_GUARDED_BY(m_lock);
     bool m_recordInUse FM_GUARDED_BY(m_lock) = false;
     std::shared_ptr<const LogSink> m_sink FM_GUARDED_BY(m_lock);
+    DisabledLines m_disabledLines FM_GUARDED_BY(m_lock) = DisabledLines::WithText;
     int m_delivering FM_GUARDED_BY(m_lock) = 0;
     std::vector<std::shared_ptr<const LogSink>> m_retired FM_GUARDED_BY(m_lock);
 };
@@ -188,8 +208,10 @@ namespace {
 }  // namespace
 
 void DoLog(int level, const char* module, const char* file, int line, const char* macro, const char16_t* text) {
-    // A line of a disabled level that the sink does not take ends here.
-    if (!g_everyLine.load(std::memory_order_relaxed) && !fmbase::logLevelEnabled(level)) return;
+    // A line of a disabled level that the sink does not take ends here,
+    // before any lock.
+    if (!fmbase::logLevelEnabled(level) && !handsDisabledLine(g_disabledLines.load(std::memory_order_relaxed), text))
+        return;
     writeLine(level, module, file, line, macro, text);
 }
 

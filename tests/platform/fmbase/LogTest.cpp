@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <condition_variable>
@@ -18,11 +19,39 @@
 
 namespace {
 
+// How a test sets its sink: naming which lines it takes, or leaving that to
+// SetLogSink's default.
+enum class Setting { Every, EnabledOnly, Default };
+
+const char* nameOf(Setting s) {
+    switch (s) {
+        case Setting::Every:
+            return "every line";
+        case Setting::EnabledOnly:
+            return "enabled lines only";
+        case Setting::Default:
+            return "SetLogSink's default";
+    }
+    return "?";
+}
+
+LogSink install(LogSink sink, Setting how) {
+    switch (how) {
+        case Setting::Every:
+            return SetLogSink(std::move(sink), LogSinkLines::Every);
+        case Setting::EnabledOnly:
+            return SetLogSink(std::move(sink), LogSinkLines::EnabledOnly);
+        case Setting::Default:
+            break;
+    }
+    return SetLogSink(std::move(sink));
+}
+
 // Installs a capturing sink and the given threshold; restores both.
 class LogScope {
 public:
-    explicit LogScope(LogSinkLines lines = LogSinkLines::Every) : m_level(GetLogLevel()) {
-        m_previous = SetLogSink([this](const LogRecord& r) { records.push_back(r); }, lines);
+    explicit LogScope(Setting how = Setting::Every) : m_level(GetLogLevel()) {
+        m_previous = install([this](const LogRecord& r) { records.push_back(r); }, how);
     }
     ~LogScope() {
         SetLogSink(m_previous);
@@ -36,6 +65,56 @@ public:
 private:
     int m_level;
     LogSink m_previous;
+};
+
+// Another thread's line holds the log's lock while its sink waits; the sink
+// first puts `inPlace` where it is (SetLogSink from inside a sink), so that
+// the test's own lines meet that sink with the lock held. The destructor
+// lets the line end and puts back the sink and threshold of before, on every
+// way out of the test.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(std::function<void()> inPlace) : m_level(GetLogLevel()) {
+        m_previous = SetLogSink(
+            [this, inPlace = std::move(inPlace)](const LogRecord&) {
+                inPlace();
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_inSink = true;
+                m_cv.notify_all();
+                m_cv.wait(lock, [&] { return m_release; });
+            },
+            LogSinkLines::Every);
+        SetLogLevel(1);
+        m_holder = std::thread([] { DoLog(1, "M", "f", 1, "X", u"held"); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = m_cv.wait_for(lock, std::chrono::seconds(60), [&] { return m_inSink; });
+    }
+    ~LockHeldElsewhere() {
+        release();
+        m_holder.join();
+        SetLogSink(m_previous);
+        SetLogLevel(m_level);
+    }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+    // Whether the other thread's line reached its sink (and holds the lock).
+    bool held() const { return m_held; }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_release = true;
+        m_cv.notify_all();
+    }
+
+private:
+    int m_level;
+    LogSink m_previous;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_inSink = false;
+    bool m_release = false;
+    bool m_held = false;
+    std::thread m_holder;
 };
 
 }  // namespace
@@ -62,7 +141,7 @@ TEST(Log, SinkReceivesAllSixArguments) {
 
 TEST(Log, DisabledLevelsStillReachTheSink) {
     // Whether to build a line is the caller's choice (IsLogLevelEnabled);
-    // DoLog hands every line on.
+    // DoLog hands every line on to a sink that takes every line.
     LogScope log;
     SetLogLevel(0);
     DoLog(1, "M", "f", 1, "X", u"kept");
@@ -149,28 +228,33 @@ TEST(Log, SinkIsCalledOneLineAtATimeFromManyThreads) {
 
 TEST(Log, EachSinkIsHandedTheLinesItTakes) {
     struct Case {
-        LogSinkLines lines;
+        Setting how;
         int threshold;
         int level;
         bool handed;
     } cases[] = {
-        {LogSinkLines::Every, 1, 1, true},        {LogSinkLines::Every, 0, 1, true},
-        {LogSinkLines::Every, 1, 2, true},        {LogSinkLines::Every, 1, 0, true},
-        {LogSinkLines::EnabledOnly, 1, 1, true},  {LogSinkLines::EnabledOnly, 3, 3, true},
-        {LogSinkLines::EnabledOnly, 0, 1, false}, {LogSinkLines::EnabledOnly, 1, 2, false},
-        {LogSinkLines::EnabledOnly, 1, 0, false}, {LogSinkLines::EnabledOnly, 1, -1, false},
+        {Setting::Every, 1, 1, true},         {Setting::Every, 0, 1, true},        {Setting::Every, 1, 2, true},
+        {Setting::Every, 1, 0, true},         {Setting::EnabledOnly, 1, 1, true},  {Setting::EnabledOnly, 3, 3, true},
+        {Setting::EnabledOnly, 0, 1, false},  {Setting::EnabledOnly, 1, 2, false}, {Setting::EnabledOnly, 1, 0, false},
+        {Setting::EnabledOnly, 1, -1, false}, {Setting::Default, 1, 1, true},      {Setting::Default, 3, 3, true},
+        {Setting::Default, 0, 1, false},      {Setting::Default, 1, 2, false},     {Setting::Default, 1, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.lines == LogSinkLines::Every ? "every line" : "enabled lines only") +
-                     ", threshold " + std::to_string(c.threshold) + ", level " + std::to_string(c.level));
-        LogScope log(c.lines);
+        SCOPED_TRACE(std::string(nameOf(c.how)) + ", threshold " + std::to_string(c.threshold) + ", level " +
+                     std::to_string(c.level));
+        LogScope log(c.how);
         SetLogLevel(c.threshold);
+        // The inline check a caller makes before it hands an empty line on.
+        EXPECT_EQ(fmbase::logEmptyLineWanted(), c.how == Setting::Every);
         DoLog(c.level, "M", "f", 7, "X", u"text");
+        DoLog(c.level, "M", "f", 8, "X", u"");
         if (c.handed) {
-            ASSERT_EQ(log.records.size(), 1u);
+            ASSERT_EQ(log.records.size(), 2u);
             EXPECT_EQ(log.records[0].level, c.level);
             EXPECT_EQ(log.records[0].line, 7);
             EXPECT_EQ(log.records[0].text, u"text");
+            EXPECT_EQ(log.records[1].line, 8);
+            EXPECT_EQ(log.records[1].text, u"");
         } else {
             EXPECT_TRUE(log.records.empty());
         }
@@ -178,55 +262,134 @@ TEST(Log, EachSinkIsHandedTheLinesItTakes) {
     // The sink that replaces an enabled-only one takes every line again.
     LogScope every;
     SetLogLevel(0);
+    EXPECT_TRUE(fmbase::logEmptyLineWanted());
     DoLog(1, "M", "f", 8, "X", u"again");
     ASSERT_EQ(every.records.size(), 1u);
     EXPECT_EQ(every.records[0].text, u"again");
 }
 
-TEST(Log, DisabledLineForAnEnabledOnlySinkTakesNoLockAndReadsNoString) {
-    // The strings of the disabled line point at a page that cannot be read:
-    // reading any of them ends the test with a fault.
+TEST(Log, StandardErrorSinkPrintsEveryLineThatHasATextWhateverItsLevel) {
+    struct Case {
+        int threshold;
+        int level;
+        const char16_t* text;
+        const char* printed;
+    } cases[] = {
+        {1, 1, u"on", "[M] on\n"},
+        {0, 1, u"off", "[M] off\n"},
+        {1, 2, u"above", "[M] above\n"},
+        {1, 0, u"zero", "[M] zero\n"},
+        {1, 1, u"", ""},
+        {0, 1, u"", ""},
+        {0, 1, nullptr, ""},
+    };
+    const int level = GetLogLevel();
+    LogSink previous = SetLogSink(LogSink());
+    for (const Case& c : cases) {
+        SCOPED_TRACE("threshold " + std::to_string(c.threshold) + ", level " + std::to_string(c.level) +
+                     ", printed \"" + c.printed + "\"" + (c.text ? "" : ", a null text"));
+        SetLogLevel(c.threshold);
+        EXPECT_FALSE(fmbase::logEmptyLineWanted()) << "the standard-error sink prints no empty line";
+        testing::internal::CaptureStderr();
+        DoLog(c.level, "M", "f", 1, "X", c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+    }
+    SetLogSink(previous);
+    SetLogLevel(level);
+}
+
+TEST(Log, DisabledLineThatNoSinkPrintsTakesNoLockAndReadsNoName) {
+    // Module, file and macro point at a page that cannot be read (and so
+    // does the text, where no sink would look at it): reading any of them
+    // ends the test with a fault.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void* unreadable = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(unreadable, MAP_FAILED);
+    struct Unmap {
+        void* at;
+        std::size_t size;
+        ~Unmap() { munmap(at, size); }
+    } unmap{unreadable, page};
     const auto* narrow = static_cast<const char*>(unreadable);
     const auto* wide = static_cast<const char16_t*>(unreadable);
 
-    // Another thread's line holds the log's lock while its sink waits: a
-    // DoLog that took the lock would wait for it for ever.
-    std::mutex m;
-    std::condition_variable cv;
-    bool inSink = false;
-    bool release = false;
+    struct Case {
+        const char* label;
+        std::function<void()> inPlace;
+        const char16_t* text;
+    } cases[] = {
+        {"a sink of enabled lines only, any text",
+         [] { SetLogSink([](const LogRecord&) {}, LogSinkLines::EnabledOnly); }, wide},
+        {"a sink set with the default, any text", [] { SetLogSink([](const LogRecord&) {}); }, wide},
+        {"the standard-error sink, an empty text", [] { SetLogSink(LogSink()); }, u""},
+        {"the standard-error sink, no text", [] { SetLogSink(LogSink()); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Destroyed after the lock is let go, so that a DoLog that waits for
+        // it ends before its future is.
+        std::future<void> disabled;
+        LockHeldElsewhere lock(c.inPlace);
+        ASSERT_TRUE(lock.held()) << "another thread's line did not reach its sink within 60 s";
+        // On a thread of its own, so that a DoLog that waited for the lock
+        // fails the test at a deadline that only such a wait reaches, not by
+        // hanging.
+        const char16_t* text = c.text;
+        disabled = std::async(std::launch::async, [=] { DoLog(2, narrow, narrow, 2, narrow, text); });
+        EXPECT_EQ(disabled.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "DoLog of a disabled line did not return within 60 s while another thread held the log's lock";
+        lock.release();
+        disabled.get();
+    }
+}
+
+TEST(Log, NoSinkOfEnabledLinesIsHandedADisabledLineWhileSinksChange) {
+    // Lines of a disabled level on four threads while the sink changes
+    // between one of every line, one of enabled lines only and the
+    // standard-error one: a DoLog that looked before the change still hands
+    // its line only to a sink that takes it. The loggers write so many lines
+    // each; the sink changes until they are done.
+    constexpr int kThreads = 4;
+    constexpr int kLines = 2000;
     const int level = GetLogLevel();
-    LogSink previous = SetLogSink(
-        [&](const LogRecord&) {
-            std::unique_lock<std::mutex> lock(m);
-            inSink = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return release; });
-        },
-        LogSinkLines::EnabledOnly);
     SetLogLevel(1);
-    std::thread holder([] { DoLog(1, "M", "f", 1, "X", u"held"); });
+    std::atomic<int> done{0};
+    uint64_t enabledOnly = 0;        // counted under the log's lock
+    std::vector<LogRecord> strange;  // likewise: an every-line record that is not the lines below
+    LogSink everySink = [&](const LogRecord& r) {
+        if (r.level != 2 || r.line != 3 || !r.text.empty() || r.module != "M") strange.push_back(r);
+    };
+    LogSink enabledOnlySink = [&](const LogRecord&) { ++enabledOnly; };
+    LogSink previous = SetLogSink(everySink, LogSinkLines::Every);
+    testing::internal::CaptureStderr();
     {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return inSink; });
+        std::vector<std::thread> threads;
+        struct Join {
+            std::vector<std::thread>& threads;
+            ~Join() {
+                for (auto& t : threads) t.join();
+            }
+        } join{threads};
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kLines; ++i) {
+                    DoLog(2, "M", "f", 3, "X", u"");
+                    if (fmbase::logEmptyLineWanted()) DoLog(2, "M", "f", 3, "X", nullptr);
+                }
+                ++done;
+            });
+        }
+        while (done.load() < kThreads) {
+            SetLogSink(enabledOnlySink, LogSinkLines::EnabledOnly);
+            SetLogSink(LogSink());
+            SetLogSink(everySink, LogSinkLines::Every);
+        }
     }
-    // On a thread of its own, so that a DoLog that waited for the lock fails
-    // the test at a deadline that only such a wait reaches, not by hanging.
-    auto disabled = std::async(std::launch::async, [&] { DoLog(2, narrow, narrow, 2, narrow, wide); });
-    EXPECT_EQ(disabled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    {
-        std::lock_guard<std::mutex> lock(m);
-        release = true;
-    }
-    cv.notify_all();
-    disabled.get();
-    holder.join();
     SetLogSink(previous);
     SetLogLevel(level);
-    munmap(unreadable, page);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the standard-error sink printed an empty line";
+    EXPECT_EQ(enabledOnly, 0u) << "a sink of enabled lines only was handed a line of a disabled level";
+    EXPECT_TRUE(strange.empty()) << "a record of the sink of every line is not the line logged";
 }
 
 TEST(Log, EachLineCarriesItsOwnStringsWhenABufferIsReused) {

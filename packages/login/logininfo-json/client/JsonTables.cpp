@@ -2,6 +2,7 @@
 
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "JsonError.h"
 #include "JsonValueCodec.h"
@@ -37,11 +38,28 @@ JsonTables::Container describeOne() {
 // The credential's column: a field set shows it as null, as every secret.
 bool secret(const std::string& column) { return column == "strPasswd"; }
 
+// What a request reads of each column, found once for all its rows: the
+// column's name as the answer's key, its name id, whether it is the secret.
+struct ColumnRead {
+    const JsonTables::Column* column;
+    JsonString key;
+    NameId id;
+    bool secret;
+};
+
+std::vector<ColumnRead> columnReads(const JsonTables::Container& c) {
+    std::vector<ColumnRead> reads;
+    reads.reserve(c.columns.size());
+    for (const JsonTables::Column& col : c.columns)
+        reads.push_back({&col, js(col.name), insert_name_id(ProtoA2U::net2app(col.name)), secret(col.name)});
+    return reads;
+}
+
 template <class Source>
-Json columnValue(const Source& s, const JsonTables::Column& col) {
-    if (secret(col.name)) return Json(nullptr);
-    NameId id = insert_name_id(ProtoA2U::net2app(col.name));
-    switch (col.type) {
+Json columnValue(const Source& s, const ColumnRead& read) {
+    if (read.secret) return Json(nullptr);
+    const NameId id = read.id;
+    switch (read.column->type) {
         case JsonTables::Type::Dword:
             return Json(s.getDword(id));
         case JsonTables::Type::Dword64:
@@ -148,11 +166,12 @@ Json JsonTables::rows(Data::IDatabase* db, const Container& c) {
     comptr<Data::ITable> table = db->openTable(insert_name_id(ProtoA2U::net2app(c.name)));
     if (!table) throw JsonError("the account database has no table " + c.name);
     comptr<Data::IRowSet> snapshot = table->getRows();
+    const std::vector<ColumnRead> reads = columnReads(c);
     Json rows = Json::array();
     for (uint32_t i = 0; i < snapshot->count(); ++i) {
         comptr<Data::IRow> row = snapshot->getRow(i);
         Json r = Json::object();
-        for (const Column& col : c.columns) r[js(col.name)] = columnValue(*row, col);
+        for (const ColumnRead& read : reads) r[read.key] = columnValue(*row, read);
         // Each row charged as it is made: a table too long for the answer
         // budget stops here, not once it is all built.
         if (AnswerBudget* budget = AnswerBudget::current()) budget->charge(JsonValueCodec::leastTextBytes(r) + 1);
@@ -173,7 +192,7 @@ Json JsonTables::fieldSet(Data::IDatabase* db, const Container& c) {
     comptr<Data::IFieldSet> set = db->openFieldSet(insert_name_id(ProtoA2U::net2app(c.name)));
     if (!set) throw JsonError("the account database has no field set " + c.name);
     Json cols = Json::object();
-    for (const Column& col : c.columns) cols[js(col.name)] = columnValue(*set, col);
+    for (const ColumnRead& read : columnReads(c)) cols[read.key] = columnValue(*set, read);
     Json o = Json::object();
     o["@type"] = "fieldSet";
     o["fieldSet"] = js(c.name);

@@ -15,7 +15,9 @@
 // module "ProtocolLInfo", this file's name as the source, a line number that
 // tells the form of the line (10: text only, 26: text and one value, 60:
 // text and three values), the macro name "LINFO_LOG", and the text
-// "[login] " + message. The text is assembled only when level 1 is enabled.
+// "[login] " + message. The text is assembled only when level 1 is enabled;
+// while it is disabled, a line reaches DoLog (with an empty text) only if the
+// sink asked for every line (LogSinkLines::Every).
 
 namespace linfo {
 
@@ -56,8 +58,8 @@ public:
     LInfoLogLine& append(uint16_t value) { return append(static_cast<uint64_t>(value)); }
     LInfoLogLine& append(uint8_t value) { return append(static_cast<uint64_t>(value)); }
 
-    // Hands the line to DoLog (with an empty text when logging was disabled
-    // when the line started).
+    // Hands the line to DoLog; when logging was disabled as the line started,
+    // with an empty text and only if the sink takes every line.
     void write();
 
     bool enabled() const { return m_enabled; }
@@ -90,9 +92,14 @@ namespace linfo {
 
 // Whether level 1 is enabled now.
 inline bool logEnabled() { return fmbase::logLevelEnabled(kLogLevel); }
-// A line of the given form while logging is disabled: DoLog with an empty
-// text, and no line built.
-inline void logDisabled(int lineNumber) { DoLog(kLogLevel, kLogModule, kLogFile, lineNumber, kLogMacro, u""); }
+// A line of the given form while logging is disabled: no line built, and
+// DoLog called (with an empty text) only when the sink in place asked for
+// every line; no other sink would be handed it. One relaxed load and no call
+// otherwise.
+inline void logDisabled(int lineNumber) {
+    if (fmbase::logEmptyLineWanted()) [[unlikely]]
+        DoLog(kLogLevel, kLogModule, kLogFile, lineNumber, kLogMacro, u"");
+}
 
 // A message written in the code, as a template argument: log<"text">(...).
 // Its line's constant part ("[login] " + message, and the space before a

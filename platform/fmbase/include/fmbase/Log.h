@@ -23,10 +23,11 @@ struct LogRecord {
 /// Receives the log lines (SetLogSink).
 using LogSink = std::function<void(const LogRecord&)>;
 
-/// Which lines DoLog hands to a sink: every line, whatever its level, or only
-/// the lines of an enabled level (IsLogLevelEnabled). With the latter, a line
-/// of a disabled level returns from DoLog after one atomic load of the level,
-/// before any lock is taken or any of its strings is read.
+/// Which lines DoLog hands to a sink: only the lines of an enabled level
+/// (IsLogLevelEnabled), or every line, whatever its level. With the former,
+/// a line of a disabled level returns from DoLog after two relaxed atomic
+/// loads (the level's threshold and which lines the sink takes), before any
+/// lock is taken or any of its strings is read.
 enum class LogSinkLines {
     Every,        ///< every line, whatever its level
     EnabledOnly,  ///< only the lines of an enabled level
@@ -42,17 +43,28 @@ FMBASE_API bool IsLogLevelEnabled(int level);
 namespace fmbase {
 /// The threshold that SetLogLevel sets, for the inline check below.
 FMBASE_API extern std::atomic<int> g_logThreshold;
+/// True while the sink in place was set with LogSinkLines::Every: the one
+/// sink that hears a line of a disabled level whose text is empty.
+FMBASE_API extern std::atomic<bool> g_logEveryLine;
 
 /// IsLogLevelEnabled without a call, for a line on a hot path: one relaxed
 /// load of the threshold.
 inline bool logLevelEnabled(int level) { return level >= 1 && level <= g_logThreshold.load(std::memory_order_relaxed); }
+/// Whether a line of a disabled level, with an empty text (the caller built
+/// none), is to reach DoLog at all: only a sink set with LogSinkLines::Every
+/// is handed it (the standard-error sink prints no empty line, a sink of
+/// enabled lines only is not handed it). One relaxed load; a caller that
+/// skips DoLog when this is false changes nothing any sink sees.
+inline bool logEmptyLineWanted() { return g_logEveryLine.load(std::memory_order_relaxed); }
 }  // namespace fmbase
 
 /// Replace the sink; an empty function restores the standard-error sink.
 /// Returns the previous sink. Safe to call from any thread; the sink is called
-/// under a lock, one line at a time. `lines` tells which lines it is handed
-/// (the standard-error sink is handed every line).
-FMBASE_API LogSink SetLogSink(LogSink sink, LogSinkLines lines = LogSinkLines::Every);
+/// under a lock, one line at a time. `lines` tells which lines it is handed:
+/// by default those of enabled levels only. The standard-error sink is
+/// handed every line that has a text, whatever its level (it prints no line
+/// whose text is empty).
+FMBASE_API LogSink SetLogSink(LogSink sink, LogSinkLines lines = LogSinkLines::EnabledOnly);
 /// Levels 1..threshold are enabled; 0 disables every level. Default 1.
 FMBASE_API void SetLogLevel(int threshold);
 /// The threshold SetLogLevel set last.

@@ -12,8 +12,14 @@ from ._library import ClientError, LibraryNotFound, PathLike, load
 
 JsonObject = Dict[str, Any]
 
-# Every object sent and received, at DEBUG, redacted.
+# Every object sent and received, at DEBUG, redacted. The line (the object
+# redacted and dumped again) is made only while DEBUG is enabled for it.
 logger = logging.getLogger("logininfo_json")
+
+
+def _debug(what: str, o: Any) -> None:
+    if logger.isEnabledFor(logging.DEBUG):
+        logger.debug("%s %s", what, json.dumps(redact(o)))
 
 HIDDEN = "<hidden>"
 
@@ -148,7 +154,7 @@ class Client:
         the package finds (Library above)."""
         self._handle: Optional[int] = None
         self._lib, self.library_path = load(library)
-        logger.debug("create %s", json.dumps(redact(config or {})))
+        _debug("create", config or {})
         handle = self._lib.logininfo_json_create(json.dumps(config or {}).encode())
         if not handle:
             raise ClientError(self._execute_null(self._lib, {"@type": "lastError"})["message"])
@@ -162,7 +168,7 @@ class Client:
         Requests are handled in order, each gets exactly one reply through
         receive ("ok", "error" or the object asked for) carrying its
         "@extra"."""
-        logger.debug("send %s", json.dumps(redact(request)))
+        _debug("send", request)
         self._lib.logininfo_json_send(self._handle, json.dumps(request).encode())
 
     def send_text(self, text: bytes) -> None:
@@ -179,14 +185,14 @@ class Client:
     @staticmethod
     def _received(text: bytes) -> JsonObject:
         o = json.loads(text)
-        logger.debug("received %s", json.dumps(redact(o)))
+        _debug("received", o)
         return o
 
     def execute(self, request: JsonObject) -> JsonObject:
         """A synchronous request that needs no session ("decode",
         "getUris", "getIds", "describeTable", "listTables", "lastError",
         "getTable", "getFieldSet"); its answer, an "error" object included."""
-        logger.debug("execute %s", json.dumps(redact(request)))
+        _debug("execute", request)
         return self._received(self._lib.logininfo_json_execute(self._handle, json.dumps(request).encode()))
 
     @staticmethod

@@ -97,3 +97,33 @@ def test_redact_leaves_every_other_object_as_it_is():
     assert given["credential"] == CREDENTIAL
     assert redact({"backend": "emulator", "session": {"uid": 1, "credential": "x"}})["session"] == {
         "uid": 1, "credential": "<hidden>"}
+
+
+@pytest.mark.parametrize("level, redacted", [
+    (logging.INFO, []),
+    # The configuration (no @type), the request sent, the reply received,
+    # the request executed and its answer.
+    (logging.DEBUG, [None, "getClock", "clock", "lastError", "lastError"]),
+])
+def test_an_object_is_redacted_and_dumped_for_the_debug_log_only_while_debug_is_on(make_client, monkeypatch, level,
+                                                                                    redacted):
+    import logininfo_json.client as package
+    seen = []
+    real = package.redact
+
+    def counting(o):
+        seen.append(o)
+        return real(o)
+
+    monkeypatch.setattr(package, "redact", counting)
+    logger = logging.getLogger("logininfo_json")
+    saved = logger.level
+    logger.setLevel(level)
+    try:
+        client = make_client(clock="simulated")
+        client.send({"@type": "getClock", "@extra": "clock"})
+        assert client.wait_for(lambda o: o.get("@extra") == "clock")["@type"] == "clock"
+        assert client.execute({"@type": "lastError"})["@type"] == "lastError"
+    finally:
+        logger.setLevel(saved)
+    assert [o.get("@type") for o in seen] == redacted
