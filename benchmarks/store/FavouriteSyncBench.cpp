@@ -150,6 +150,14 @@ void moduleSyncWithReader(benchmark::State& state, Reader reader) {
     }
     bool flip = false;
     comptr<Data::IRowSet> held;
+    // Two syncs first, as the loop makes them, so that the loop times the
+    // state a user interface meets sync after sync.
+    for (int warm = 0; warm < 2; ++warm) {
+        if (reader != Reader::None) held = table->getRows();
+        module->onResponse(flip ? &a : &b);
+        flip = !flip;
+        held = nullptr;
+    }
     for (auto _ : state) {
         if (reader != Reader::HeldWhole) state.PauseTiming();
         if (reader != Reader::None) held = table->getRows();
