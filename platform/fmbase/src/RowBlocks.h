@@ -101,8 +101,10 @@ public:
     unsigned char* cut(std::size_t size, RowBlock** block, std::size_t* room);
     // Whether `block` is the one being filled.
     bool filling(const RowBlock* block) const noexcept { return block == m_current; }
-    // Whether a block is being filled (rows are being copied).
-    bool active() const noexcept { return m_current != nullptr; }
+    // Whether new rows are cut from blocks too: while a block is being
+    // filled (rows are being copied), or once the write expects copies.
+    bool active() const noexcept { return m_current != nullptr || m_expectCopies; }
+    void expectCopies() noexcept { m_expectCopies = true; }
     // Whether any block was taken.
     bool tookAny() const noexcept { return m_took; }
     // Lets go of the block being filled.
@@ -112,6 +114,7 @@ private:
     RowBlocks* m_blocks;
     RowBlock* m_current = nullptr;
     bool m_took = false;
+    bool m_expectCopies = false;
 };
 
 }  // namespace fmbase

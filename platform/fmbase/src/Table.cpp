@@ -369,6 +369,7 @@ void Table::writeRows(Data::IRowSource& source) {
         RowBlockFiller m_fill;
     };
     Bulk bulk(*this);
+    RowBlockFiller& fill = *m_fill;
     const std::size_t n = source.rowCount();
     // Whether the keys ascend, and how many of them are new, in one walk.
     const std::size_t old = m_rows.size();
@@ -405,6 +406,11 @@ void Table::writeRows(Data::IRowSource& source) {
         }
         return;
     }
+
+    // A reader that holds the rows holds them all: when it holds the last,
+    // the rows written are copied, and the new rows met before the first
+    // copy are cut from the blocks too.
+    if (old != 0 && m_rows[old - 1].data->shared()) fill.expectCopies();
 
     // The new rows are merged in from the back: the vector grows once to
     // its new size, and each old row moves at most once, to its final
