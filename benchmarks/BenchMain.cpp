@@ -294,6 +294,12 @@ private:
             row(out, std::string("  memory per favourite row at ") + n + ", module",
                 counter(std::string("Store/Memory/module/") + n + "", "bytes_per_row"), " B", goal ? "<=" : nullptr,
                 160);
+            row(out, std::string("  memory per favourite row at ") + n + ", module, rows copied for a reader",
+                counter(std::string("Store/Memory/module_after_reader/") + n, "bytes_per_row"), " B");
+            row(out,
+                std::string("  memory per favourite row at ") + n +
+                    ", module, the reader just gone (its copy's blocks kept)",
+                counter(std::string("Store/Memory/module_after_reader/") + n, "kept_bytes_per_row"), " B");
             row(out, std::string("  memory per favourite row at ") + n + ", SQLite",
                 counter(std::string("Store/Memory/sqlite/") + n + "", "bytes_per_row"), " B");
         }

@@ -459,6 +459,49 @@ void ModuleMemory(benchmark::State& state) {
     SetLogLevel(savedLevel);
 }
 
+// The same after syncs with a reader holding every row: the rows are then
+// copies cut from blocks. "kept_bytes_per_row" is measured when the reader
+// has let go of the last copy (its blocks kept for the next), and
+// "bytes_per_row" after a sync without a reader (which frees them).
+void ModuleMemoryAfterReader(benchmark::State& state) {
+    const int savedLevel = GetLogLevel();
+    SetLogLevel(0);
+    const auto n = static_cast<uint32_t>(state.range(0));
+    double perRow = 0;
+    double keptPerRow = 0;
+    for (auto _ : state) {
+        bench::BenchHost host;
+        auto module = std::make_unique<LInfoModule>(&host);
+        host.loginState(5);
+        sox::BytesPacket a(kUriFavourites, 200, answerBytes(n, false, true));
+        sox::BytesPacket b(kUriFavourites, 200, answerBytes(n, true, true));
+        comptr<Data::IDatabase> db = Data::queryDatabase(bench::BenchHost::kUid);
+        comptr<Data::ITable> table = db ? db->openTable(insert_name_id(u"tblLoginSList")) : nullptr;
+        if (!table) {
+            state.SkipWithError("no favourite table");
+            break;
+        }
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        module->onResponse(&a);
+        for (sox::BytesPacket* p : {&b, &a}) {
+            comptr<Data::IRowSet> held = table->getRows();
+            module->onResponse(p);
+        }
+        keptPerRow = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / n;
+        module->onResponse(&b);
+        perRow = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / n;
+        if (rowsOf(bench::BenchHost::kUid) != n) state.SkipWithError("the table does not hold the list");
+        table = nullptr;
+        db = nullptr;
+        host.loginState(12);
+        module.reset();
+    }
+    state.counters["bytes_per_row"] = perRow;
+    state.counters["kept_bytes_per_row"] = keptPerRow;
+    SetLogLevel(savedLevel);
+}
+
 void SqliteMemory(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     double perRow = 0;
@@ -563,6 +606,13 @@ BENCHMARK(ReaderHeldWhole)
     ->Repetitions(kMillionRepetitions);
 BENCHMARK(ModuleMemory)
     ->Name("Store/Memory/module")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ModuleMemoryAfterReader)
+    ->Name("Store/Memory/module_after_reader")
     ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)
