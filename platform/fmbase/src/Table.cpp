@@ -140,9 +140,9 @@ Table::Entry Table::newEntry(uint32_t key, std::size_t valueBytes) {
         data = m_spare.back();
         m_spare.pop_back();
     } else {
-        // While a bulk write copies rows into a block, its new rows are cut
-        // from the block too (a reader holds the rows, so none was dropped
-        // to be made again).
+        // While a bulk write copies rows into a block (or finds the rows
+        // held, and will), its new rows are cut from the block too: a
+        // reader holds the rows, so none was dropped to be made again.
         data = m_fill != nullptr && m_fill->active() ? RowData::createInto(*m_def, valueBytes, *m_fill) : nullptr;
         if (data == nullptr) data = RowData::create(*m_def, valueBytes);
         data->addRef();
