@@ -104,7 +104,7 @@ TEST_F(FavouriteOrderScratch, ALargeListInNoOrderIsSortedInMemoryKeptFromTheSync
         }
         ASSERT_EQ(rows(), n);
         // The answer's own reading takes 12 bytes an entry (its sids and
-        // places); the order made afresh took 36 more.
+        // places); the order made afresh took 24 to 32 more.
         EXPECT_LE(asked, std::size_t{16} * n);
     }
 }
@@ -115,8 +115,9 @@ TEST_F(FavouriteOrderScratch, AnAnswerInOrderLetsGoOfTheSortingMemoryAndASmaller
     const std::size_t kept = sync(favourites(kLarge, false));
     const std::size_t inOrder = sync(favourites(kLarge, true));
     ASSERT_EQ(rows(), kLarge);
-    // The sids, their spans and the sort's two vectors: 36 bytes an entry.
-    EXPECT_GE(kept, inOrder + std::size_t{30} * kLarge) << "the sorting memory was not let go";
+    // The sids and their positions, and the sort's two vectors: 24 bytes an
+    // entry (a list read a block at a time keeps no places).
+    EXPECT_GE(kept, inOrder + std::size_t{20} * kLarge) << "the sorting memory was not let go";
     sync(favourites(kLarge, false));
     const std::size_t small = sync(favourites(kSmall, false));
     const std::size_t smallInOrder = sync(favourites(kSmall, true));

@@ -124,7 +124,7 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
 
 void LInfoDCHelper::releaseContainers() noexcept {
     m_pSListWriter = nullptr;
-    m_sListScratch = LInfoSyncOrder::Scratch();
+    m_sListScratch.release();
     m_pUinfoTable = nullptr;
     m_pGuildTable = nullptr;
     m_pSListTable = nullptr;
@@ -449,21 +449,14 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
     }
     // One order for both scopes: the listed sids ascending, each with the
     // entry that a decoded list would leave in its row (the last). An
-    // answer whose sids ascend is its own order; another is sorted with the
-    // places of its entries, in vectors kept from sync to sync.
+    // answer whose sids ascend is its own order; another is sorted in
+    // vectors kept from sync to sync.
     const std::span<const uint32_t> listed = answer.keys();
     const bool identity =
         std::adjacent_find(listed.begin(), listed.end(), [](uint32_t a, uint32_t b) { return a >= b; }) == listed.end();
     LInfoSyncOrder::Scratch& scratch = m_sListScratch;
-    if (identity) scratch.fitAll(0);
-    if (!identity) {
-        LInfoSyncOrder::byKeyWithSpans(
-            listed,
-            [&](std::size_t i) {
-                return LInfoSyncOrder::Span{answer.place(i), answer.end(i)};
-            },
-            scratch);
-    }
+    if (identity) scratch.release();
+    if (!identity) LInfoSyncOrder::lastByKeyInto(listed, scratch);
     const uint32_t* const keys = identity ? listed.data() : scratch.keys.data();
     const std::size_t count = identity ? listed.size() : scratch.keys.size();
     // The writer is kept from sync to sync.
@@ -489,13 +482,21 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
         writer->writeRows(rows);
     };
     // A large answer in no order: its entries asked for a block at a time.
-    using Gather = LInfoListGather<PSyncSListView, PSListItem, LInfoSyncOrder::Span>;
+    using Gather = LInfoListGather<PSyncSListView, PSListItem>;
     if (!identity && Gather::pays(answer.listBytes())) {
-        Gather gather(answer, scratch.spans.data(), count);
+        Gather gather(answer, scratch.positions.data(), count);
         writeWith([&](std::size_t i, std::string_view* read) { gather.entry(i, item, read); });
         return;
     }
-    const auto placeOf = [&](std::size_t i) { return identity ? answer.place(i) : scratch.spans[i].begin; };
+    // The entries' places in the order they are written: gathered in one
+    // loop (whose loads the processor overlaps) rather than one by one as
+    // the rows are written.
+    if (!identity) {
+        LInfoSyncOrder::Scratch::fit(scratch.places, count);
+        scratch.places.resize(count);
+        for (std::size_t i = 0; i < count; ++i) scratch.places[i] = answer.place(scratch.positions[i]);
+    }
+    const auto placeOf = [&](std::size_t i) { return identity ? answer.place(i) : scratch.places[i]; };
     writeWith([&](std::size_t i, std::string_view* read) {
         // The entries a few rows on, either way (the table may ask for the
         // rows from the last), are asked for early: in no particular order

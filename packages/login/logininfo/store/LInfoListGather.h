@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // The entries of a list answer read in place (LInfoListAnswer) in an order
 // of their own, asked for from memory a block at a time before they are read.
@@ -18,21 +19,20 @@
 // may walk the order from either end, and a block extends the way the walk
 // goes.
 //
-// `View` is the answer (LInfoListAnswer); `spans[i]` is where the i-th of
-// the `count` entries of the order lies in the answer's bytes
-// (LInfoSyncOrder::byKeyWithSpans).
-template <class View, class Item, class Span>
+// `View` is the answer (LInfoListAnswer); `positions[i]` is the entry, in
+// list order, of the i-th of the `count` places of the order.
+template <class View, class Item>
 class LInfoListGather {
 public:
-    LInfoListGather(const View& answer, const Span* spans, std::size_t count)
-        : m_answer(answer), m_spans(spans), m_count(count) {}
+    LInfoListGather(const View& answer, const uint32_t* positions, std::size_t count)
+        : m_answer(answer), m_positions(positions), m_count(count) {}
     LInfoListGather(const LInfoListGather&) = delete;
     LInfoListGather& operator=(const LInfoListGather&) = delete;
 
     // Entry i of the order, as View::entryAt reads it.
     void entry(std::size_t i, Item& item, std::string_view* texts) {
         if (i < m_first || i >= m_first + m_size) fill(i);
-        m_answer.entryAt(m_spans[i].begin, item, texts);
+        m_answer.entryAt(m_places[i - m_first], item, texts);
     }
 
     // Whether a list of `listBytes` is read faster this way than with a few
@@ -51,14 +51,20 @@ private:
         const bool down = m_size == 0 ? i + 1 == m_count : i < m_first;
         const std::size_t first = down ? (i + 1 > kBlock ? i + 1 - kBlock : 0) : i;
         const std::size_t size = down ? i + 1 - first : std::min(kBlock, m_count - first);
-        for (std::size_t k = first; k < first + size; ++k) m_answer.prefetch(m_spans[k].begin, m_spans[k].end);
+        m_places.resize(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            const uint32_t at = m_positions[first + k];
+            m_places[k] = m_answer.place(at);
+            m_answer.prefetch(m_places[k], m_answer.end(at));
+        }
         m_first = first;
         m_size = size;
     }
 
     const View& m_answer;
-    const Span* m_spans;
+    const uint32_t* m_positions;
     std::size_t m_count;
     std::size_t m_first = 0;
     std::size_t m_size = 0;
+    std::vector<std::size_t> m_places;  // of the block's entries
 };

@@ -26,6 +26,7 @@ public:
         bool identity = false;
         std::vector<uint32_t> ownKeys;
         std::vector<uint32_t> positions;
+        std::vector<std::size_t> places;
 
         // Moved, never copied: `keys` may point into ownKeys' buffer, which
         // a move carries along and a copy would not.
@@ -104,24 +105,15 @@ public:
     // room back first when that is far larger than n (over four times, and
     // over kKeptLeast elements), so that one large list does not hold its
     // memory through the small ones after it.
-    // Where an entry lies in a list's bytes: [begin, end).
-    struct Span {
-        std::size_t begin;
-        std::size_t end;
-    };
     struct Scratch {
         std::vector<uint64_t> keyed;
         std::vector<uint64_t> other;
         std::vector<uint32_t> keys;
-        std::vector<Span> spans;
+        std::vector<uint32_t> positions;
+        std::vector<std::size_t> places;
 
-        // Empties every vector, for a list of n that needs none of them.
-        void fitAll(std::size_t n) {
-            fit(keyed, n);
-            fit(other, n);
-            fit(keys, n);
-            fit(spans, n);
-        }
+        // Gives every vector's room back, for a list that needs none.
+        void release() noexcept { *this = Scratch(); }
         template <class V>
         static void fit(V& v, std::size_t n) {
             if (v.capacity() > kKeptLeast && v.capacity() / 4 > n) V().swap(v);
@@ -130,30 +122,26 @@ public:
     };
     static constexpr std::size_t kKeptLeast = std::size_t{1} << 16;
 
-    // A list answer's entries in ascending key order, the last entry of a
-    // key only, as lastByKey orders them, but given by where each lies in
-    // the answer's bytes: `spanOf(i)` is the Span of entry i. The keys go to
-    // scratch.keys, the spans to scratch.spans, looked up in one loop after
-    // the sort (whose loads the processor overlaps), so that reading the
-    // entries in that order looks up nothing more.
-    template <class SpanOf>
-    static void byKeyWithSpans(std::span<const uint32_t> keys, SpanOf spanOf, Scratch& scratch) {
+    // The keys of a list in ascending order without repeats, each with the
+    // position of the last entry of that key, as lastByKey gives them, into
+    // scratch.keys and scratch.positions.
+    static void lastByKeyInto(std::span<const uint32_t> keys, Scratch& scratch) {
         const std::size_t n = keys.size();
         Scratch::fit(scratch.keyed, n);
         Scratch::fit(scratch.keys, n);
-        Scratch::fit(scratch.spans, n);
+        Scratch::fit(scratch.positions, n);
         scratch.keyed.resize(n);
         // (key, position) in one number: sorted by key alone, stably, they
         // are sorted by key and then by position.
         for (std::size_t i = 0; i < n; ++i) scratch.keyed[i] = (uint64_t{keys[i]} << 32) | i;
         sortByHigh32(scratch.keyed, scratch.other);
         scratch.keys.reserve(n);
-        scratch.spans.reserve(n);
+        scratch.positions.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const auto key = static_cast<uint32_t>(scratch.keyed[i] >> 32);
             if (i + 1 < n && static_cast<uint32_t>(scratch.keyed[i + 1] >> 32) == key) continue;
             scratch.keys.push_back(key);
-            scratch.spans.push_back(spanOf(static_cast<uint32_t>(scratch.keyed[i])));
+            scratch.positions.push_back(static_cast<uint32_t>(scratch.keyed[i]));
         }
     }
 
