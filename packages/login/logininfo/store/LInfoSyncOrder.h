@@ -26,7 +26,6 @@ public:
         bool identity = false;
         std::vector<uint32_t> ownKeys;
         std::vector<uint32_t> positions;
-        std::vector<std::size_t> places;
 
         // Moved, never copied: `keys` may point into ownKeys' buffer, which
         // a move carries along and a copy would not.
@@ -39,7 +38,8 @@ public:
         uint32_t position(std::size_t i) const { return identity ? static_cast<uint32_t>(i) : positions[i]; }
 
         // An order of `size` keys at `keys` (ascending, without repeats,
-        // outliving it) whose entries are found otherwise.
+        // outliving it) for a caller that finds each key's entry itself:
+        // position() is not theirs.
         static KeyOrder over(const uint32_t* keys, std::size_t size) {
             KeyOrder out;
             out.keys = keys;
