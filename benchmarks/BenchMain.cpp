@@ -291,7 +291,21 @@ private:
             if (auto a = perEntry(group, "1000", 1000), b = perEntry(group, "1000000", 1000000); a && b) {
                 growth = *b / *a;
             }
-            row(out, label + "cost per entry at 1,000,000 / at 1,000", growth, "x", "<=", inOrder ? 1.2 : 1.5);
+            row(out, label + "cost per entry at 1,000,000 / at 1,000", growth, "x", "<=", inOrder ? 1.2 : 1.3);
+        }
+        for (const char* n : {"1000", "1000000"}) {
+            const std::string g = "Store/FavouriteSyncReader/";
+            row(out, std::string("  sync of ") + n + ", a reader holding every row across it / none",
+                speedup(g + "held/" + n, g + "none/" + n), "x", "<=", 1.15);
+            row(out, std::string("  sync of ") + n + ", the reader's taking and letting go timed too / none",
+                speedup(g + "held_whole/" + n, g + "none/" + n), "x");
+        }
+        for (const char* n : {"1000", "100000", "1000000"}) {
+            const bool goal = std::string(n) == "1000000";
+            row(out, std::string("  favourite sync of ") + n + ": module / plain vector of UTF-16 rows",
+                speedup(std::string("Store/FavouriteSync/module/") + n,
+                        std::string("Store/FavouriteSync/plain_vector/") + n),
+                "x", goal ? "<=" : nullptr, 1.2);
         }
         for (const char* n : {"1000", "100000"}) {
             const std::string g = "Store/FavouriteSyncShuffled/";
@@ -303,6 +317,12 @@ private:
             row(out, std::string("  memory per favourite row at ") + n + ", module",
                 counter(std::string("Store/Memory/module/") + n + "", "bytes_per_row"), " B", goal ? "<=" : nullptr,
                 160);
+            row(out, std::string("  memory per favourite row at ") + n + ", module, rows copied for a reader",
+                counter(std::string("Store/Memory/module_after_reader/") + n, "bytes_per_row"), " B");
+            row(out,
+                std::string("  memory per favourite row at ") + n +
+                    ", module, the reader just gone (its copy's blocks kept)",
+                counter(std::string("Store/Memory/module_after_reader/") + n, "kept_bytes_per_row"), " B");
             row(out, std::string("  memory per favourite row at ") + n + ", SQLite",
                 counter(std::string("Store/Memory/sqlite/") + n + "", "bytes_per_row"), " B");
         }

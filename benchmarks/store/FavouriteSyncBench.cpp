@@ -16,6 +16,19 @@
 // deletes the stale rows and upserts every entry; "replace" deletes every
 // row and inserts the list again.
 //
+// FavouriteSyncReader/...: the same sync while a user interface holds the
+// table's rows (getRows(), as a list view keeps them) across it, "held",
+// against the very same steps without one, "none": the reader takes its
+// rows before each sync and lets go of them after it, outside the timed
+// part, so that both time the sync alone; "held_whole" times the reader's
+// taking and letting go too.
+//
+// FavouriteSync/plain_vector: the peer at its best, as a competent
+// programmer without index or snapshots would keep the list: one vector of
+// rows of the same numbers and UTF-16 texts, reserved and kept from sync to
+// sync (its strings keep their room), filled by a zero-copy walk of the same
+// bytes with the module's own UTF-8 to UTF-16 conversion.
+//
 // Memory/...: the heap a table of n favourites holds, per row: the module's
 // store as malloc sees it (mallinfo2, so with malloc's own overhead), SQLite
 // as sqlite3_memory_used counts it (its page cache included).
@@ -43,7 +56,9 @@
 #include "fmbase/data/IDatabase.h"
 #include "fmbase/data/ITable.h"
 #include "protocol/LInfoSlistMessages.h"
+#include "protocomm/ProtoA2U.h"
 #include "sox/BytesPacket.h"
+#include "sox/Coding.h"
 #include "sox/Marshallable.h"
 #include "support/BenchData.h"
 #include "support/BenchHost.h"
@@ -112,6 +127,157 @@ void moduleSync(benchmark::State& state, bool inOrder) {
 
 void ModuleSync(benchmark::State& state) { moduleSync(state, true); }
 void ModuleSyncShuffled(benchmark::State& state) { moduleSync(state, false); }
+
+// ---- a reader holding the rows across the sync -----------------------------
+
+enum class Reader { None, Held, HeldWhole };
+
+void moduleSyncWithReader(benchmark::State& state, Reader reader) {
+    const int savedLevel = GetLogLevel();
+    SetLogLevel(0);
+    const auto n = static_cast<uint32_t>(state.range(0));
+    bench::BenchHost host;
+    auto module = std::make_unique<LInfoModule>(&host);
+    host.loginState(5);
+    sox::BytesPacket a(kUriFavourites, 200, answerBytes(n, false, true));
+    sox::BytesPacket b(kUriFavourites, 200, answerBytes(n, true, true));
+    module->onResponse(&a);
+    comptr<Data::IDatabase> db = Data::queryDatabase(bench::BenchHost::kUid);
+    comptr<Data::ITable> table = db ? db->openTable(insert_name_id(u"tblLoginSList")) : nullptr;
+    if (!table) {
+        state.SkipWithError("no favourite table");
+        return;
+    }
+    bool flip = false;
+    comptr<Data::IRowSet> held;
+    // Two syncs first, as the loop makes them, so that the loop times the
+    // state a user interface meets sync after sync.
+    for (int warm = 0; warm < 2; ++warm) {
+        if (reader != Reader::None) held = table->getRows();
+        module->onResponse(flip ? &a : &b);
+        flip = !flip;
+        held = nullptr;
+    }
+    for (auto _ : state) {
+        if (reader != Reader::HeldWhole) state.PauseTiming();
+        if (reader != Reader::None) held = table->getRows();
+        if (reader != Reader::HeldWhole) state.ResumeTiming();
+        module->onResponse(flip ? &a : &b);
+        flip = !flip;
+        if (reader != Reader::HeldWhole) state.PauseTiming();
+        held = nullptr;
+        if (reader != Reader::HeldWhole) state.ResumeTiming();
+    }
+    if (table->getRows()->count() != n) state.SkipWithError("the table does not hold the list");
+    setRates(state, n);
+    table = nullptr;
+    db = nullptr;
+    host.loginState(12);
+    module.reset();
+    SetLogLevel(savedLevel);
+}
+
+void ReaderNone(benchmark::State& state) { moduleSyncWithReader(state, Reader::None); }
+void ReaderHeld(benchmark::State& state) { moduleSyncWithReader(state, Reader::Held); }
+void ReaderHeldWhole(benchmark::State& state) { moduleSyncWithReader(state, Reader::HeldWhole); }
+
+// ---- the plain-vector peer -------------------------------------------------
+
+// A favourite as the peer keeps it: the same numbers, the texts in UTF-16.
+struct PlainRow {
+    uint32_t sid = 0, asid = 0, pid = 0, users = 0;
+    std::u16string name;
+    uint32_t owner = 0, type = 0;
+    bool limit = false, isPublic = false;
+    uint32_t logoIndex = 0;
+    std::u16string custLogoUrl, remark;
+    uint32_t collectedType = 0;
+};
+
+// The answer's bytes walked in place, every read checked against the end.
+class PlainWalk {
+public:
+    explicit PlainWalk(const std::string& bytes)
+        : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_end(m_p + bytes.size()) {}
+    std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_p); }
+    bool has(std::size_t n) const { return n <= remaining(); }
+    uint32_t u32() {
+        const uint32_t v = sox::coding::decodeFixed32(m_p);
+        m_p += 4;
+        return v;
+    }
+    uint16_t u16() {
+        const uint16_t v = sox::coding::decodeFixed16(m_p);
+        m_p += 2;
+        return v;
+    }
+    uint8_t u8() { return *m_p++; }
+    std::string_view bytes(std::size_t n) {
+        std::string_view v(reinterpret_cast<const char*>(m_p), n);
+        m_p += n;
+        return v;
+    }
+
+    // One entry into `e`, its texts converted into the strings it holds.
+    bool row(PlainRow& e) {
+        if (!has(18)) return false;
+        e.sid = u32();
+        e.asid = u32();
+        e.pid = u32();
+        e.users = u32();
+        std::size_t n = u16();
+        if (!has(n + 13)) return false;
+        ProtoA2U::net2app(bytes(n), e.name);
+        e.owner = u32();
+        e.type = u8();
+        e.limit = u8() != 0;
+        e.isPublic = u8() != 0;
+        e.logoIndex = u32();
+        n = u16();
+        if (!has(n + 2)) return false;
+        ProtoA2U::net2app(bytes(n), e.custLogoUrl);
+        n = u16();
+        if (!has(n + 4)) return false;
+        ProtoA2U::net2app(bytes(n), e.remark);
+        e.collectedType = u32();
+        return true;
+    }
+
+private:
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+};
+
+// The whole list into `rows`, which keeps its room and its strings'.
+bool plainSync(const std::string& bytes, std::vector<PlainRow>& rows) {
+    PlainWalk w(bytes);
+    if (!w.has(4)) return false;
+    const uint32_t n = w.u32();
+    if (n > w.remaining() / PSListItem::minWireSize()) return false;
+    rows.resize(n);
+    for (PlainRow& e : rows) {
+        if (!w.row(e)) return false;
+    }
+    return w.has(4);
+}
+
+void PlainVectorSync(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    const std::string& a = answerBytes(n, false, true);
+    const std::string& b = answerBytes(n, true, true);
+    std::vector<PlainRow> rows;
+    rows.reserve(n);
+    if (!plainSync(a, rows)) state.SkipWithError("walk failed");
+    bool flip = false;
+    for (auto _ : state) {
+        if (!plainSync(flip ? a : b, rows)) state.SkipWithError("walk failed");
+        benchmark::DoNotOptimize(rows.data());
+        benchmark::ClobberMemory();
+        flip = !flip;
+    }
+    if (rows.size() != n) state.SkipWithError("the vector does not hold the list");
+    setRates(state, n);
+}
 
 // ---- SQLite ------------------------------------------------------------------
 
@@ -293,6 +459,49 @@ void ModuleMemory(benchmark::State& state) {
     SetLogLevel(savedLevel);
 }
 
+// The same after syncs with a reader holding every row: the rows are then
+// copies cut from blocks. "kept_bytes_per_row" is measured when the reader
+// has let go of the last copy (its blocks kept for the next), and
+// "bytes_per_row" after a sync without a reader (which frees them).
+void ModuleMemoryAfterReader(benchmark::State& state) {
+    const int savedLevel = GetLogLevel();
+    SetLogLevel(0);
+    const auto n = static_cast<uint32_t>(state.range(0));
+    double perRow = 0;
+    double keptPerRow = 0;
+    for (auto _ : state) {
+        bench::BenchHost host;
+        auto module = std::make_unique<LInfoModule>(&host);
+        host.loginState(5);
+        sox::BytesPacket a(kUriFavourites, 200, answerBytes(n, false, true));
+        sox::BytesPacket b(kUriFavourites, 200, answerBytes(n, true, true));
+        comptr<Data::IDatabase> db = Data::queryDatabase(bench::BenchHost::kUid);
+        comptr<Data::ITable> table = db ? db->openTable(insert_name_id(u"tblLoginSList")) : nullptr;
+        if (!table) {
+            state.SkipWithError("no favourite table");
+            break;
+        }
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        module->onResponse(&a);
+        for (sox::BytesPacket* p : {&b, &a}) {
+            comptr<Data::IRowSet> held = table->getRows();
+            module->onResponse(p);
+        }
+        keptPerRow = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / n;
+        module->onResponse(&b);
+        perRow = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / n;
+        if (rowsOf(bench::BenchHost::kUid) != n) state.SkipWithError("the table does not hold the list");
+        table = nullptr;
+        db = nullptr;
+        host.loginState(12);
+        module.reset();
+    }
+    state.counters["bytes_per_row"] = perRow;
+    state.counters["kept_bytes_per_row"] = keptPerRow;
+    SetLogLevel(savedLevel);
+}
+
 void SqliteMemory(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     double perRow = 0;
@@ -366,8 +575,44 @@ BENCHMARK(ModuleSyncShuffled)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kMillionRepetitions);
+BENCHMARK(PlainVectorSync)
+    ->Name("Store/FavouriteSync/plain_vector")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainVectorSync)
+    ->Name("Store/FavouriteSync/plain_vector")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+// A reader holding every row across the sync, and the same steps without.
+BENCHMARK(ReaderNone)->Name("Store/FavouriteSyncReader/none")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReaderHeld)->Name("Store/FavouriteSyncReader/held")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReaderHeldWhole)->Name("Store/FavouriteSyncReader/held_whole")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReaderNone)
+    ->Name("Store/FavouriteSyncReader/none")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+BENCHMARK(ReaderHeld)
+    ->Name("Store/FavouriteSyncReader/held")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
+BENCHMARK(ReaderHeldWhole)
+    ->Name("Store/FavouriteSyncReader/held_whole")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kMillionRepetitions);
 BENCHMARK(ModuleMemory)
     ->Name("Store/Memory/module")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ModuleMemoryAfterReader)
+    ->Name("Store/Memory/module_after_reader")
     ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)

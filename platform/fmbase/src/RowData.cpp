@@ -10,7 +10,7 @@ namespace fmbase {
 static_assert(alignof(RowData) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 RowData* RowData::allocate(std::size_t size) {
-    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    if (size >= kInBlock) throw std::bad_alloc();
     void* memory = ::operator new(size);
     return new (memory) RowData(static_cast<uint32_t>(size));
 }
@@ -29,6 +29,33 @@ RowData* RowData::clone(const ContainerDef& def) const {
     return row;
 }
 
+RowData* RowData::cut(std::size_t size, RowBlockFiller& filler) {
+    RowBlock* block = nullptr;
+    std::size_t room = 0;
+    unsigned char* at = filler.cut(size, &block, &room);
+    if (at == nullptr) return nullptr;
+    const auto offset = static_cast<uint32_t>(static_cast<std::size_t>(at - block->base()) / kBlockUnit);
+    return new (at) RowData(kInBlock | (offset << kOffsetShift) | static_cast<uint32_t>(room));
+}
+
+RowData* RowData::createInto(const ContainerDef& def, std::size_t valueBytes, RowBlockFiller& filler) {
+    const std::size_t size = valuesOffset(def) + valueBytes;
+    RowData* row = cut(size, filler);
+    if (row != nullptr) std::memset(row->base() + kHeader, 0, row->allocationSize() - kHeader);
+    return row;
+}
+
+RowData* RowData::cloneInto(const ContainerDef& def, RowBlockFiller& filler) const {
+    const std::size_t used = valuesOffset(def) + valueBytes(def);
+    RowData* row = cut(used, filler);
+    if (row == nullptr) return nullptr;
+    std::memcpy(row->base() + kHeader, base() + kHeader, used - kHeader);
+    // The room past the values is zero, as a new row's would be.
+    const std::size_t room = row->allocationSize();
+    if (room > used) std::memset(row->base() + used, 0, room - used);
+    return row;
+}
+
 void RowData::clear(const ContainerDef& def) noexcept {
     explicit_bzero(base() + kHeader, valuesOffset(def) - kHeader + valueBytes(def));
 }
@@ -41,11 +68,11 @@ void RowData::setBytes(RowData** rowp, const ContainerDef& def, uint16_t slot, c
     const std::size_t total = row->valueBytes(def);
     const std::size_t after = total - oldEnd;  // the bytes of the values that follow
     const std::size_t newTotal = total - (oldEnd - begin) + n;
-    if (newTotal > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    if (newTotal >= kInBlock) throw std::bad_alloc();
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(oldEnd - begin);
     const std::size_t offset = valuesOffset(def);
 
-    if (!row->shared() && offset + newTotal <= row->m_size) {
+    if (!row->shared() && offset + newTotal <= row->allocationSize()) {
         // In place: the values after this one move to their new place, the
         // new bytes go in, and bytes no longer in use are zeroed.
         unsigned char* v = row->values(def);
@@ -74,10 +101,15 @@ void RowData::setBytes(RowData** rowp, const ContainerDef& def, uint16_t slot, c
 }
 
 void RowData::destroy(RowData* row) noexcept {
-    const std::size_t size = row->m_size;
+    const std::size_t size = row->allocationSize();
+    RowBlock* block = row->block();
     row->~RowData();
     explicit_bzero(static_cast<void*>(row), size);
-    ::operator delete(static_cast<void*>(row));
+    if (block != nullptr) {
+        block->drop(static_cast<uint32_t>(size));
+    } else {
+        ::operator delete(static_cast<void*>(row));
+    }
 }
 
 }  // namespace fmbase

@@ -7,8 +7,12 @@
 #include <string_view>
 
 #include "ContainerDef.h"
+#include "RowBlocks.h"
 
 namespace fmbase {
+
+static_assert(RowBlock::kAlign == 8 && RowBlock::kBytes / 8 <= 0x8000u && RowBlock::kLargestRow <= 0xFFFFu,
+              "a row's place in its block fits the row's header");
 
 // The values of one record, in a single allocation laid out by its
 // container's definition (ContainerDef):
@@ -25,6 +29,9 @@ namespace fmbase {
 // it through an intrusive count; once shared it is never changed: a writer
 // that finds it shared makes a copy first (copy-on-write).
 //
+// A row copied in bulk (Table::writeRows over rows a snapshot holds) is cut
+// from a block of rows (RowBlocks.h) instead of an allocation of its own.
+//
 // The allocation's bytes are zeroed before it is given back, and bytes that
 // a shorter value leaves behind are zeroed when it is written, so that no
 // text or blob outlives its value in memory.
@@ -33,8 +40,19 @@ public:
     // A record of `def`'s layout with every value empty (numbers 0, texts
     // and blobs of no bytes), with room for `valueBytes` bytes of values.
     static RowData* create(const ContainerDef& def, std::size_t valueBytes = 0);
+    // The same row cut from the filler's block; null when too large for one.
+    static RowData* createInto(const ContainerDef& def, std::size_t valueBytes, RowBlockFiller& filler);
     // A copy with a count of 0, for one new owner.
     RowData* clone(const ContainerDef& def) const;
+    // The same copy cut from the filler's block (RowBlocks.h); null when the
+    // row is too large for one.
+    RowData* cloneInto(const ContainerDef& def, RowBlockFiller& filler) const;
+    // The block the row was cut from, or null for a row of its own
+    // allocation.
+    RowBlock* block() noexcept {
+        if ((m_size & kInBlock) == 0) return nullptr;
+        return reinterpret_cast<RowBlock*>(base() - std::size_t{(m_size & kOffsetMask) >> kOffsetShift} * kBlockUnit);
+    }
     // Every value empty again, in place, the old bytes zeroed. Only while no
     // one else holds it.
     void clear(const ContainerDef& def) noexcept;
@@ -106,10 +124,10 @@ public:
     static void setBytes(RowData** row, const ContainerDef& def, uint16_t slot, const void* data, std::size_t n);
 
     // The bytes the allocation holds, header included.
-    std::size_t allocationSize() const noexcept { return m_size; }
+    std::size_t allocationSize() const noexcept { return (m_size & kInBlock) ? (m_size & kRoomMask) : m_size; }
     // Whether a cleared row could be made again with room for valueBytes.
     bool roomFor(const ContainerDef& def, std::size_t valueBytes) const noexcept {
-        return valuesOffset(def) + valueBytes <= m_size;
+        return valuesOffset(def) + valueBytes <= allocationSize();
     }
 
     RowData(const RowData&) = delete;
@@ -119,11 +137,23 @@ private:
     explicit RowData(uint32_t size) noexcept : m_size(size) {}
     ~RowData() = default;
 
+    // m_size of a row of its own allocation is that allocation's size (less
+    // than 2 GiB); of a row cut from a block, kInBlock, the row's offset in
+    // the block in units of kBlockUnit, and its room in bytes.
+    static constexpr uint32_t kInBlock = 0x80000000u;
+    static constexpr uint32_t kOffsetShift = 16;
+    static constexpr uint32_t kOffsetMask = 0x7FFF0000u;
+    static constexpr uint32_t kRoomMask = 0xFFFFu;
+    static constexpr std::size_t kBlockUnit = 8;
+
     static constexpr std::size_t kHeader = 8;
     static std::size_t valuesOffset(const ContainerDef& def) noexcept {
         return kHeader + def.fixedBytes() + std::size_t{def.varCount()} * sizeof(uint32_t);
     }
     static RowData* allocate(std::size_t size);
+    // Room for a row of `size` bytes cut from the filler's block, its
+    // header set and the rest not; null when too large for one.
+    static RowData* cut(std::size_t size, RowBlockFiller& filler);
     static void destroy(RowData* row) noexcept;
 
     unsigned char* base() noexcept { return reinterpret_cast<unsigned char*>(this); }

@@ -140,7 +140,11 @@ Table::Entry Table::newEntry(uint32_t key, std::size_t valueBytes) {
         data = m_spare.back();
         m_spare.pop_back();
     } else {
-        data = RowData::create(*m_def, valueBytes);
+        // While a bulk write copies rows into a block (or finds the rows
+        // held, and will), its new rows are cut from the block too: a
+        // reader holds the rows, so none was dropped to be made again.
+        data = m_fill != nullptr && m_fill->active() ? RowData::createInto(*m_def, valueBytes, *m_fill) : nullptr;
+        if (data == nullptr) data = RowData::create(*m_def, valueBytes);
         data->addRef();
     }
     data->setNumber(m_def->indexDef(), key);
@@ -263,11 +267,21 @@ Table::Entry* Table::resolve(Binding& binding) {
 }
 
 void Table::own(Entry& entry) {
+    RowData* data = entry.data;
+    if (!data->shared()) {
+        // Only the table holds it: written in place, unless a bulk write
+        // finds it in a block whose other rows are mostly gone; it then
+        // moves, so that a few rows left from a large copy do not keep its
+        // blocks.
+        if (m_fill == nullptr) return;
+        RowBlock* block = data->block();
+        if (block == nullptr || m_fill->filling(block) || !block->sparse()) return;
+    }
     // A snapshot still sees this version: write into a copy.
-    if (!entry.data->shared()) return;
-    RowData* copy = entry.data->clone(*m_def);
+    RowData* copy = m_fill != nullptr ? data->cloneInto(*m_def, *m_fill) : nullptr;
+    if (copy == nullptr) copy = data->clone(*m_def);
     copy->addRef();
-    entry.data->release();
+    data->release();
     entry.data = copy;
 }
 
@@ -337,6 +351,25 @@ void Table::writeRow(uint32_t key, const Data::CellValue* values, std::size_t co
 
 void Table::writeRows(Data::IRowSource& source) {
     Scope scope(*this);
+    // The rows copied during the write are cut from blocks; when none was
+    // needed, the blocks kept for it are freed.
+    class Bulk {
+    public:
+        explicit Bulk(Table& t) FM_REQUIRES(t.m_lock) : m_t(t), m_fill(t.m_blocks.blocks) { m_t.m_fill = &m_fill; }
+        ~Bulk() FM_NO_THREAD_SAFETY_ANALYSIS {
+            m_t.m_fill = nullptr;
+            m_fill.finish();
+            if (!m_fill.tookAny()) m_t.m_blocks.blocks->trim();
+        }
+        Bulk(const Bulk&) = delete;
+        Bulk& operator=(const Bulk&) = delete;
+
+    private:
+        Table& m_t;
+        RowBlockFiller m_fill;
+    };
+    Bulk bulk(*this);
+    RowBlockFiller& fill = *m_fill;
     const std::size_t n = source.rowCount();
     // Whether the keys ascend, and how many of them are new, in one walk.
     const std::size_t old = m_rows.size();
@@ -373,6 +406,11 @@ void Table::writeRows(Data::IRowSource& source) {
         }
         return;
     }
+
+    // A reader that holds the rows holds them all: when it holds the last,
+    // the rows written are copied, and the new rows met before the first
+    // copy are cut from the blocks too.
+    if (old != 0 && m_rows[old - 1].data->shared()) fill.expectCopies();
 
     // The new rows are merged in from the back: the vector grows once to
     // its new size, and each old row moves at most once, to its final
@@ -462,6 +500,7 @@ void Table::detach() noexcept {
     }
     releaseAll(spares);
     releaseAll(rows);
+    m_blocks.blocks->trim();
 }
 
 }  // namespace fmbase

@@ -11,6 +11,7 @@
 #include "CellAccess.h"
 #include "ContainerDef.h"
 #include "RefCounted.h"
+#include "RowBlocks.h"
 #include "RowData.h"
 #include "Lock.h"
 #include "Subscribers.h"
@@ -125,8 +126,10 @@ private:
     // The bytes that the texts and blobs among `values` take in a row (at
     // most: values that are skipped count too).
     std::size_t variableBytes(const Data::CellValue* values, std::size_t count) const noexcept;
-    // Makes the entry's row private to the table (a copy when a snapshot
-    // holds it) and counts it as changed once per scope.
+    // Makes the entry's row private to the table: a copy when a snapshot
+    // holds it, cut from a block during a bulk write (writeRows), where a
+    // row alone in a mostly empty block moves into the block being filled
+    // too.
     void own(Entry& entry) FM_REQUIRES(m_lock);
     // Stores writeRow's values into an entry's row; `counted` tells whether
     // the row already counts in this scope. Called within a scope.
@@ -136,7 +139,19 @@ private:
     bool sparse(std::size_t rows) const noexcept FM_REQUIRES(m_lock);
 
     const std::shared_ptr<const ContainerDef> m_def;
+    // The blocks that rows copied in bulk are cut from; closed when the
+    // table goes (a block outlives it while a snapshot holds a row of it).
+    struct BlocksHold {
+        RowBlocks* blocks = RowBlocks::create();
+        BlocksHold() = default;
+        BlocksHold(const BlocksHold&) = delete;
+        BlocksHold& operator=(const BlocksHold&) = delete;
+        ~BlocksHold() { blocks->close(); }
+    };
+    BlocksHold m_blocks;
     NestingMutex m_lock;
+    // The filler of the bulk write under way, null outside one.
+    RowBlockFiller* m_fill FM_GUARDED_BY(m_lock) = nullptr;
     Rows m_rows FM_GUARDED_BY(m_lock);
     // Counts the adds and removals, which move rows in the vector.
     uint64_t m_layout FM_GUARDED_BY(m_lock) = 0;

@@ -9,6 +9,10 @@
 
 #include <utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
@@ -75,6 +79,18 @@ bool convertWellFormed(std::string_view bytes, std::u16string& out) {
     const unsigned char* const end = p + bytes.size();
     const auto continuation = [](unsigned char b) { return (b & 0xC0u) == 0x80u; };
     while (p != end) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time, widened to units in two stores.
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(chunk) != 0) break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+            o += 16;
+            p += 16;
+        }
+#endif
         // Eight ASCII bytes at a time.
         while (end - p >= 8) {
             uint64_t chunk;

@@ -267,3 +267,75 @@ TEST_F(Concurrency, ContainersComeAndGoWhileReadersUseThem) {
     EXPECT_FALSE(db->openTable(name));
     EXPECT_TRUE(db->tables().empty());
 }
+
+TEST_F(Concurrency, SnapshotsLetGoOnAnotherThreadWhileBulkWritesCopyTheirRows) {
+    // The writer rewrites every row with writeRows, generation after
+    // generation; the reader takes snapshots and lets go of them on its own
+    // thread, so that the rows copied into blocks and the blocks given back
+    // cross threads. Every snapshot shows one generation whole.
+    constexpr uint32_t kRows = 3000;  // a few blocks of rows
+    constexpr uint32_t kGenerations = 60;
+    auto table = friends();
+    const NameId gen = id(u"dwGen");
+    const NameId text = id(u"strName");
+    std::vector<std::u16string> names(kGenerations + 1);
+    for (uint32_t g = 0; g <= kGenerations; ++g) names[g] = genText(g) + std::u16string(40, u'.');
+
+    class Generation final : public Data::IRowSource {
+    public:
+        Generation(NameId genCol, NameId textCol, const std::u16string& name, uint32_t g)
+            : m_genCol(genCol), m_textCol(textCol), m_name(name), m_g(g) {}
+        std::size_t rowCount() const override { return kRows; }
+        uint32_t rowKey(std::size_t i) const override { return static_cast<uint32_t>(i); }
+        std::size_t rowValues(std::size_t, const Data::CellValue** values) override {
+            m_values[0] = Data::CellValue::dword(m_genCol, m_g);
+            m_values[1] = Data::CellValue::string(m_textCol, m_name);
+            *values = m_values;
+            return 2;
+        }
+
+    private:
+        NameId m_genCol, m_textCol;
+        const std::u16string& m_name;
+        uint32_t m_g;
+        Data::CellValue m_values[2];
+    };
+    {
+        Generation first(gen, text, names[0], 0);
+        auto w = table->getWriter();
+        w->lock();
+        w->writeRows(first);
+        w->unlock();
+    }
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        auto w = table->getWriter();
+        for (uint32_t g = 1; g <= kGenerations; ++g) {
+            Generation next(gen, text, names[g], g);
+            w->lock();
+            w->writeRows(next);
+            w->unlock();
+        }
+        done = true;
+    });
+
+    uint32_t snapshots = 0;
+    uint32_t torn = 0;
+    auto check = [&] {
+        auto rows = table->getRows();
+        ++snapshots;
+        const uint32_t g = rows->getRow(0)->getDword(gen);
+        bool whole = rows->count() == kRows && g <= kGenerations;
+        for (uint32_t i = 0; whole && i < rows->count(); ++i) {
+            auto row = rows->getRow(i);
+            whole = row->getDword(gen) == g && row->getString(text) == names[g];
+        }
+        if (!whole) ++torn;
+    };
+    while (!done) check();
+    writer.join();
+    check();
+    EXPECT_EQ(torn, 0u) << "of " << snapshots << " snapshots";
+    EXPECT_EQ(table->getRows()->getRow(kRows - 1)->getDword(gen), kGenerations);
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,4 +175,26 @@ TEST(RowData, ASharedRowIsCopiedAndItsOtherHolderKeepsItsValues) {
     EXPECT_EQ(copy->allocationSize(), valuesOffset(def) + 4);
     copy->release();
     row->release();
+}
+
+TEST(RowData, ARecordOf2GiBOrMoreIsRefusedBeforeAnythingChanges) {
+    // A record holds less than 2 GiB, its header and numbers included (the
+    // size's top bit marks a record cut from a block). One byte past the
+    // largest record is refused with std::bad_alloc before a byte is read
+    // or allocated; the record is as it was. (The largest record itself
+    // takes 2 GiB to make, more than a test should ask for.)
+    const ContainerDef def = definition();
+    const fmbase::ColumnDef& blob = column(def, u"rdBlob");
+    Held held(RowData::create(def));
+    const std::string text = "kept";
+    RowData::setBytes(&held.row, def, column(def, u"rdText1").slot, u"kept", 8);
+    RowData* const before = held.row;
+    const std::size_t largest = (std::size_t{1} << 31) - 1 - valuesOffset(def) - 8;
+    // Never read: the size is refused first.
+    const char* const nowhere = text.data();
+    EXPECT_THROW(RowData::setBytes(&held.row, def, blob.slot, nowhere, largest + 1), std::bad_alloc);
+    EXPECT_EQ(held.row, before);
+    EXPECT_EQ(held.row->text(def, column(def, u"rdText1").slot), u"kept");
+    EXPECT_EQ(held.row->bytes(def, blob.slot).size(), 0u);
+    EXPECT_THROW(RowData::create(def, largest + 1 + 8), std::bad_alloc);
 }

@@ -27,14 +27,20 @@ std::u16string reference(const std::string& bytes) {
 }
 
 // Pieces that texts are made of: ASCII runs of every length around the
-// eight-byte step, characters of every width, and malformed sequences.
+// eight- and sixteen-byte steps, characters of every width, and malformed
+// sequences.
 const std::vector<std::string>& pieces() {
     static const std::vector<std::string> p = {
         "a",
         "abcdefg",
         "abcdefgh",
         "abcdefghi",
+        "0123456789abcde",
+        "0123456789abcdef",
         "0123456789abcdef0",
+        "0123456789abcdef0123456789abcde",
+        "0123456789abcdef0123456789abcdef",
+        "0123456789abcdef0123456789abcdef0",
         "\xC3\xA9",
         "\xE9\xA2\x91",
         "\xF0\x9F\x98\x80",

@@ -124,6 +124,7 @@ bool LInfoDCHelper::createTables(uint32_t uid) {
 
 void LInfoDCHelper::releaseContainers() noexcept {
     m_pSListWriter = nullptr;
+    m_sListScratch.release();
     m_pUinfoTable = nullptr;
     m_pGuildTable = nullptr;
     m_pSListTable = nullptr;
@@ -447,16 +448,26 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
         return;
     }
     // One order for both scopes: the listed sids ascending, each with the
-    // entry that a decoded list would leave in its row (the last).
-    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::lastByKey(answer.keys());
+    // entry that a decoded list would leave in its row (the last). An
+    // answer whose sids ascend is its own order; another is sorted in
+    // vectors kept from sync to sync.
+    const std::span<const uint32_t> listed = answer.keys();
+    const bool identity =
+        std::adjacent_find(listed.begin(), listed.end(), [](uint32_t a, uint32_t b) { return a >= b; }) == listed.end();
+    LInfoSyncOrder::Scratch& scratch = m_sListScratch;
+    if (identity) scratch.release();
+    if (!identity) LInfoSyncOrder::lastByKeyInto(listed, scratch);
+    const uint32_t* const keys = identity ? listed.data() : scratch.keys.data();
+    const std::size_t count = identity ? listed.size() : scratch.keys.size();
     // The writer is kept from sync to sync.
     if (!m_pSListWriter) m_pSListWriter = m_pSListTable->getWriter();
     {
         Data::WriteLock writer(m_pSListWriter);
-        if (writer) writer->removeRowsNotIn(order.keys, order.size);
+        if (writer) writer->removeRowsNotIn(keys, count);
     }
     Data::WriteLock writer(m_pSListWriter);
     if (!writer) return;
+    const LInfoSyncOrder::KeyOrder order = LInfoSyncOrder::KeyOrder::over(keys, count);
     // The rows written with `readEntry(i, read)` reading entry i of the
     // order: its numbers into `item`, its texts into read[0..kTexts), which
     // the row converts into the buffers kept from sync to sync.
@@ -471,27 +482,28 @@ void LInfoDCHelper::syncSList(const PSyncSListView& answer) {
         writer->writeRows(rows);
     };
     // A large answer in no order: its entries asked for a block at a time.
-    if (!order.identity && LInfoListGather<PSyncSListView, PSListItem>::pays(answer.listBytes())) {
-        LInfoListGather<PSyncSListView, PSListItem> gather(answer, order.positions.data(), order.size);
+    using Gather = LInfoListGather<PSyncSListView, PSListItem>;
+    if (!identity && Gather::pays(answer.listBytes())) {
+        Gather gather(answer, scratch.positions.data(), count);
         writeWith([&](std::size_t i, std::string_view* read) { gather.entry(i, item, read); });
         return;
     }
     // The entries' places in the order they are written: gathered in one
     // loop (whose loads the processor overlaps) rather than one by one as
     // the rows are written.
-    std::vector<std::size_t> places;
-    if (!order.identity) {
-        places.resize(order.size);
-        for (std::size_t i = 0; i < places.size(); ++i) places[i] = answer.place(order.positions[i]);
+    if (!identity) {
+        LInfoSyncOrder::Scratch::fit(scratch.places, count);
+        scratch.places.resize(count);
+        for (std::size_t i = 0; i < count; ++i) scratch.places[i] = answer.place(scratch.positions[i]);
     }
-    const auto placeOf = [&](std::size_t i) { return order.identity ? answer.place(i) : places[i]; };
+    const auto placeOf = [&](std::size_t i) { return identity ? answer.place(i) : scratch.places[i]; };
     writeWith([&](std::size_t i, std::string_view* read) {
         // The entries a few rows on, either way (the table may ask for the
         // rows from the last), are asked for early: in no particular order
         // they lie anywhere in a large body.
         constexpr std::size_t kAhead = 8;
         if (i >= kAhead) answer.prefetchAt(placeOf(i - kAhead));
-        if (i + kAhead < order.size) answer.prefetchAt(placeOf(i + kAhead));
+        if (i + kAhead < count) answer.prefetchAt(placeOf(i + kAhead));
         answer.entryAt(placeOf(i), item, read);
     });
 }

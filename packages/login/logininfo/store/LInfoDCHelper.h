@@ -10,6 +10,7 @@
 #include "fmbase/data/ITable.h"
 #include "fmbase/data/ITableWriter.h"
 #include "protocol/LInfoSlistMessages.h"
+#include "store/LInfoSyncOrder.h"
 
 class LInfoContext;
 class PropSet;
@@ -124,6 +125,10 @@ private:
     // into (one for each text of an entry), kept from sync to sync.
     comptr<Data::ITableWriter> m_pSListWriter;
     std::u16string m_sListTexts[PSyncSListView::kTexts];
+    // The vectors a favourite list in no order is sorted with, kept from
+    // sync to sync (LInfoSyncOrder::Scratch: shrunk when far larger than a
+    // list needs).
+    LInfoSyncOrder::Scratch m_sListScratch;
     bool m_bCreated = false;
     // The id of the database m_pDatabase holds.
     uint32_t m_databaseId = 0;

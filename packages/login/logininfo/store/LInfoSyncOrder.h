@@ -36,6 +36,17 @@ public:
         KeyOrder& operator=(const KeyOrder&) = delete;
 
         uint32_t position(std::size_t i) const { return identity ? static_cast<uint32_t>(i) : positions[i]; }
+
+        // An order of `size` keys at `keys` (ascending, without repeats,
+        // outliving it) for a caller that finds each key's entry itself:
+        // position() is not theirs.
+        static KeyOrder over(const uint32_t* keys, std::size_t size) {
+            KeyOrder out;
+            out.keys = keys;
+            out.size = size;
+            out.identity = true;
+            return out;
+        }
     };
     static KeyOrder lastByKey(std::span<const uint32_t> keys) {
         KeyOrder out;
@@ -88,12 +99,65 @@ public:
         return out;
     }
 
+    // The vectors a list in no order is put in order with, kept from one
+    // sync to the next: a large list then takes no new memory (nor its page
+    // faults) each time. fit() empties one for a list of n, and gives its
+    // room back first when that is far larger than n (over four times, and
+    // over kKeptLeast elements), so that one large list does not hold its
+    // memory through the small ones after it.
+    struct Scratch {
+        std::vector<uint64_t> keyed;
+        std::vector<uint64_t> other;
+        std::vector<uint32_t> keys;
+        std::vector<uint32_t> positions;
+        std::vector<std::size_t> places;
+
+        // Gives every vector's room back, for a list that needs none.
+        void release() noexcept { *this = Scratch(); }
+        template <class V>
+        static void fit(V& v, std::size_t n) {
+            if (v.capacity() > kKeptLeast && v.capacity() / 4 > n) V().swap(v);
+            v.clear();
+        }
+    };
+    static constexpr std::size_t kKeptLeast = std::size_t{1} << 16;
+
+    // The keys of a list in ascending order without repeats, each with the
+    // position of the last entry of that key, as lastByKey gives them, into
+    // scratch.keys and scratch.positions.
+    static void lastByKeyInto(std::span<const uint32_t> keys, Scratch& scratch) {
+        const std::size_t n = keys.size();
+        Scratch::fit(scratch.keyed, n);
+        Scratch::fit(scratch.keys, n);
+        Scratch::fit(scratch.positions, n);
+        scratch.keyed.resize(n);
+        // (key, position) in one number: sorted by key alone, stably, they
+        // are sorted by key and then by position.
+        for (std::size_t i = 0; i < n; ++i) scratch.keyed[i] = (uint64_t{keys[i]} << 32) | i;
+        sortByHigh32(scratch.keyed, scratch.other);
+        scratch.keys.reserve(n);
+        scratch.positions.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto key = static_cast<uint32_t>(scratch.keyed[i] >> 32);
+            if (i + 1 < n && static_cast<uint32_t>(scratch.keyed[i + 1] >> 32) == key) continue;
+            scratch.keys.push_back(key);
+            scratch.positions.push_back(static_cast<uint32_t>(scratch.keyed[i]));
+        }
+    }
+
+    static void sortByHigh32(std::vector<uint64_t>& v) {
+        std::vector<uint64_t> other;
+        sortByHigh32(v, other);
+    }
+
     // Sorts numbers by their high 32 bits, stably: a radix sort of one
     // pass per byte of the keys' span (their distance from the least key),
     // linear in the count where a comparison sort would take a logarithm
     // more; a short run is sorted whole by comparison (the low bits, the
     // positions, ascend already, so both orders agree).
-    static void sortByHigh32(std::vector<uint64_t>& v) {
+    // `other` is room the sort uses (kept by the caller, or not), left
+    // holding no numbers of use.
+    static void sortByHigh32(std::vector<uint64_t>& v, std::vector<uint64_t>& other) {
         constexpr std::size_t kRadixFrom = 256;
         if (v.size() < kRadixFrom) {
             std::sort(v.begin(), v.end());
@@ -113,7 +177,8 @@ public:
             const uint32_t digits = static_cast<uint32_t>(x >> 32) - least;
             for (int b = 0; b < passes; ++b) ++counts[b][(digits >> (8 * b)) & 0xFFu];
         }
-        std::vector<uint64_t> other(v.size());
+        Scratch::fit(other, v.size());
+        other.resize(v.size());
         for (int b = 0; b < passes; ++b) {
             std::size_t* count = counts[b];
             bool oneValue = false;

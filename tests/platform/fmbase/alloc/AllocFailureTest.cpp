@@ -527,5 +527,7 @@ TEST_F(AllocFailure, WriteRowsMergingNewRowsAmongRowsASnapshotHolds) {
         expectNoticesThenRecovery(*table, log, sub, before, after);
         return r.failed;
     });
-    EXPECT_GE(allocations, 5);
+    // The index's room, and the block the copies and the new rows are cut
+    // from (the snapshot holds the rows), among them.
+    EXPECT_GE(allocations, 3);
 }
