@@ -21,7 +21,11 @@ set(LINFO_API_DOCS_DIR ${PROJECT_BINARY_DIR}/docs/api)
 
 if(LINFO_DOXYGEN)
   # The same folders the install copies headers from, the generated one
-  # (logininfo/Tables.h, logininfo/Version.h) from the build tree.
+  # (logininfo/Tables.h, logininfo/Version.h) from the build tree. The
+  # installed message declarations (protocol/LInfo*Messages.h) are left out:
+  # what each message and field means is in their .doc() texts, from which
+  # tools/wireref writes docs/wire.md, their reference; Doxygen comments
+  # would say it a second time, and drift.
   set(linfo_api_header_dirs
       ${PROJECT_SOURCE_DIR}/platform/protocomm/include
       ${PROJECT_SOURCE_DIR}/platform/fmbase/include
