@@ -132,6 +132,28 @@ if(rc OR NOT out STREQUAL guide_host_ok)
   message(FATAL_ERROR "the guide's host (find_package) failed: ${rc}\n${out}\nexpected:\n${guide_host_ok}")
 endif()
 
+# The same host under valgrind's Memcheck, as the guide shows: with the
+# suppressions the SDK installs (the loader's false report on the run path
+# $ORIGIN), no error and no lost block, and the same output.
+if(DEFINED VALGRIND)
+  if(NOT VALGRIND)
+    message(FATAL_ERROR "valgrind is absent: the example host is not checked under it (scripts/install-deps.sh installs it)")
+  endif()
+  set(suppressions ${WORK_DIR}/prefix/share/logininfo/valgrind/logininfo.supp)
+  if(NOT EXISTS ${suppressions})
+    message(FATAL_ERROR "share/logininfo/valgrind/logininfo.supp is not installed")
+  endif()
+  execute_process(COMMAND ${VALGRIND} -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect
+      --suppressions=${suppressions} ${WORK_DIR}/guide-host/build/host ${module}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "==[0-9]+==[^\n]*" reports "${err}")
+  if(rc OR NOT out STREQUAL guide_host_ok OR reports)
+    list(JOIN reports "\n" reports)
+    message(FATAL_ERROR "the guide's host under valgrind failed: ${rc}\n${out}\nvalgrind:\n${reports}")
+  endif()
+  message(STATUS "guide host under valgrind (installed suppressions): no error")
+endif()
+
 # pkg-config, as a host without CMake builds it.
 set(ENV{PKG_CONFIG_PATH} ${WORK_DIR}/prefix/lib/pkgconfig)
 execute_process(COMMAND ${PKG_CONFIG} --cflags --libs logininfo OUTPUT_VARIABLE pc RESULT_VARIABLE rc
@@ -158,6 +180,24 @@ if(rc OR NOT out STREQUAL guide_host_ok)
   message(FATAL_ERROR "the guide's host (pkg-config) failed: ${rc}\n${out}\nexpected:\n${guide_host_ok}")
 endif()
 message(STATUS "guide host (pkg-config): ok")
+
+# The README installed beside the guides: every relative link of it names a
+# file of the installed documentation.
+set(doc_dir ${WORK_DIR}/prefix/share/doc/logininfo)
+file(READ ${doc_dir}/README.md readme)
+string(REGEX MATCHALL "\\]\\([^)#: ]+" readme_links "${readme}")
+# Without the brackets, which a CMake list would take as quoting.
+string(REPLACE "](" "" readme_links "${readme_links}")
+list(LENGTH readme_links readme_link_count)
+if(readme_link_count LESS 10)
+  message(FATAL_ERROR "the installed README has only ${readme_link_count} relative links")
+endif()
+foreach(link IN LISTS readme_links)
+  if(NOT EXISTS ${doc_dir}/${link})
+    message(FATAL_ERROR "the installed README links ${link}, which share/doc/logininfo does not hold")
+  endif()
+endforeach()
+message(STATUS "installed README: ${readme_link_count} links, each to an installed file")
 
 # A host's own test against the installed emulator (examples/emulator-host):
 # built with find_package and with pkg-config, run against the installed
