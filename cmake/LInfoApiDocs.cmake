@@ -21,7 +21,11 @@ set(LINFO_API_DOCS_DIR ${PROJECT_BINARY_DIR}/docs/api)
 
 if(LINFO_DOXYGEN)
   # The same folders the install copies headers from, the generated one
-  # (logininfo/Tables.h, logininfo/Version.h) from the build tree.
+  # (logininfo/Tables.h, logininfo/Version.h) from the build tree. The
+  # installed message declarations (protocol/LInfo*Messages.h) are left out:
+  # what each message and field means is in their .doc() texts, from which
+  # tools/wireref writes docs/wire.md, their reference; Doxygen comments
+  # would say it a second time, and drift.
   set(linfo_api_header_dirs
       ${PROJECT_SOURCE_DIR}/platform/protocomm/include
       ${PROJECT_SOURCE_DIR}/platform/fmbase/include
@@ -105,11 +109,20 @@ elseif(LINFO_BUILD_TESTS)
   set_tests_properties(docs.api PROPERTIES SKIP_REGULAR_EXPRESSION "doxygen is absent")
 endif()
 
-# The reference, when built; the guides, the licence and the changes always.
+# The reference, when built; the README, the guides, the licence and the
+# changes always.
 install(DIRECTORY ${LINFO_API_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api OPTIONAL COMPONENT doc)
 file(GLOB linfo_guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(REMOVE_ITEM linfo_guides ${PROJECT_SOURCE_DIR}/docs/api-mainpage.md)
-install(FILES ${linfo_guides} LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+# The README links the guides in docs/ and its picture in tools/sim/; the
+# installed copy, beside the guides and the picture, links them there.
+file(READ ${PROJECT_SOURCE_DIR}/README.md linfo_readme)
+string(REPLACE "](docs/" "](" linfo_readme "${linfo_readme}")
+string(REPLACE "](tools/sim/demo-session.svg)" "](demo-session.svg)" linfo_readme "${linfo_readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/docs/README.md "${linfo_readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+install(FILES ${linfo_guides} ${PROJECT_BINARY_DIR}/docs/README.md tools/sim/demo-session.svg LICENSE CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 # The examples, as a host or client author starts from them: the README's
 # host, a host's test against the emulator, a C, a Python and a Node client.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT doc

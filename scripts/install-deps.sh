@@ -21,7 +21,9 @@
 #          demo account's Chinese channel name in the screenshots);
 #          dpkg-dev (dpkg-shlibdeps), help2man (the tools' manual pages),
 #          lintian and man-db make and check the Debian packages
-#          (install.deb); ccache keeps .ci/run's compiles from one run to
+#          (install.deb); valgrind runs the installed example host under
+#          Memcheck with the installed suppressions (install.find_package);
+#          ccache keeps .ci/run's compiles from one run to
 #          the next.
 set -euo pipefail
 
@@ -39,6 +41,7 @@ test_packages=(
   chromium chromium-driver python3-selenium fonts-wqy-microhei
   dpkg-dev help2man lintian man-db
   ccache
+  valgrind
 )
 
 # A job's name is checked before any of its packages are asked for (a

@@ -35,6 +35,19 @@ foreach(header IN LISTS headers)
 endforeach()
 message(STATUS "${count} installed headers compile alone")
 
+# The messages' declarations are installed, each of them (compiled alone
+# above), under their own spelling "protocol/...", and nothing else of the
+# protocol folder: the exchange table, the catalog and the wiping of secrets
+# stay inside the module.
+file(GLOB protocol_headers RELATIVE ${include_dir} ${include_dir}/protocol/*)
+list(SORT protocol_headers)
+set(expected_protocol_headers protocol/LInfoCommonMessages.h protocol/LInfoGuildMessages.h protocol/LInfoListAnswer.h
+  protocol/LInfoMiscMessages.h protocol/LInfoPipMessages.h protocol/LInfoQlistMessages.h protocol/LInfoSlistMessages.h
+  protocol/LInfoUserMessages.h)
+if(NOT protocol_headers STREQUAL expected_protocol_headers)
+  message(FATAL_ERROR "the installed protocol/ headers are\n  ${protocol_headers}\nnot\n  ${expected_protocol_headers}")
+endif()
+
 # Every library installed carries the project's prefix, so that none can
 # collide with another package's in a shared library folder.
 file(GLOB installed_libraries RELATIVE ${WORK_DIR}/prefix/lib ${WORK_DIR}/prefix/lib/*.so*)
@@ -84,6 +97,22 @@ string(FIND "${guide}" "<!-- example: host.cpp -->\n```cpp\n${host_source}```\n"
 if(shown EQUAL -1)
   message(FATAL_ERROR "docs/host-guide.md does not show examples/host/host.cpp as it is (after <!-- example: host.cpp -->)")
 endif()
+# Its whole output, exactly: the five requests the module sends at login,
+# the favourites it took from the list answer under their columns' titles
+# (a name of two-byte characters padded by its characters), and "ok", which
+# it prints once the module is released with no task left on the task
+# thread and the database gone.
+string(CONCAT guide_host_ok
+  "-> uri 1795 to UInfo, 20 bytes\n"
+  "-> uri 4614 to SList, 0 bytes\n"
+  "-> uri 2311 to SList, 4 bytes\n"
+  "-> uri 2054 to SList, 0 bytes\n"
+  "-> uri 20743 to SList, 4 bytes\n"
+  "Channel id  Short id  Users  Name         Remark\n"
+  "50001       801       120    Lobby\n"
+  "50002       802       15     Café         coffee\n"
+  "50003       803       33     Retro Games  games\n"
+  "ok\n")
 file(MAKE_DIRECTORY ${WORK_DIR}/guide-host)
 file(GLOB module ${WORK_DIR}/prefix/lib*/liblogininfo.so)
 
@@ -99,8 +128,30 @@ if(rc)
 endif()
 execute_process(COMMAND ${WORK_DIR}/guide-host/build/host ${module} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 message(STATUS "guide host (find_package):\n${out}")
-if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
-  message(FATAL_ERROR "the guide's host (find_package) failed: ${rc}")
+if(rc OR NOT out STREQUAL guide_host_ok)
+  message(FATAL_ERROR "the guide's host (find_package) failed: ${rc}\n${out}\nexpected:\n${guide_host_ok}")
+endif()
+
+# The same host under valgrind's Memcheck, as the guide shows: with the
+# suppressions the SDK installs (the loader's false report on the run path
+# $ORIGIN), no error and no lost block, and the same output.
+if(DEFINED VALGRIND)
+  if(NOT VALGRIND)
+    message(FATAL_ERROR "valgrind is absent: the example host is not checked under it (scripts/install-deps.sh installs it)")
+  endif()
+  set(suppressions ${WORK_DIR}/prefix/share/logininfo/valgrind/logininfo.supp)
+  if(NOT EXISTS ${suppressions})
+    message(FATAL_ERROR "share/logininfo/valgrind/logininfo.supp is not installed")
+  endif()
+  execute_process(COMMAND ${VALGRIND} -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect
+      --suppressions=${suppressions} ${WORK_DIR}/guide-host/build/host ${module}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "==[0-9]+==[^\n]*" reports "${err}")
+  if(rc OR NOT out STREQUAL guide_host_ok OR reports)
+    list(JOIN reports "\n" reports)
+    message(FATAL_ERROR "the guide's host under valgrind failed: ${rc}\n${out}\nvalgrind:\n${reports}")
+  endif()
+  message(STATUS "guide host under valgrind (installed suppressions): no error")
 endif()
 
 # pkg-config, as a host without CMake builds it.
@@ -125,10 +176,28 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
     ${WORK_DIR}/guide-host/host-pkgconfig ${pcmodule}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-if(rc OR NOT out MATCHES "quick list: sid 100, Lobby\nok\n$")
-  message(FATAL_ERROR "the guide's host (pkg-config) failed: ${rc}\n${out}")
+if(rc OR NOT out STREQUAL guide_host_ok)
+  message(FATAL_ERROR "the guide's host (pkg-config) failed: ${rc}\n${out}\nexpected:\n${guide_host_ok}")
 endif()
 message(STATUS "guide host (pkg-config): ok")
+
+# The README installed beside the guides: every relative link of it names a
+# file of the installed documentation.
+set(doc_dir ${WORK_DIR}/prefix/share/doc/logininfo)
+file(READ ${doc_dir}/README.md readme)
+string(REGEX MATCHALL "\\]\\([^)#: ]+" readme_links "${readme}")
+# Without the brackets, which a CMake list would take as quoting.
+string(REPLACE "](" "" readme_links "${readme_links}")
+list(LENGTH readme_links readme_link_count)
+if(readme_link_count LESS 10)
+  message(FATAL_ERROR "the installed README has only ${readme_link_count} relative links")
+endif()
+foreach(link IN LISTS readme_links)
+  if(NOT EXISTS ${doc_dir}/${link})
+    message(FATAL_ERROR "the installed README links ${link}, which share/doc/logininfo does not hold")
+  endif()
+endforeach()
+message(STATUS "installed README: ${readme_link_count} links, each to an installed file")
 
 # A host's own test against the installed emulator (examples/emulator-host):
 # built with find_package and with pkg-config, run against the installed

@@ -113,7 +113,8 @@ set(expect_liblogininfo-dev ${headers} ${docs_liblogininfo-dev}
   "-rw-r--r-- ${lib}/pkgconfig/logininfo-json.pc"
   "-rw-r--r-- usr/share/logininfo/LOGINTABLE.xml"
   "-rw-r--r-- usr/share/logininfo/demo-account.json"
-  "-rw-r--r-- usr/share/logininfo/tables.md")
+  "-rw-r--r-- usr/share/logininfo/tables.md"
+  "-rw-r--r-- usr/share/logininfo/valgrind/logininfo.supp")
 foreach(name IN LISTS versioned)
   list(APPEND expect_${runtime}
     "-rw-r--r-- ${lib}/liblogininfo-${name}.so.${VERSION}"
@@ -141,7 +142,7 @@ foreach(file IN LISTS full_files)
     list(APPEND expect_logininfo-doc "-rw-r--r-- ${file}")
   endif()
 endforeach()
-foreach(file LICENSE CHANGELOG.md architecture.md tables.md wire.md host-guide.md sim.md json-client.md
+foreach(file README.md demo-session.svg LICENSE CHANGELOG.md architecture.md tables.md wire.md host-guide.md sim.md json-client.md
              installing.md testing.md benchmarks.md budgets.md examples/host/host.cpp examples/host/CMakeLists.txt
              examples/emulator-host/main.cpp examples/json-client-c/main.c examples/python/session.py
              examples/node/package.json examples/node/session.js)

@@ -27,9 +27,11 @@ public:
     virtual int postEvent(const void* record) = 0;
     /// Point *value at the current value of session property `key`: a uint32
     /// for keys 102, 104 and 106, a std::string for 103, 108, 112 and 113
-    /// (linfo::kProp*). The module reads or copies the value at once; the value
-    /// must stay valid until the next call into the host. A host that leaves
-    /// *value unwritten makes the property read as 0 or empty.
+    /// (linfo::kProp*). The value must still be alive when getProperty
+    /// returns (a member of the host or a static, not a local of
+    /// getProperty): the module reads the number or copies the text then,
+    /// before its next call into the host, and keeps no pointer to it. A host
+    /// that leaves *value unwritten makes the property read as 0 or empty.
     virtual void getProperty(int key, const void** value) = 0;
     /// The task thread on which the module's timers run: the same one every
     /// time, owned by the host, alive as long as the module. Its tasks must run

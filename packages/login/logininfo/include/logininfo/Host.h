@@ -23,8 +23,12 @@
 ///     sox::PackError and sox::UnpackError, and PropSet (events 91000, 91009);
 ///   - text conversion (ProtoA2U) and logging (SetLogSink, SetLogLevel).
 ///
-/// Link protocomm, linfowire and fmbase (the CMake target logininfo::headers
-/// carries them), and load liblogininfo.so with dlopen. Requires C++20.
+/// Link liblogininfo-protocomm, liblogininfo-fmbase and the wire library
+/// liblogininfo-wire (pkg-config --libs logininfo gives them; so does the
+/// CMake target logininfo::headers, which carries the wire library's target
+/// logininfo::linfowire), and load liblogininfo.so with dlopen. The module's
+/// messages, to fill an answer, are in protocol/LInfo*Messages.h (not
+/// included here; docs/wire.md names each one's header). Requires C++20.
 
 #include "fmbase/Log.h"
 #include "logininfo/ILoginProtoMod.h"
