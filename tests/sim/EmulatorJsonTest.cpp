@@ -21,8 +21,7 @@
 namespace {
 
 std::string demoFile() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "packages" / "login" / "logininfo-emulator" /
-            "demo-account.json")
+    return (std::filesystem::path(LINFO_SOURCE_DIR) / "packages" / "login" / "logininfo-emulator" / "demo-account.json")
         .string();
 }
 
